@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QTreeView>
+
+class QFileSystemModel;
+class QSortFilterProxyModel;
+
+// A folder tree of the file system from "/". Its path is the selected folder; selecting a folder,
+// by the user or by setPath, raises Change. Mount points of removable and optical drives are shown
+// or hidden by the two switches, at once.
+class DirTreeView : public QTreeView {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DirTreeView)
+
+public:
+    explicit DirTreeView(QWidget* parent = nullptr);
+    ~DirTreeView() override;
+
+    // The selected folder: an absolute path without trailing "/" (the root is "/"); empty before
+    // any folder was selected.
+    QString path() const;
+    // Selects the folder and raises Change when the selection changes. False, and nothing changes,
+    // when the path is empty, not absolute, not a folder, or hidden by the drive switches.
+    bool setPath(const QString& path);
+
+    bool removable() const { return m_removable; }
+    void setRemovable(bool show);
+    bool cdrom() const { return m_cdrom; }
+    void setCdrom(bool show);
+
+    // Reads drives and folders anew; keeps the selected folder where it still exists.
+    void Refresh();
+
+signals:
+    void Change();
+
+private:
+    // Implementation members are the implementer's; keep the public face above.
+    struct Private;
+    Private* d = nullptr;
+    bool m_removable = false;
+    bool m_cdrom = false;
+};

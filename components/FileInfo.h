@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDateTime>
+#include <QIcon>
+#include <QString>
+
+// What the result list shows of one file: its icons, the folder holding it, its type by name,
+// its size and its last-modified time. One object serves one row.
+class FileInfo final {
+public:
+    // Reads the file's details. False when the file cannot be read (vanished, no access).
+    bool SetFile(const QString& filePath);
+
+    QIcon LargeIcon() const; // 32 px
+    QIcon SmallIcon() const; // 16 px
+    QString PathText() const; // the folder holding the file
+    QString TypeText() const; // the MIME type's comment, matched by file name only
+    qint64 Size() const;      // bytes
+    QDateTime Modified() const; // local time
+
+private:
+    QString m_path;
+    QString m_folder;
+    qint64 m_size = 0;
+    QDateTime m_modified;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QAction;
+class QSettings;
+
+// The recent folder pairs of the File menu: five slots, newest first. An entry added again moves
+// to the top; empty slots are hidden. Kept in the application's settings file.
+class RecentPairs final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RecentPairs)
+
+public:
+    static constexpr int SlotCount = 5;
+
+    explicit RecentPairs(QObject* parent = nullptr);
+    ~RecentPairs() override;
+
+    // Names the settings file and reads the stored entries.
+    void SetAppName(const QString& name);
+    // Registers the next menu item as a slot; the slots show the entries in registration order.
+    void AddSlot(QAction* item);
+    // Records an entry at the top.
+    void Add(const QString& entry);
+    // Stores the entries for later runs.
+    void Save();
+
+    QStringList entries() const { return m_entries; }
+    // The entry a slot shows (its caption without the menu's mnemonic escaping); empty for an
+    // empty slot or an item that is not a slot.
+    QString entryOf(const QAction* item) const;
+
+private:
+    void showEntries();
+
+    QString m_appName;
+    QStringList m_entries;
+    QList<QAction*> m_slots;
+};

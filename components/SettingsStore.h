@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+class QSettings;
+class QWidget;
+
+// The values kept between runs, in an INI file named after the application
+// ($XDG_CONFIG_HOME/<name>/<name>.ini), each key under its own name in the general section.
+// A stored value that is missing or cannot be converted to the type asked for reads as the
+// fallback, so a damaged file never stops the program.
+class SettingsStore final {
+    Q_DISABLE_COPY_MOVE(SettingsStore)
+
+public:
+    SettingsStore();
+    ~SettingsStore();
+
+    void SetOwner(QWidget* owner);
+    void SetAppName(const QString& name);
+    // Flag1: write changes through at once; Flag2: keep values per user. Both are always set true.
+    void SetFlag1(bool on);
+    void SetFlag2(bool on);
+
+    QString GetText(const QString& key, const QString& fallback) const;
+    bool GetBoolean(const QString& key, bool fallback) const;
+    float GetSingle(const QString& key, float fallback) const;
+
+    void SetValue(const QString& key, const QVariant& value);
+    // Writes pending values to disk.
+    void Sync();
+
+private:
+    QWidget* m_owner = nullptr;
+    QString m_appName;
+    bool m_flag1 = false;
+    bool m_flag2 = false;
+    std::unique_ptr<QSettings> m_settings;
+};

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Zelvo needs to build, run and test, when any is missing.
+# Usage: scripts/deps.sh run|test
+set -euo pipefail
+
+packages=(g++ cmake make qt6-base-dev qt6-translations-l10n libgl-dev fonts-ipafont-gothic)
+if [ "${1:-run}" = test ]; then
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+"${sudo_cmd[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

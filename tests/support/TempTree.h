@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <optional>
+
+// A temporary folder in which tests make real files with chosen modification times.
+class TempTree final {
+public:
+    TempTree();
+
+    QString root() const;
+    // root + "/" + relative
+    QString path(const QString& relative) const;
+
+    // Makes the folder (and its parents); returns its full path.
+    QString dir(const QString& relative) const;
+    // Makes the file (and its folders) with that content and, when given, that modification time.
+    QString file(const QString& relative, const QByteArray& content = {},
+                 std::optional<QDateTime> modified = std::nullopt) const;
+
+    static void setModified(const QString& path, const QDateTime& modified);
+    // A fixed local time on 2024-05-01, to which tests add seconds.
+    static QDateTime at(int hour, int minute, int second);
+
+private:
+    QTemporaryDir m_dir;
+};
