@@ -1,0 +1,494 @@
+#include "app/frmZelvo.h"
+
+#include "AppInfo.h"
+#include "app/CommandState.h"
+#include "components/DirTreeView.h"
+#include "components/FileFind.h"
+#include "components/FileListView.h"
+#include "components/MessageDialogs.h"
+#include "components/RecentPairs.h"
+#include "components/SettingsStore.h"
+#include "components/Splitters.h"
+#include "components/StatusBar.h"
+#include "components/Twips.h"
+#include "search/ResultList.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QStyle>
+#include <QToolBar>
+
+namespace {
+
+const QString kDefaultFolder() { return QDir::homePath(); }
+
+// The list and tree type; Qt falls back along the families to an installed Japanese gothic.
+QFont paneFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
+                      QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP"),
+                      QStringLiteral("Sans Serif")});
+    font.setPointSize(9);
+    return font;
+}
+
+QWidget* makeBar(QWidget* parent, Qt::CursorShape cursor, const QString& name)
+{
+    auto* bar = new QWidget(parent);
+    bar->setCursor(cursor);
+    bar->setAccessibleName(name);
+    bar->setAutoFillBackground(true);
+    return bar;
+}
+
+// The pictures of the toolbar, by key.
+QIcon toolbarPicture(const QString& key, const QStyle* style)
+{
+    struct Picture {
+        const char* key;
+        const char* theme;
+        QStyle::StandardPixmap fallback;
+    };
+    static const Picture pictures[] = {
+        {"View", "view-list-details", QStyle::SP_FileDialogDetailedView},
+        {"Copy", "edit-copy", QStyle::SP_DialogSaveButton},
+        {"Start", "system-search", QStyle::SP_MediaPlay},
+        {"Stop", "process-stop", QStyle::SP_MediaStop},
+        {"Drive", "network-server", QStyle::SP_DriveNetIcon},
+        {"Bat", "document-save", QStyle::SP_FileIcon},
+        {"Refresh", "view-refresh", QStyle::SP_BrowserReload},
+    };
+    for (const Picture& p : pictures) {
+        if (key == QLatin1String(p.key))
+            return QIcon::fromTheme(QLatin1String(p.theme), style->standardIcon(p.fallback));
+    }
+    return {};
+}
+
+} // namespace
+
+frmZelvo::frmZelvo(QWidget* parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmZelvo"));
+    fndModify = new FileFind(this);
+    createControls();
+    createStatusBars();
+    createToolBar();
+    createMenus();
+    wireSearch();
+
+    // The initial client area is 13035 x 9210 twips; the menu bar sits above it.
+    resize(Twips::toPixels(13035, this),
+           Twips::toPixels(9210, this) + menuBar()->sizeHint().height());
+}
+
+frmZelvo::~frmZelvo() = default;
+
+void frmZelvo::createControls()
+{
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(m_client);
+    m_client->installEventFilter(this);
+
+    clbZelvo = new QWidget(m_client);
+    clbZelvo->setObjectName(QStringLiteral("clbZelvo"));
+    clbZelvo->setAccessibleName(QStringLiteral("ツールバー"));
+    clbZelvo->setMinimumHeight(Twips::toPixels(525, this));
+    auto* band = new QHBoxLayout(clbZelvo);
+    band->setContentsMargins(2, 1, 2, 1);
+    tlbZelvo = new QToolBar(clbZelvo);
+    tlbZelvo->setObjectName(QStringLiteral("tlbZelvo"));
+    tlbZelvo->setAccessibleName(QStringLiteral("ツールバー"));
+    tlbZelvo->setIconSize(QSize(16, 16));
+    tlbZelvo->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    band->addWidget(tlbZelvo);
+    band->addStretch(1);
+
+    const QFont font = paneFont();
+
+    picFolder = new QWidget(m_client);
+    picFolder->setObjectName(QStringLiteral("picFolder"));
+    picFolder->setAccessibleName(QStringLiteral("比較対象"));
+    picFolder->installEventFilter(this);
+    stbFolder = new StatusBar(picFolder);
+    trvFolder = new DirTreeView(picFolder);
+    trvFolder->setObjectName(QStringLiteral("trvFolder"));
+    trvFolder->setAccessibleName(QStringLiteral("比較対象フォルダ"));
+    trvFolder->setFont(font);
+    picHS1 = makeBar(picFolder, Qt::SplitHCursor, QStringLiteral("比較対象の分割バー"));
+    lsvFolder = new FileListView(picFolder);
+    lsvFolder->setObjectName(QStringLiteral("lsvFolder"));
+    lsvFolder->setAccessibleName(QStringLiteral("比較対象ファイル"));
+    lsvFolder->setFont(font);
+
+    picVS = makeBar(m_client, Qt::SplitVCursor, QStringLiteral("上下の分割バー"));
+
+    picFind = new QWidget(m_client);
+    picFind->setObjectName(QStringLiteral("picFind"));
+    picFind->setAccessibleName(QStringLiteral("検索結果"));
+    picFind->installEventFilter(this);
+    stbFind = new StatusBar(picFind);
+    trvFind = new DirTreeView(picFind);
+    trvFind->setObjectName(QStringLiteral("trvFind"));
+    trvFind->setAccessibleName(QStringLiteral("検索フォルダ"));
+    trvFind->setFont(font);
+    picHS2 = makeBar(picFind, Qt::SplitHCursor, QStringLiteral("検索結果の分割バー"));
+    lsvFind = new ResultList(picFind);
+    lsvFind->setObjectName(QStringLiteral("lsvFind"));
+    lsvFind->setAccessibleName(QStringLiteral("検索結果ファイル"));
+
+    stbZelvo = new StatusBar(m_client);
+    stbZelvo->setObjectName(QStringLiteral("stbZelvo"));
+    stbZelvo->setAccessibleName(QStringLiteral("ステータスバー"));
+
+    // Bars are 90 twips thick at design; the load sequence makes them 45.
+    picVS->resize(picVS->width(), Twips::toPixels(90, this));
+    picHS1->resize(Twips::toPixels(90, this), picHS1->height());
+    picHS2->resize(Twips::toPixels(90, this), picHS2->height());
+
+    connect(trvFolder, &DirTreeView::Change, this, &frmZelvo::trvFolder_Change);
+    connect(trvFind, &DirTreeView::Change, this, &frmZelvo::trvFind_Change);
+    connect(lsvFolder, &FileListView::ListBegin, this, &frmZelvo::lsvFolder_ListBegin);
+    connect(lsvFolder, &FileListView::ListEnd, this, &frmZelvo::lsvFolder_ListEnd);
+}
+
+void frmZelvo::createStatusBars()
+{
+    stbZelvo->addFixedPanel(QStringLiteral("検索ファイル数"));
+    stbZelvo->addPanel(QStringLiteral("Count"), QString(), 1)->setAccessibleDescription(
+        QStringLiteral("検索ファイル数"));
+    stbZelvo->addPanel(QStringLiteral("Info"), QString(), 6)->setAccessibleDescription(
+        QStringLiteral("メッセージ"));
+
+    stbFolder->setObjectName(QStringLiteral("stbFolder"));
+    stbFolder->setAccessibleName(QStringLiteral("比較対象"));
+    stbFolder->addFixedPanel(QStringLiteral("比較対象"));
+    stbFolder->addPanel(QStringLiteral("Folder"), QString(), 1)->setAccessibleDescription(
+        QStringLiteral("比較対象フォルダ"));
+
+    stbFind->setObjectName(QStringLiteral("stbFind"));
+    stbFind->setAccessibleName(QStringLiteral("検索結果"));
+    stbFind->addFixedPanel(QStringLiteral("検索結果"));
+    stbFind->addPanel(QStringLiteral("Find"), QString(), 1)->setAccessibleDescription(
+        QStringLiteral("検索フォルダ"));
+}
+
+void frmZelvo::createToolBar()
+{
+    struct Button {
+        const char* caption;
+        const char* key;
+    };
+    static const Button buttons[] = {
+        {"検索開始", "Start"}, {"中止", "Stop"}, {nullptr, nullptr}, {"コピー", "Copy"},
+        {"バッチ", "Bat"},     {nullptr, nullptr}, {"ドライブ", "Drive"}, {"最新", "Refresh"},
+    };
+    for (const Button& b : buttons) {
+        if (b.key == nullptr) {
+            tlbZelvo->addSeparator();
+            continue;
+        }
+        const QString key = QLatin1String(b.key);
+        QAction* action = tlbZelvo->addAction(toolbarPicture(key, style()), QString::fromUtf8(b.caption));
+        action->setObjectName(key);
+        m_buttons.append(action);
+        connect(action, &QAction::triggered, this, [this, key] { tlbZelvo_ButtonClick(key); });
+    }
+}
+
+void frmZelvo::createMenus()
+{
+    struct Item {
+        const char* caption; // nullptr: separator
+        QKeySequence shortcut;
+        bool checkable = false;
+    };
+    // One indexed array per menu; all items of an array share one handler taking the index.
+    auto build = [this](QMenu* menu, std::initializer_list<Item> items, QList<QAction*>& array,
+                        void (frmZelvo::*handler)(int)) {
+        int index = 0;
+        for (const Item& item : items) {
+            QAction* action = nullptr;
+            if (item.caption == nullptr) {
+                action = menu->addSeparator();
+            } else {
+                action = menu->addAction(QString::fromUtf8(item.caption));
+                action->setShortcut(item.shortcut);
+                action->setCheckable(item.checkable);
+            }
+            if (item.checkable) {
+                // Qt has already flipped the mark when triggered fires; the handler owns that step.
+                connect(action, &QAction::triggered, this, [this, action, handler, index] {
+                    action->setChecked(!action->isChecked());
+                    (this->*handler)(index);
+                });
+            } else {
+                connect(action, &QAction::triggered, this, [this, handler, index] { (this->*handler)(index); });
+            }
+            array.append(action);
+            ++index;
+        }
+    };
+
+    mnuFile = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    build(mnuFile,
+          {{"コピー", QKeySequence(Qt::CTRL | Qt::Key_C)},
+           {"バッチ作成", {}},
+           {nullptr, {}},
+           {"", {}},
+           {"", {}},
+           {"", {}},
+           {"", {}},
+           {"", {}},
+           {nullptr, {}},
+           {"XCOPYオプション", {}},
+           {nullptr, {}},
+           {"終了(&X)", QKeySequence(Qt::CTRL | Qt::Key_Q)}},
+          mnuF, &frmZelvo::mnuF_Click);
+
+    mnuSearch = menuBar()->addMenu(QStringLiteral("検索(&S)"));
+    build(mnuSearch,
+          {{"開始", QKeySequence(Qt::CTRL | Qt::Key_F)}, {"中止", QKeySequence(Qt::Key_Delete)}}, mnuS,
+          &frmZelvo::mnuS_Click);
+
+    mnuView = menuBar()->addMenu(QStringLiteral("表示(&V)"));
+    build(mnuView,
+          {{"ツールバー(&T)", {}, true},
+           {"ステータスバー(&S)", {}, true},
+           {nullptr, {}},
+           {"リムーバブル", {}, true},
+           {"CD-ROM", {}, true},
+           {nullptr, {}},
+           {"ネットワークドライブ", {}},
+           {nullptr, {}},
+           {"最新情報に更新", QKeySequence(Qt::Key_F5)}},
+          mnuV, &frmZelvo::mnuV_Click);
+
+    mnuHelp = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+    build(mnuHelp, {{"バージョン情報(&A)", {}}}, mnuH, &frmZelvo::mnuH_Click);
+
+    connect(mnuFile, &QMenu::aboutToShow, this, &frmZelvo::mnuFile_Click);
+    connect(mnuSearch, &QMenu::aboutToShow, this, &frmZelvo::mnuSearch_Click);
+    connect(mnuView, &QMenu::aboutToShow, this, &frmZelvo::mnuView_Click);
+}
+
+QAction* frmZelvo::button(const QString& key) const
+{
+    for (QAction* action : m_buttons) {
+        if (action->objectName() == key)
+            return action;
+    }
+    return nullptr;
+}
+
+QLabel* frmZelvo::panel(const QString& key) const
+{
+    for (const StatusBar* bar : {stbZelvo, stbFolder, stbFind}) {
+        if (QLabel* label = bar->panel(key))
+            return label;
+    }
+    return nullptr;
+}
+
+void frmZelvo::SetInfoText(const QString& text) { panel(QStringLiteral("Info"))->setText(text); }
+
+void frmZelvo::ShowInfo(const QString& text)
+{
+    SetInfoText(text);
+    if (isMinimized())
+        setWindowTitle(text);
+}
+
+void frmZelvo::Load()
+{
+    // 1. The settings store.
+    m_settings = std::make_unique<SettingsStore>();
+    m_settings->SetOwner(this);
+    m_settings->SetAppName(QLatin1String(AppInfo::ExeName));
+    m_settings->SetFlag1(true);
+    m_settings->SetFlag2(true);
+
+    // 2 to 6. The settings, in table order.
+    const QString folderPath = m_settings->GetText(QStringLiteral("FolderPath"), kDefaultFolder());
+    const QString findPath = m_settings->GetText(QStringLiteral("FindPath"), kDefaultFolder());
+    clbZelvo->setVisible(m_settings->GetBoolean(QStringLiteral("ToolBar"), true));
+    stbZelvo->setVisible(m_settings->GetBoolean(QStringLiteral("StatusBar"), true));
+    const float hpos1 = m_settings->GetSingle(QStringLiteral("HPos1"), 3000);
+    picHS1->move(Twips::toPixels(hpos1, this), picHS1->y());
+    const float hpos2 = m_settings->GetSingle(QStringLiteral("HPos2"), 3000);
+    picHS2->move(Twips::toPixels(hpos2, this), picHS2->y());
+    m_XOption = m_settings->GetText(QStringLiteral("XOption"), QString(""));
+    mnuV[3]->setChecked(m_settings->GetBoolean(QStringLiteral("Removable"), true));
+    mnuV[4]->setChecked(m_settings->GetBoolean(QStringLiteral("Cdrom"), true));
+
+    // 7. The recent pairs and their five slots.
+    m_recentPairs = new RecentPairs(this);
+    m_recentPairs->SetAppName(QLatin1String(AppInfo::ExeName));
+    for (int i = 3; i <= 7; ++i)
+        m_recentPairs->AddSlot(mnuF[i]);
+
+    // 8. The splitters, each bar 45 twips thick.
+    m_splitV = new SplitterV(this);
+    m_splitV->SetBar(picVS);
+    m_splitV->SetTop(picFolder);
+    m_splitV->SetBottom(picFind);
+    picVS->resize(picVS->width(), Twips::toPixels(45, this));
+    m_splitH1 = new SplitterH(this);
+    m_splitH1->SetBar(picHS1);
+    m_splitH1->SetLeft(trvFolder);
+    m_splitH1->SetRight(lsvFolder);
+    picHS1->resize(Twips::toPixels(45, this), picHS1->height());
+    m_splitH2 = new SplitterH(this);
+    m_splitH2->SetBar(picHS2);
+    m_splitH2->SetLeft(trvFind);
+    m_splitH2->SetRight(lsvFind);
+    m_splitH2->SetMin1(2000);
+    m_splitH2->SetMin2(2000);
+    picHS2->resize(Twips::toPixels(45, this), picHS2->height());
+
+    // 9. Buttons and panels are reached by key (button(), panel()).
+
+    // 10. Drive filters, the trees read anew, the count, and the split in the middle.
+    trvFolder->setRemovable(mnuV[3]->isChecked());
+    trvFind->setRemovable(mnuV[3]->isChecked());
+    trvFolder->setCdrom(mnuV[4]->isChecked());
+    trvFind->setCdrom(mnuV[4]->isChecked());
+    trvFolder->Refresh();
+    trvFind->Refresh();
+    panel(QStringLiteral("Count"))->setText(QStringLiteral("0"));
+    // The client area gets its size from the window's layout, which has not run while hidden.
+    if (layout() != nullptr)
+        layout()->activate();
+    RecentreSplit();
+
+    // 11. The stored folders; a folder that cannot be set is skipped without a message.
+    trvFolder->setPath(folderPath);
+    lsvFolder->setPath(folderPath);
+    trvFind->setPath(findPath);
+
+    // 12.
+    show();
+    repaint();
+    UpdateCommandState();
+}
+
+void frmZelvo::Unload()
+{
+    if (m_unloaded || !m_settings)
+        return;
+    m_unloaded = true;
+    m_settings->SetValue(QStringLiteral("FolderPath"), panel(QStringLiteral("Folder"))->text());
+    m_settings->SetValue(QStringLiteral("FindPath"), panel(QStringLiteral("Find"))->text());
+    m_settings->SetValue(QStringLiteral("ToolBar"), !clbZelvo->isHidden());
+    m_settings->SetValue(QStringLiteral("StatusBar"), !stbZelvo->isHidden());
+    m_settings->SetValue(QStringLiteral("HPos1"),
+                         static_cast<float>(Twips::fromPixels(picHS1->x(), this)));
+    m_settings->SetValue(QStringLiteral("HPos2"),
+                         static_cast<float>(Twips::fromPixels(picHS2->x(), this)));
+    m_settings->SetValue(QStringLiteral("XOption"), m_XOption);
+    m_settings->SetValue(QStringLiteral("Removable"), mnuV[3]->isChecked());
+    m_settings->SetValue(QStringLiteral("Cdrom"), mnuV[4]->isChecked());
+    m_settings->Sync();
+    if (m_recentPairs != nullptr)
+        m_recentPairs->Save();
+}
+
+bool frmZelvo::CloseRequest(CloseReason reason)
+{
+    if (reason != CloseReason::Frame || !isSearching())
+        return false;
+    const int answer = MessageDialogs::Show(this, QStringLiteral("検索中です。検索を終了しますか？"),
+                                            MessageDialogs::StyleYesNo,
+                                            QLatin1String(AppInfo::ExeName));
+    if (answer == MessageDialogs::AnswerYes)
+        fndModify->setStopped(true);
+    return true;
+}
+
+void frmZelvo::closeEvent(QCloseEvent* event)
+{
+    // A close from the window system is the user's through the frame; close() from code is ours.
+    const CloseReason reason =
+        (m_closeByProgram || !event->spontaneous()) ? CloseReason::Program : CloseReason::Frame;
+    m_closeByProgram = false;
+    if (CloseRequest(reason)) {
+        event->ignore();
+        return;
+    }
+    if (isSearching()) {
+        // The walk runs inside StartSearch below us on the stack; it ends first, then closes us.
+        fndModify->setStopped(true);
+        m_closeAfterSearch = true;
+        event->ignore();
+        return;
+    }
+    Unload();
+    event->accept();
+}
+
+void frmZelvo::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        MainLayoutPass();
+}
+
+bool frmZelvo::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == m_client)
+            MainLayoutPass();
+        else if (watched == picFolder)
+            FolderPaneLayoutPass();
+        else if (watched == picFind)
+            FindPaneLayoutPass();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmZelvo::trvFolder_Change()
+{
+    lsvFolder->setPath(trvFolder->path());
+    panel(QStringLiteral("Folder"))->setText(trvFolder->path());
+}
+
+void frmZelvo::trvFind_Change() { panel(QStringLiteral("Find"))->setText(trvFind->path()); }
+
+void frmZelvo::lsvFolder_ListBegin()
+{
+    ShowInfo(QStringLiteral("ファイル検索中..."));
+    button(QStringLiteral("Start"))->setEnabled(false);
+    button(QStringLiteral("Refresh"))->setEnabled(false);
+}
+
+void frmZelvo::lsvFolder_ListEnd()
+{
+    ShowInfo(QStringLiteral("ファイル検索終了"));
+    button(QStringLiteral("Start"))->setEnabled(true);
+    button(QStringLiteral("Refresh"))->setEnabled(true);
+    UpdateCommandState();
+}
+
+bool frmZelvo::HasSelectedItem(const ResultList* list) const
+{
+    return list != nullptr && list->hasSelectedRow();
+}
+
+void frmZelvo::UpdateCommandState()
+{
+    const CommandState state = commandStateFor(isSearching(), HasSelectedItem(lsvFind));
+    button(QStringLiteral("Start"))->setEnabled(state.start);
+    button(QStringLiteral("Stop"))->setEnabled(state.stop);
+    button(QStringLiteral("Copy"))->setEnabled(state.copy);
+    button(QStringLiteral("Bat"))->setEnabled(state.bat);
+    button(QStringLiteral("Refresh"))->setEnabled(state.refresh);
+}

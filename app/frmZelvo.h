@@ -1,0 +1,161 @@
+#pragma once
+
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+
+class DirTreeView;
+class FileFind;
+class FileListView;
+class QAction;
+class QLabel;
+class QMenu;
+class QToolBar;
+class RecentPairs;
+class ResultList;
+class SettingsStore;
+class SplitterH;
+class SplitterV;
+class StatusBar;
+
+// The main window: the hub through which every command meets. It stacks the target pane (folder
+// tree and file list) above the search pane (search-root tree and result list), with the toolbar
+// band above and the status bar below. Its operations are spread over files by concern:
+// frmZelvo.cpp (composition, settings, close, command state), frmZelvoLayout.cpp (layout passes),
+// frmZelvoMenus.cpp (menus, toolbar dispatch, view options, refresh), frmZelvoSearch.cpp (the
+// search run) and frmZelvoUpdate.cpp (copy and batch file).
+class frmZelvo final : public QMainWindow {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(frmZelvo)
+
+public:
+    // Why a close was asked for: only a close through the window frame is questioned.
+    enum class CloseReason { Frame, Program, System };
+
+    explicit frmZelvo(QWidget* parent = nullptr);
+    ~frmZelvo() override;
+
+    // Restores the settings and ends by showing the window.
+    void Load();
+
+    // --- command state (frmZelvo.cpp) ---
+    void UpdateCommandState();
+    bool HasSelectedItem(const ResultList* list) const;
+    // True when the close must not go ahead.
+    bool CloseRequest(CloseReason reason);
+
+    // --- search (frmZelvoSearch.cpp) ---
+    void StartCommand();
+    void StopCommand();
+    void StartSearch();
+    void Found(const QString& folder, const QString& name);
+    bool isSearching() const;
+
+    // --- update (frmZelvoUpdate.cpp) ---
+    void CopyCheckedFiles();
+    void CreateBatchFile();
+    static QString GetDesktopPath();
+
+    // --- layout (frmZelvoLayout.cpp) ---
+    void MainLayoutPass();
+    void FolderPaneLayoutPass();
+    void FindPaneLayoutPass();
+    void RecentreSplit();
+
+    // --- menus, toolbar and view (frmZelvoMenus.cpp) ---
+    void mnuFile_Click();
+    void mnuSearch_Click();
+    void mnuView_Click();
+    void mnuF_Click(int index);
+    void mnuS_Click(int index);
+    void mnuV_Click(int index);
+    void mnuH_Click(int index);
+    void tlbZelvo_ButtonClick(const QString& key);
+    void RefreshAll();
+    void NetworkDriveCommand();
+    void RecentPairPick(int index);
+    void Exit();
+
+    // --- parts, for the operations and for tests ---
+    DirTreeView* trvFolder = nullptr;
+    FileListView* lsvFolder = nullptr;
+    DirTreeView* trvFind = nullptr;
+    ResultList* lsvFind = nullptr;
+    FileFind* fndModify = nullptr;
+    QWidget* clbZelvo = nullptr; // the band holding the toolbar
+    QToolBar* tlbZelvo = nullptr;
+    StatusBar* stbZelvo = nullptr;
+    StatusBar* stbFolder = nullptr;
+    StatusBar* stbFind = nullptr;
+    QWidget* picFolder = nullptr;
+    QWidget* picFind = nullptr;
+    QWidget* picVS = nullptr;
+    QWidget* picHS1 = nullptr;
+    QWidget* picHS2 = nullptr;
+    QMenu* mnuFile = nullptr;
+    QMenu* mnuSearch = nullptr;
+    QMenu* mnuView = nullptr;
+    QMenu* mnuHelp = nullptr;
+    QList<QAction*> mnuF; // 0 to 11, separators included
+    QList<QAction*> mnuS; // 0 to 1
+    QList<QAction*> mnuV; // 0 to 8, separators included
+    QList<QAction*> mnuH; // 0
+    // Toolbar buttons by key: Start, Stop, Copy, Bat, Drive, Refresh.
+    QAction* button(const QString& key) const;
+    // Status panels by key: Folder, Find, Count, Info.
+    QLabel* panel(const QString& key) const;
+    QString XOption() const { return m_XOption; }
+    void setXOption(const QString& option) { m_XOption = option; }
+    RecentPairs* recentPairs() const { return m_recentPairs; }
+    SplitterV* splitterV() const { return m_splitV; }
+    SplitterH* splitterFolder() const { return m_splitH1; }
+    SplitterH* splitterFind() const { return m_splitH2; }
+    // The client area, in which the band, panes, bar and status bar are placed.
+    QWidget* clientArea() const { return m_client; }
+
+    // Sets the Info panel; while the window is minimized its caption follows.
+    void ShowInfo(const QString& text);
+    // Sets the Info panel alone (the caption is left as it is).
+    void SetInfoText(const QString& text);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createControls();
+    void createMenus();
+    void createToolBar();
+    void createStatusBars();
+    void Unload();
+    void trvFolder_Change();
+    void trvFind_Change();
+    void lsvFolder_ListBegin();
+    void lsvFolder_ListEnd();
+
+    std::unique_ptr<SettingsStore> m_settings;
+    RecentPairs* m_recentPairs = nullptr;
+    SplitterV* m_splitV = nullptr;
+    SplitterH* m_splitH1 = nullptr;
+    SplitterH* m_splitH2 = nullptr;
+    QWidget* m_client = nullptr;
+    QList<QAction*> m_buttons;
+    QString m_XOption;
+    bool m_closeByProgram = false;
+    bool m_unloaded = false;
+
+    // --- search state (frmZelvoSearch.cpp) ---
+    // Connects the search engine and the result list; called once by the constructor.
+    void wireSearch();
+    void lsvFind_ItemClick(qsizetype row);
+    bool CommandStateShown = false;
+    // A close by the program waits for the running walk to end, then goes ahead.
+    bool m_closeAfterSearch = false;
+
+    // --- update state (frmZelvoUpdate.cpp) ---
+
+    // --- layout and menu state (frmZelvoLayout.cpp, frmZelvoMenus.cpp) ---
+};
