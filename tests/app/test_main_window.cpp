@@ -1,0 +1,368 @@
+// The main window's load and unload of the settings, the events that keep trees, list and panels
+// in step, the command state and the close request, on the real widgets.
+#include "AppInfo.h"
+#include "app/CommandState.h"
+#include "app/frmZelvo.h"
+#include "components/DirTreeView.h"
+#include "components/FileFind.h"
+#include "components/FileListView.h"
+#include "components/Twips.h"
+#include "search/ResultList.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempTree.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+QString iniPath() { return qEnvironmentVariable("XDG_CONFIG_HOME") + "/Zelvo/Zelvo.ini"; }
+
+QSettings storedSettings() { return QSettings(iniPath(), QSettings::IniFormat); }
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { QFile::remove(iniPath()); }
+    void TearDown() override
+    {
+        window.reset();
+        QFile::remove(iniPath());
+    }
+
+    frmZelvo& open()
+    {
+        window = std::make_unique<frmZelvo>();
+        window->Load();
+        return *window;
+    }
+
+    // Closes as the Exit command does, which stores the settings.
+    void closeByProgram()
+    {
+        window->Exit();
+        QCoreApplication::processEvents();
+        window.reset();
+    }
+
+    QString text(const char* key) const { return window->panel(QLatin1String(key))->text(); }
+    bool enabled(const char* key) const { return window->button(QLatin1String(key))->isEnabled(); }
+
+    // Runs check() while a real search walks the tree, from its first found entry.
+    void duringSearch(const TempTree& tree, const std::function<void()>& check)
+    {
+        window->trvFind->setPath(tree.root());
+        bool ran = false;
+        auto connection = QObject::connect(window->fndModify, &FileFind::Found, window.get(), [&] {
+            if (!ran) {
+                ran = true;
+                check();
+            }
+        });
+        window->StartCommand();
+        QObject::disconnect(connection);
+        ASSERT_TRUE(ran) << "the search reported no entry";
+    }
+
+    std::unique_ptr<frmZelvo> window;
+};
+
+TEST_F(MainWindowTest, FirstStartUsesTheDefaults)
+{
+    frmZelvo& w = open();
+    const QString home = QDir::homePath();
+
+    EXPECT_EQ(w.trvFolder->path(), home);
+    EXPECT_EQ(w.lsvFolder->path(), home);
+    EXPECT_EQ(w.trvFind->path(), home);
+    EXPECT_EQ(text("Folder"), home);
+    EXPECT_EQ(text("Find"), home);
+    EXPECT_FALSE(w.clbZelvo->isHidden());
+    EXPECT_FALSE(w.stbZelvo->isHidden());
+    EXPECT_EQ(w.picHS1->x(), Twips::toPixels(3000, &w));
+    EXPECT_EQ(w.picHS2->x(), Twips::toPixels(3000, &w));
+    EXPECT_TRUE(w.XOption().isEmpty());
+    EXPECT_TRUE(w.mnuV[3]->isChecked());
+    EXPECT_TRUE(w.mnuV[4]->isChecked());
+    EXPECT_TRUE(w.trvFolder->removable() && w.trvFind->removable());
+    EXPECT_TRUE(w.trvFolder->cdrom() && w.trvFind->cdrom());
+    EXPECT_EQ(text("Count"), "0");
+
+    // The pane split starts in the middle of the client area.
+    const double inner = Twips::fromPixels(w.clientArea()->height(), &w);
+    EXPECT_EQ(w.picVS->y(),
+              Twips::toPixels(Twips::halve(static_cast<int>(Twips::roundHalfEven(inner))), &w));
+
+    EXPECT_TRUE(enabled("Start"));
+    EXPECT_FALSE(enabled("Stop"));
+    EXPECT_FALSE(enabled("Copy"));
+    EXPECT_FALSE(enabled("Bat"));
+    EXPECT_TRUE(enabled("Refresh"));
+    EXPECT_TRUE(enabled("Drive"));
+}
+
+TEST_F(MainWindowTest, StoredSettingsAreRestoredAndStoredAgain)
+{
+    TempTree tree;
+    const QString target = tree.dir("target");
+    const QString root = tree.dir("root");
+    {
+        QSettings s = storedSettings();
+        s.setValue("FolderPath", target);
+        s.setValue("FindPath", root);
+        s.setValue("ToolBar", false);
+        s.setValue("StatusBar", false);
+        s.setValue("HPos1", 4500);
+        s.setValue("HPos2", 2400);
+        s.setValue("XOption", "/Y /E");
+        s.setValue("Removable", false);
+        s.setValue("Cdrom", false);
+    }
+
+    frmZelvo& w = open();
+    EXPECT_EQ(text("Folder"), target);
+    EXPECT_EQ(w.lsvFolder->path(), target);
+    EXPECT_EQ(text("Find"), root);
+    EXPECT_TRUE(w.clbZelvo->isHidden());
+    EXPECT_TRUE(w.stbZelvo->isHidden());
+    EXPECT_EQ(w.picHS1->x(), Twips::toPixels(4500, &w));
+    EXPECT_EQ(w.picHS2->x(), Twips::toPixels(2400, &w));
+    EXPECT_EQ(w.XOption(), "/Y /E");
+    EXPECT_FALSE(w.mnuV[3]->isChecked());
+    EXPECT_FALSE(w.mnuV[4]->isChecked());
+    EXPECT_FALSE(w.trvFolder->removable() || w.trvFind->removable());
+    EXPECT_FALSE(w.trvFolder->cdrom() || w.trvFind->cdrom());
+
+    // Change what the user can change, then leave: the next start sees the new values.
+    w.trvFind->setPath(target);
+    w.setXOption("/H");
+    w.clbZelvo->setVisible(true);
+    closeByProgram();
+
+    QSettings s = storedSettings();
+    EXPECT_EQ(s.value("FolderPath").toString(), target);
+    EXPECT_EQ(s.value("FindPath").toString(), target);
+    EXPECT_EQ(s.value("ToolBar").toBool(), true);
+    EXPECT_EQ(s.value("StatusBar").toBool(), false);
+    EXPECT_FLOAT_EQ(s.value("HPos1").toFloat(), 4500);
+    EXPECT_FLOAT_EQ(s.value("HPos2").toFloat(), 2400);
+    EXPECT_EQ(s.value("XOption").toString(), "/H");
+    EXPECT_EQ(s.value("Removable").toBool(), false);
+    EXPECT_EQ(s.value("Cdrom").toBool(), false);
+
+    frmZelvo& again = open();
+    EXPECT_EQ(again.trvFind->path(), target);
+    EXPECT_FALSE(again.clbZelvo->isHidden());
+    EXPECT_EQ(again.XOption(), "/H");
+}
+
+TEST_F(MainWindowTest, DamagedSettingsReadAsDefaults)
+{
+    QDir().mkpath(QFileInfo(iniPath()).path());
+    QFile f(iniPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[General]\nToolBar=banana\nStatusBar=7x\nHPos1=abc\nHPos2=nan\nRemovable=\x01\x02\n"
+            "Cdrom=\nFolderPath=@Variant(\\0\\0\\0\\x7f\\0\\0)\n\xff\xfe garbage \x00 line\n");
+    f.close();
+
+    frmZelvo& w = open();
+    EXPECT_FALSE(w.clbZelvo->isHidden());
+    EXPECT_FALSE(w.stbZelvo->isHidden());
+    EXPECT_EQ(w.picHS1->x(), Twips::toPixels(3000, &w));
+    EXPECT_EQ(w.picHS2->x(), Twips::toPixels(3000, &w));
+    EXPECT_TRUE(w.mnuV[3]->isChecked());
+    EXPECT_TRUE(w.mnuV[4]->isChecked());
+    EXPECT_EQ(text("Find"), QDir::homePath());
+}
+
+TEST_F(MainWindowTest, AFolderThatCannotBeSetIsSkippedAndStoredAsThePanelShowsIt)
+{
+    {
+        QSettings s = storedSettings();
+        s.setValue("FolderPath", "/no/such/folder/anywhere");
+        s.setValue("FindPath", "");
+    }
+    frmZelvo& w = open();
+    EXPECT_EQ(text("Folder"), "");
+    EXPECT_EQ(text("Find"), "");
+    EXPECT_TRUE(w.isVisible());
+    closeByProgram();
+
+    // The panels, not the trees, are what is stored.
+    QSettings s = storedSettings();
+    EXPECT_EQ(s.value("FolderPath").toString(), "");
+    EXPECT_TRUE(s.contains("FolderPath"));
+    EXPECT_EQ(s.value("FindPath").toString(), "");
+}
+
+TEST_F(MainWindowTest, PanelsAndTargetListFollowTheTrees)
+{
+    TempTree tree;
+    const QString target = tree.dir("target");
+    tree.file("target/a.txt");
+    const QString root = tree.dir("root");
+    frmZelvo& w = open();
+
+    // Start and Refresh are off while the target list reads its folder, and back after.
+    QList<bool> duringRead;
+    QObject::connect(w.lsvFolder, &FileListView::ListBegin, &w, [&] {
+        duringRead << enabled("Start") << enabled("Refresh");
+        EXPECT_EQ(text("Info"), "ファイル検索中...");
+    });
+    ASSERT_TRUE(w.trvFolder->setPath(target));
+    EXPECT_EQ(duringRead, (QList<bool>{false, false}));
+    EXPECT_EQ(text("Info"), "ファイル検索終了");
+    EXPECT_TRUE(enabled("Start"));
+    EXPECT_TRUE(enabled("Refresh"));
+
+    EXPECT_EQ(w.lsvFolder->path(), target);
+    EXPECT_EQ(text("Folder"), target);
+    EXPECT_EQ(w.lsvFolder->Files(), QStringList{"a.txt"});
+
+    ASSERT_TRUE(w.trvFind->setPath(root));
+    EXPECT_EQ(text("Find"), root);
+    EXPECT_EQ(w.lsvFolder->path(), target) << "the search root does not move the target list";
+}
+
+TEST_F(MainWindowTest, CaptionFollowsInfoWhileMinimized)
+{
+    frmZelvo& w = open();
+    w.setWindowTitle(QString::fromUtf8(AppInfo::AppTitle));
+    w.setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(w.isMinimized());
+
+    QStringList captions;
+    QObject::connect(w.lsvFolder, &FileListView::ListBegin, &w, [&] { captions << w.windowTitle(); });
+    w.lsvFolder->Refresh();
+    EXPECT_EQ(captions, QStringList{"ファイル検索中..."});
+    EXPECT_EQ(w.windowTitle(), "ファイル検索終了");
+
+    w.setWindowState(Qt::WindowNoState);
+    EXPECT_EQ(w.windowTitle(), QString::fromUtf8(AppInfo::AppTitle));
+}
+
+TEST(CommandStateTest, ButtonsFollowSearchAndSelection)
+{
+    struct Row {
+        const char* name;
+        bool searching;
+        bool selected;
+        CommandState expected;
+    };
+    const Row rows[] = {
+        {"idle, nothing selected", false, false, {true, false, false, false, true}},
+        {"idle, a row selected", false, true, {true, false, true, true, true}},
+        {"searching, nothing selected", true, false, {false, true, false, false, false}},
+        {"searching, a row selected", true, true, {false, true, false, false, false}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(commandStateFor(row.searching, row.selected), row.expected) << row.name;
+    static_assert(CommandState::drive, "the Drive button is never disabled");
+}
+
+TEST_F(MainWindowTest, CopyAndBatFollowTheSelectionNotTheCheckMarks)
+{
+    TempTree tree;
+    tree.file("target/a.txt", "old", TempTree::at(10, 0, 0));
+    tree.file("root/a.txt", "new", TempTree::at(10, 0, 1));
+    {
+        QSettings s = storedSettings();
+        s.setValue("FolderPath", tree.path("target"));
+        s.setValue("FindPath", tree.path("root"));
+    }
+    frmZelvo& w = open();
+    w.StartCommand();
+    ASSERT_EQ(w.lsvFind->rowCount(), 1);
+    ASSERT_TRUE(w.lsvFind->isChecked(0));
+    w.UpdateCommandState();
+    EXPECT_FALSE(enabled("Copy")) << "a checked row alone enables nothing";
+    EXPECT_FALSE(enabled("Bat"));
+
+    w.lsvFind->setCurrentIndex(w.lsvFind->model()->index(0, 0));
+    ASSERT_TRUE(w.HasSelectedItem(w.lsvFind));
+    w.UpdateCommandState();
+    EXPECT_TRUE(enabled("Copy"));
+    EXPECT_TRUE(enabled("Bat"));
+
+    w.lsvFind->setChecked(0, false);
+    w.UpdateCommandState();
+    EXPECT_TRUE(enabled("Copy")) << "a selected, unchecked row still enables copy";
+}
+
+TEST_F(MainWindowTest, CloseRequest)
+{
+    TempTree tree;
+    for (int i = 0; i < 20; ++i)
+        tree.file(QString("root/d%1/f.txt").arg(i));
+    frmZelvo& w = open();
+
+    // Idle: no question for any reason.
+    {
+        ScriptedDialogs dialogs;
+        EXPECT_FALSE(w.CloseRequest(frmZelvo::CloseReason::Frame));
+        EXPECT_FALSE(w.CloseRequest(frmZelvo::CloseReason::Program));
+        EXPECT_TRUE(dialogs.calls().isEmpty());
+    }
+
+    struct Row {
+        const char* name;
+        frmZelvo::CloseReason reason;
+        int answer;
+        bool asks;
+        bool stops;
+    };
+    const Row rows[] = {
+        {"frame, Yes", frmZelvo::CloseReason::Frame, 6, true, true},
+        {"frame, No", frmZelvo::CloseReason::Frame, 7, true, false},
+        {"program", frmZelvo::CloseReason::Program, 6, false, false},
+        {"system", frmZelvo::CloseReason::System, 6, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedDialogs dialogs({row.answer});
+        bool cancelled = false;
+        bool stopped = false;
+        duringSearch(tree, [&] {
+            ASSERT_TRUE(w.isSearching());
+            EXPECT_TRUE(enabled("Drive"));
+            cancelled = w.CloseRequest(row.reason);
+            stopped = w.fndModify->Stopped();
+        });
+        EXPECT_EQ(cancelled, row.asks) << "a questioned close is always cancelled";
+        EXPECT_EQ(stopped, row.stops);
+        ASSERT_EQ(dialogs.calls().size(), row.asks ? 1 : 0);
+        if (row.asks) {
+            EXPECT_EQ(dialogs.calls()[0].message, "検索中です。検索を終了しますか？");
+            EXPECT_EQ(dialogs.calls()[0].style, 68);
+            EXPECT_EQ(dialogs.calls()[0].title, QString::fromUtf8(AppInfo::ExeName));
+        }
+        EXPECT_FALSE(w.isSearching());
+        EXPECT_TRUE(w.isVisible());
+    }
+}
+
+TEST_F(MainWindowTest, ExitDuringASearchStopsTheWalkThenClosesAndStores)
+{
+    TempTree tree;
+    for (int i = 0; i < 20; ++i)
+        tree.file(QString("root/d%1/f.txt").arg(i));
+    frmZelvo& w = open();
+    ScriptedDialogs dialogs;
+    duringSearch(tree, [&] { w.Exit(); });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.isSearching());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(dialogs.calls().isEmpty());
+    EXPECT_EQ(storedSettings().value("FindPath").toString(), tree.root());
+}
+
+} // namespace
