@@ -40,6 +40,7 @@ private:
     double m_min1 = 0;
     double m_min2 = 0;
     double m_left = 0, m_areaTop = 0, m_width = 0, m_height = 0; // the last rectangle given
+    double m_split = 0; // the bar's top as set or dragged; shown clamped to the rectangle
     bool m_dragging = false;
     double m_grab = 0;
 };
@@ -76,6 +77,7 @@ private:
     double m_min1 = 0;
     double m_min2 = 0;
     double m_left = 0, m_top = 0, m_width = 0, m_height = 0;
+    double m_split = 0; // the bar's left as set or dragged; shown clamped to the rectangle
     bool m_dragging = false;
     double m_grab = 0;
 };

@@ -1,0 +1,247 @@
+// The splitters: where the bar and the two sides go for a rectangle, the minimums, rectangles too
+// small for them, and dragging the bar with the mouse, on real widgets.
+#include "components/SplitGeometry.h"
+#include "components/Splitters.h"
+#include "components/Twips.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+struct GeometryRow {
+    const char* name;
+    double extent, bar, split, min1, min2;
+    double first, second;
+};
+
+class SplitGeometryTest : public ::testing::TestWithParam<GeometryRow> {};
+
+TEST_P(SplitGeometryTest, PlacesTheBarWithinTheArea) {
+    const GeometryRow& row = GetParam();
+    const SplitGeometry::Sides sides =
+        SplitGeometry::lay(row.extent, row.bar, row.split, row.min1, row.min2);
+    EXPECT_DOUBLE_EQ(sides.first, row.first);
+    EXPECT_DOUBLE_EQ(sides.barStart, row.first);
+    EXPECT_DOUBLE_EQ(sides.second, row.second);
+    EXPECT_GE(sides.first, 0);
+    EXPECT_GE(sides.second, 0);
+    EXPECT_DOUBLE_EQ(sides.secondStart, sides.first + row.bar);
+}
+
+const double nan = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SplitGeometryTest,
+    ::testing::Values(
+        GeometryRow{"kept_where_it_fits", 10000, 45, 3000, 0, 0, 3000, 6955},
+        GeometryRow{"kept_between_minimums", 10000, 45, 3000, 2000, 2000, 3000, 6955},
+        GeometryRow{"first_side_held_at_its_minimum", 10000, 45, 500, 2000, 2000, 2000, 7955},
+        GeometryRow{"second_side_held_at_its_minimum", 10000, 45, 9000, 2000, 2000, 7955, 2000},
+        GeometryRow{"exactly_bar_and_minimums", 4045, 45, 100, 2000, 2000, 2000, 2000},
+        GeometryRow{"no_minimums_past_the_end", 10000, 45, 20000, 0, 0, 9955, 0},
+        GeometryRow{"no_minimums_before_the_start", 10000, 45, -300, 0, 0, 0, 9955},
+        GeometryRow{"short_area_second_side_gives_way", 3000, 45, 2500, 2000, 2000, 2000, 955},
+        GeometryRow{"shorter_than_the_first_minimum", 1000, 45, 500, 2000, 2000, 955, 0},
+        GeometryRow{"shorter_than_the_bar", 30, 45, 10, 2000, 2000, 0, 0},
+        GeometryRow{"negative_area", -500, 45, 10, 0, 0, 0, 0},
+        GeometryRow{"unreadable_split", 10000, 45, nan, 2000, 0, 2000, 7955}),
+    [](const ::testing::TestParamInfo<GeometryRow>& info) { return std::string(info.param.name); });
+
+double twips(int pixels, const QWidget* w) {
+    return Twips::fromPixels(pixels, w);
+}
+
+void sendMouse(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(pos), QPointF(target->mapToGlobal(pos)), button, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+// Drags the bar by (dx, dy) pixels in two steps, grabbing it at its middle as a user does; each
+// event is given in the bar's coordinates at the moment it is sent, as the bar moves meanwhile.
+void drag(QWidget* bar, int dx, int dy) {
+    const QPoint start = bar->pos() + QPoint(bar->width() / 2, bar->height() / 2);
+    auto local = [bar](QPoint inParent) { return bar->mapFromParent(inParent); };
+    sendMouse(bar, QEvent::MouseButtonPress, local(start), Qt::LeftButton);
+    sendMouse(bar, QEvent::MouseMove, local(start + QPoint(dx / 2, dy / 2)), Qt::LeftButton);
+    sendMouse(bar, QEvent::MouseMove, local(start + QPoint(dx, dy)), Qt::LeftButton);
+    sendMouse(bar, QEvent::MouseButtonRelease, local(start + QPoint(dx, dy)), Qt::NoButton);
+}
+
+// A host 600 x 400 pixels (9000 x 6000 twips at 96 DPI) with two panes and a bar.
+class SplitterWidgets : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host.resize(600, 400);
+        first = new QWidget(&host);
+        bar = new QWidget(&host);
+        second = new QWidget(&host);
+        host.show();
+        ASSERT_EQ(Twips::dpiOf(&host), 96.0) << "the pixel figures below assume 96 DPI";
+    }
+
+    QWidget host;
+    QWidget* first = nullptr;
+    QWidget* bar = nullptr;
+    QWidget* second = nullptr;
+};
+
+TEST_F(SplitterWidgets, HorizontalSplitterLaysOutSideBySide) {
+    SplitterH splitter;
+    splitter.SetBar(bar);
+    splitter.SetLeft(first);
+    splitter.SetRight(second);
+    splitter.setBarWidth(45);
+    splitter.setBarLeft(3000);
+    splitter.Move(0, 450, 9000, 5550);
+
+    EXPECT_EQ(bar->cursor().shape(), Qt::SplitHCursor);
+    EXPECT_EQ(first->geometry(), QRect(0, 30, 200, 370));
+    EXPECT_EQ(bar->geometry(), QRect(200, 30, 3, 370));
+    EXPECT_EQ(second->geometry(), QRect(203, 30, 397, 370));
+    EXPECT_DOUBLE_EQ(splitter.barLeft(), 3000);
+    EXPECT_DOUBLE_EQ(splitter.barWidth(), 45);
+
+    // A later rectangle keeps the split.
+    splitter.Move(0, 0, 6000, 6000);
+    EXPECT_EQ(bar->x(), 200);
+    EXPECT_EQ(second->geometry(), QRect(203, 0, 197, 400));
+}
+
+TEST_F(SplitterWidgets, VerticalSplitterStacksAndKeepsTheSplitOnlyWhereItFits) {
+    SplitterV splitter;
+    splitter.SetBar(bar);
+    splitter.SetTop(first);
+    splitter.SetBottom(second);
+    splitter.setBarHeight(45);
+    splitter.setBarTop(3000);
+    splitter.Move(0, 585, 9000, 5000);
+
+    EXPECT_EQ(bar->cursor().shape(), Qt::SplitVCursor);
+    EXPECT_EQ(first->geometry(), QRect(0, 39, 600, 161));
+    EXPECT_EQ(bar->geometry(), QRect(0, 200, 600, 3));
+    EXPECT_EQ(second->geometry(), QRect(0, 203, 600, 169));
+
+    // A rectangle that ends above the split shows the bar at its end, and gives it back when the
+    // rectangle grows again: the split asked for is kept.
+    splitter.Move(0, 0, 9000, 1500);
+    EXPECT_EQ(bar->y(), 97);
+    EXPECT_EQ(second->height(), 0);
+    EXPECT_DOUBLE_EQ(splitter.barTop(), 3000);
+    splitter.Move(0, 0, 9000, 6000);
+    EXPECT_EQ(bar->y(), 200);
+}
+
+TEST_F(SplitterWidgets, MinimumsHoldOnWholePixelsAndShortRectanglesGiveNoNegativeSizes) {
+    SplitterH splitter;
+    splitter.SetBar(bar);
+    splitter.SetLeft(first);
+    splitter.SetRight(second);
+    splitter.SetMin1(2000);
+    splitter.SetMin2(2000);
+    splitter.setBarWidth(45);
+
+    splitter.setBarLeft(100);
+    splitter.Move(0, 0, 9000, 6000);
+    EXPECT_GE(twips(first->width(), &host), 2000);
+    splitter.setBarLeft(8900);
+    splitter.Move(0, 0, 9000, 6000);
+    EXPECT_GE(twips(second->width(), &host), 2000);
+
+    struct Short {
+        double width;
+        int firstWidth;
+        int secondWidth;
+    };
+    // 3000 wide: the right side gives way first; 1000 wide: the left side too; below the bar,
+    // and a negative rectangle, nothing is left for either side.
+    for (const Short& row :
+         {Short{3000, 134, 63}, Short{1000, 64, 0}, Short{30, 0, 0}, Short{-600, 0, 0}}) {
+        splitter.Move(0, 0, row.width, 6000);
+        EXPECT_EQ(first->width(), row.firstWidth) << row.width;
+        EXPECT_EQ(second->width(), row.secondWidth) << row.width;
+        EXPECT_GE(first->x(), 0);
+        EXPECT_GE(second->x(), bar->x());
+    }
+}
+
+TEST_F(SplitterWidgets, DraggingTheBarMovesTheSplitWithinTheMinimums) {
+    SplitterH splitter;
+    splitter.SetBar(bar);
+    splitter.SetLeft(first);
+    splitter.SetRight(second);
+    splitter.SetMin1(2000);
+    splitter.SetMin2(2000);
+    splitter.setBarWidth(45);
+    splitter.setBarLeft(3000);
+    splitter.Move(0, 0, 9000, 6000);
+
+    drag(bar, 100, 0);
+    EXPECT_EQ(bar->x(), 300);
+    EXPECT_DOUBLE_EQ(splitter.barLeft(), 4500);
+    EXPECT_EQ(first->width(), 300);
+    EXPECT_EQ(second->x(), 303);
+
+    // Far past either end: each side keeps its 2000 twips.
+    drag(bar, -1000, 0);
+    EXPECT_DOUBLE_EQ(splitter.barLeft(), 2000);
+    EXPECT_GE(twips(first->width(), &host), 2000);
+    drag(bar, 1000, 0);
+    EXPECT_DOUBLE_EQ(splitter.barLeft(), 9000 - 45 - 2000);
+    EXPECT_GE(twips(second->width(), &host), 2000);
+
+    // Moving without a pressed button does not drag.
+    const int before = bar->x();
+    sendMouse(bar, QEvent::MouseMove, QPoint(-50, 1), Qt::NoButton);
+    EXPECT_EQ(bar->x(), before);
+}
+
+TEST_F(SplitterWidgets, DraggingTheVerticalBarFollowsThePointer) {
+    SplitterV splitter;
+    splitter.SetBar(bar);
+    splitter.SetTop(first);
+    splitter.SetBottom(second);
+    splitter.setBarHeight(45);
+    splitter.setBarTop(3000);
+    splitter.Move(0, 0, 9000, 6000);
+
+    drag(bar, 0, 40);
+    EXPECT_EQ(bar->y(), 240);
+    EXPECT_DOUBLE_EQ(splitter.barTop(), 3600);
+    EXPECT_EQ(first->height(), 240);
+    EXPECT_EQ(second->y(), 243);
+
+    drag(bar, 0, -1000);
+    EXPECT_EQ(bar->y(), 0);
+    EXPECT_EQ(first->height(), 0);
+}
+
+TEST_F(SplitterWidgets, APaneThatIsGoneIsSkipped) {
+    SplitterH splitter;
+    splitter.SetBar(bar);
+    splitter.SetLeft(first);
+    splitter.SetRight(second);
+    splitter.setBarWidth(45);
+    splitter.setBarLeft(3000);
+    delete first;
+    first = nullptr;
+    splitter.Move(0, 0, 9000, 6000);
+    EXPECT_EQ(bar->x(), 200);
+    EXPECT_EQ(second->geometry(), QRect(203, 0, 397, 400));
+
+    delete bar;
+    bar = nullptr;
+    EXPECT_DOUBLE_EQ(splitter.barWidth(), 0);
+    splitter.Move(0, 0, 6000, 6000);
+    EXPECT_EQ(second->width(), 400 - 200);
+}
+
+} // namespace
