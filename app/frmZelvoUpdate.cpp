@@ -1,0 +1,77 @@
+// The folder update: copying the checked files over their namesakes, and the batch file that
+// does the same later through XCOPY.
+#include "app/frmZelvo.h"
+
+#include "AppInfo.h"
+#include "components/FileListView.h"
+#include "components/MessageDialogs.h"
+#include "components/ShellTools.h"
+#include "search/ResultList.h"
+#include "update/BatchFile.h"
+#include "update/CopyLists.h"
+
+#include <QLabel>
+#include <QStandardPaths>
+
+namespace {
+
+QList<ResultRowData> resultRows(const ResultList& list) {
+    QList<ResultRowData> rows;
+    const qsizetype count = list.rowCount();
+    rows.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        rows.append({list.rowKey(i), list.rowText(i), list.isChecked(i)});
+    return rows;
+}
+
+QStringList targetNames(const FileListView& list) {
+    QStringList names;
+    const qsizetype count = list.rowCount();
+    names.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        names.append(list.rowText(i));
+    return names;
+}
+
+} // namespace
+
+void frmZelvo::CopyCheckedFiles() {
+    const QString title = QString::fromUtf8(AppInfo::ExeName);
+    if (MessageDialogs::Show(this, QStringLiteral("コピーを開始します"),
+                             MessageDialogs::StyleOkCancel, title) == MessageDialogs::AnswerCancel)
+        return;
+    ShowInfo(QStringLiteral("コピー中..."));
+
+    // Disabled only while the lists are built; the copy's own dialog needs the window enabled.
+    setEnabled(false);
+    const CopyLists lists = BuildCopyLists(resultRows(*lsvFind), targetNames(*lsvFolder),
+                                           panel(QStringLiteral("Folder"))->text());
+    setEnabled(true);
+
+    const int result = ShellTools::CopyFiles(lists.sources, lists.targets, 0, this);
+
+    for (qsizetype i = 0; i < lsvFind->rowCount(); ++i)
+        lsvFind->setChecked(i, false);
+    lsvFolder->Refresh();
+
+    const bool copied = result == 0;
+    ShowInfo(copied ? QStringLiteral("コピー完了しました")
+                    : QStringLiteral("コピー失敗、または中断しました"));
+    MessageDialogs::Show(
+        this, panel(QStringLiteral("Info"))->text(),
+        copied ? MessageDialogs::StyleInformation : MessageDialogs::StyleExclamation, title);
+}
+
+void frmZelvo::CreateBatchFile() {
+    // The caption is left alone here, even while minimized.
+    SetInfoText(QStringLiteral("バッチファイルを作成中・・・"));
+    const QList<BatchFile::Pair> pairs = BatchFile::MatchPairs(
+        resultRows(*lsvFind), targetNames(*lsvFolder), panel(QStringLiteral("Folder"))->text());
+    const BatchFile::Outcome outcome = BatchFile::Create(GetDesktopPath(), pairs, XOption());
+    SetInfoText(outcome.info);
+    MessageDialogs::Show(this, outcome.message, outcome.style, QString());
+}
+
+QString frmZelvo::GetDesktopPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+}

@@ -1,0 +1,35 @@
+#include "update/CopyLists.h"
+
+QList<RowPair> FindPairs(const QList<ResultRowData>& rows, const QStringList& targetNames,
+                         Qt::CaseSensitivity sensitivity) {
+    QList<RowPair> pairs;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (!rows[i].checked)
+            continue;
+        for (qsizetype j = 0; j < targetNames.size(); ++j) {
+            if (QString::compare(rows[i].text, targetNames[j], sensitivity) == 0)
+                pairs.append({i, j});
+        }
+    }
+    return pairs;
+}
+
+QString JoinPath(const QString& folder, const QString& name) {
+    if (folder.endsWith(u'/'))
+        return folder + name;
+    return folder + u'/' + name;
+}
+
+CopyLists BuildCopyLists(const QList<ResultRowData>& rows, const QStringList& targetNames,
+                         const QString& folder) {
+    constexpr QChar nul(u'\0');
+    CopyLists lists;
+    for (const RowPair& pair : FindPairs(rows, targetNames, Qt::CaseInsensitive)) {
+        lists.sources += rows[pair.row].key + nul;
+        lists.targets += JoinPath(folder, targetNames[pair.target]) + nul;
+        ++lists.pairCount;
+    }
+    lists.sources += nul;
+    lists.targets += nul;
+    return lists;
+}
