@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// One copy order: the source goes to the target.
+struct CopyPair {
+    QString source;
+    QString target;
+
+    friend bool operator==(const CopyPair&, const CopyPair&) = default;
+};
+
+// A pair that was not copied, or not wholly (a target whose time did not stick), and why.
+struct CopyFailure {
+    QString source;
+    QString target;
+    QString reason;
+};
+
+// What the user is asked before a target that is not older than its source is replaced.
+struct ReplaceQuestion {
+    int index = 0;
+    QString source;
+    QString target;
+    qint64 sourceSize = 0;
+    qint64 targetSize = 0;
+    QDateTime sourceModified;
+    QDateTime targetModified;
+};
+
+enum class ReplaceAnswer { Yes, YesToAll, No, NoToAll, Cancel };
+
+// The paths of one NUL-separated list: each path ends with a NUL and one more NUL ends the list,
+// so "a\0b\0\0" gives a and b and a lone "\0" gives none. Text after the ending NUL is not read;
+// a last path without its NUL still counts.
+QStringList SplitNulList(const QString& list);
+
+// The pairs of two such lists, or an error text when they hold different numbers of paths.
+struct CopyPairs {
+    QList<CopyPair> pairs;
+    QString error;
+};
+CopyPairs PairsFromLists(const QString& sources, const QString& targets);
+
+// A target "is older" at whole seconds, the resolution at which the search compares times.
+bool TargetIsOlder(const QDateTime& targetModified, const QDateTime& sourceModified);
+
+// The hidden temporary name beside a target, with mkstemp's six-letter tail, and whether a name
+// is one of ours (left behind by a copy that was killed).
+QByteArray TemporaryTemplate(const QByteArray& targetName);
+bool IsCopyTemporary(const QByteArray& name);
+
+// Copies a list of pairs on a thread of its own and reports through signals, which arrive on the
+// thread the copier lives on. Each target is written to a temporary file beside it, given the
+// source's permission bits and times, made durable and only then renamed over the target, so a
+// target always holds its old or its new content. A failed pair does not stop the others. A
+// target that is not older than its source is replaced only after replaceQuestion is answered
+// Yes (or Yes to all); unanswered questions (nobody connected) count as No.
+class FileCopier final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FileCopier)
+
+public:
+    explicit FileCopier(QObject* parent = nullptr);
+    ~FileCopier() override; // cancels and waits for the thread
+
+    // Starts the copy; ignored while one runs.
+    void start(const QList<CopyPair>& pairs);
+
+    // Both may be called from any thread. cancel stops before the next pair and abandons the
+    // current one (its target untouched); pairs already written stay copied.
+    void cancel();
+    void answerReplace(ReplaceAnswer answer);
+
+    bool isRunning() const { return m_running; }
+    bool wasCancelled() const { return m_cancel; }
+
+    // Valid once finished has been emitted.
+    const QList<CopyPair>& pairs() const { return m_pairs; }
+    const QList<CopyFailure>& failures() const { return m_failures; }
+    int copiedCount() const { return m_copied; }
+    int skippedCount() const { return m_skipped; }
+    bool allCopied() const { return m_copied == m_pairs.size(); }
+
+signals:
+    void fileStarted(int index, const QString& source, const QString& target);
+    void progress(int filesDone, int filesTotal, qint64 bytesDone, qint64 bytesTotal);
+    // The finished files are being made durable on disk and put in place.
+    void committing();
+    void replaceQuestion(const ReplaceQuestion& question);
+    void fileFailed(const CopyFailure& failure);
+    void finished();
+
+private:
+    struct Pending;
+    struct Job;
+
+    void run();
+    ReplaceAnswer ask(const ReplaceQuestion& question);
+    void fail(int index, const QString& reason);
+    void finishOnOwnThread();
+
+    QList<CopyPair> m_pairs;
+    QList<CopyFailure> m_failures;
+    int m_copied = 0;
+    int m_skipped = 0;
+    bool m_running = false;
+    std::atomic_bool m_cancel = false;
+
+    std::mutex m_answerMutex;
+    std::condition_variable m_answerReady;
+    bool m_answered = false;
+    ReplaceAnswer m_answer = ReplaceAnswer::No;
+
+    std::thread m_thread;
+};

@@ -1,0 +1,686 @@
+#include "components/FileCopier.h"
+
+#include "components/CopyProgressDialog.h"
+#include "components/ReplaceConfirmation.h"
+#include "components/ShellTools.h"
+#include "support/TempTree.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr time_t Base = 1714557600; // 2024-05-01 10:00:00 UTC
+
+QByteArray enc(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+// A file with that content, permission bits and modification time (seconds and nanoseconds).
+QString makeFile(const QString& path, const QByteArray& content, time_t seconds,
+                 long nanoseconds = 0, mode_t mode = 0644) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(content);
+    file.close();
+    EXPECT_EQ(::chmod(enc(path).constData(), mode), 0);
+    const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    EXPECT_EQ(::utimensat(AT_FDCWD, enc(path).constData(), times, 0), 0);
+    return path;
+}
+
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    return file.readAll();
+}
+
+struct stat statOf(const QString& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(enc(path).constData(), &st), 0) << path.toStdString();
+    return st;
+}
+
+QByteArray randomBytes(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(42);
+    generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
+}
+
+// Entries of a folder that are temporaries of an unfinished copy.
+QStringList temporariesIn(const QString& dir) {
+    QStringList found;
+    const QStringList names = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (IsCopyTemporary(enc(name)))
+            found.append(name);
+    }
+    return found;
+}
+
+struct CopyRun {
+    QList<CopyFailure> failures;
+    QList<ReplaceQuestion> questions;
+    int copied = 0;
+    int skipped = 0;
+    bool allCopied = false;
+    bool cancelled = false;
+    int filesDone = -1;
+    int filesTotal = -1;
+    qint64 bytesDone = -1;
+    qint64 bytesTotal = -1;
+};
+
+// Runs the engine headless to the end. Each replace question takes the next answer; `prepare`
+// may connect more before the start.
+CopyRun runCopy(const QList<CopyPair>& pairs, QList<ReplaceAnswer> answers = {},
+                const std::function<void(FileCopier&)>& prepare = {}) {
+    CopyRun run;
+    FileCopier copier;
+    QObject::connect(
+        &copier, &FileCopier::replaceQuestion, &copier, [&](const ReplaceQuestion& question) {
+            run.questions.append(question);
+            if (answers.isEmpty()) {
+                ADD_FAILURE() << "unexpected question for " << question.target.toStdString();
+                copier.answerReplace(ReplaceAnswer::Cancel);
+                return;
+            }
+            copier.answerReplace(answers.takeFirst());
+        });
+    QObject::connect(&copier, &FileCopier::progress, &copier,
+                     [&](int filesDone, int filesTotal, qint64 bytesDone, qint64 bytesTotal) {
+                         run.filesDone = filesDone;
+                         run.filesTotal = filesTotal;
+                         run.bytesDone = bytesDone;
+                         run.bytesTotal = bytesTotal;
+                     });
+    if (prepare)
+        prepare(copier);
+    QEventLoop loop;
+    QObject::connect(&copier, &FileCopier::finished, &loop, &QEventLoop::quit);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, [&] {
+        ADD_FAILURE() << "the copy did not finish";
+        loop.quit();
+    });
+    copier.start(pairs);
+    guard.start(120000);
+    loop.exec();
+    EXPECT_FALSE(copier.isRunning());
+    run.failures = copier.failures();
+    run.copied = copier.copiedCount();
+    run.skipped = copier.skippedCount();
+    run.allCopied = copier.allCopied();
+    run.cancelled = copier.wasCancelled();
+    EXPECT_TRUE(answers.isEmpty()) << answers.size() << " answers left over";
+    return run;
+}
+
+// A tmpfs over a folder of the test, gone with the object. Mounting needs root (CAP_SYS_ADMIN).
+class TmpfsMount final {
+public:
+    TmpfsMount(const QString& dir, const char* options)
+        : m_dir(enc(dir)) {
+        QDir().mkpath(dir);
+        if (::mount("tmpfs", m_dir.constData(), "tmpfs", 0, options) == 0)
+            m_mounted = true;
+        else
+            m_error = errno;
+    }
+    ~TmpfsMount() {
+        if (m_mounted)
+            ::umount2(m_dir.constData(), MNT_DETACH);
+    }
+    TmpfsMount(const TmpfsMount&) = delete;
+    TmpfsMount& operator=(const TmpfsMount&) = delete;
+
+    bool mounted() const { return m_mounted; }
+    std::string why() const {
+        return "cannot mount a tmpfs here (needs root with CAP_SYS_ADMIN): " +
+               std::string(std::strerror(m_error));
+    }
+    bool makeReadOnly() const {
+        return ::mount(nullptr, m_dir.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    QByteArray m_dir;
+    bool m_mounted = false;
+    int m_error = 0;
+};
+
+} // namespace
+
+TEST(CopyLists, SplitsAndPairsNulLists) {
+    struct Row {
+        const char* name;
+        QString list;
+        QStringList paths;
+    };
+    const QString nul(QChar(u'\0'));
+    const Row rows[] = {
+        {"two paths", "/a" + nul + "/b" + nul + nul, {"/a", "/b"}},
+        {"lone NUL", nul, {}},
+        {"empty text", QString(), {}},
+        {"no ending NUL", "/a" + nul + "/b", {"/a", "/b"}},
+        {"text after the end is not read", "/a" + nul + nul + "/b" + nul + nul, {"/a"}},
+        {"spaces and Japanese kept", "/フォルダ/a b.txt" + nul + nul, {"/フォルダ/a b.txt"}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(SplitNulList(row.list), row.paths) << row.name;
+
+    const CopyPairs pairs =
+        PairsFromLists("/s1" + nul + "/s2" + nul + nul, "/t1" + nul + "/t2" + nul + nul);
+    EXPECT_TRUE(pairs.error.isEmpty());
+    EXPECT_EQ(pairs.pairs, (QList<CopyPair>{{"/s1", "/t1"}, {"/s2", "/t2"}}));
+
+    const CopyPairs mismatched = PairsFromLists("/s1" + nul + "/s2" + nul + nul, "/t1" + nul + nul);
+    EXPECT_TRUE(mismatched.pairs.isEmpty());
+    EXPECT_TRUE(mismatched.error.contains("2") && mismatched.error.contains("1"))
+        << mismatched.error.toStdString();
+}
+
+TEST(CopyTemporaries, NamesAreHiddenFitAndAreRecognised) {
+    const QByteArray short_ = TemporaryTemplate("a.txt");
+    EXPECT_EQ(short_, ".a.txt.zelvo-XXXXXX");
+    EXPECT_TRUE(IsCopyTemporary(".a.txt.zelvo-Ab3dE9"));
+    const QByteArray longName(255, 'n');
+    EXPECT_LE(TemporaryTemplate(longName).size(), 255);
+
+    for (const char* name : {"a.txt", ".a.txt", ".a.txt.zelvo-", ".a.txt.zelvo-abc",
+                             ".zelvo-abcdef", ".a.txt.zelvo-abc!ef", "a.txt.zelvo-abcdef"})
+        EXPECT_FALSE(IsCopyTemporary(name)) << name;
+}
+
+TEST(FileCopier, CopiesContentTimePermissionsAndReportsProgress) {
+    TempTree tree;
+    const QByteArray big = randomBytes(20 << 20); // several chunks
+    const QString s1 = makeFile(tree.path("src/a.txt"), "new a", Base + 100, 123456789, 0640);
+    const QString s2 = makeFile(tree.path("src/b.bin"), big, Base + 200, 5, 0755);
+    const QString t1 = makeFile(tree.path("dst/a.txt"), "old content of a", Base, 0, 0600);
+    const QString t2 = tree.path("dst/b.bin"); // not there yet
+
+    const CopyRun run = runCopy({{s1, t1}, {s2, t2}});
+
+    EXPECT_TRUE(run.failures.isEmpty()) << run.failures.value(0).reason.toStdString();
+    EXPECT_TRUE(run.allCopied);
+    EXPECT_EQ(run.copied, 2);
+    EXPECT_TRUE(run.questions.isEmpty()) << "an older target is replaced without asking";
+    EXPECT_EQ(contentOf(t1), "new a");
+    EXPECT_EQ(contentOf(t2), big);
+    const struct stat a = statOf(t1);
+    EXPECT_EQ(a.st_mtim.tv_sec, Base + 100);
+    EXPECT_EQ(a.st_mtim.tv_nsec, 123456789);
+    EXPECT_EQ(a.st_mode & 07777, 0640u);
+    const struct stat b = statOf(t2);
+    EXPECT_EQ(b.st_mtim.tv_sec, Base + 200);
+    EXPECT_EQ(b.st_mode & 07777, 0755u);
+    EXPECT_EQ(run.filesDone, 2);
+    EXPECT_EQ(run.filesTotal, 2);
+    EXPECT_EQ(run.bytesTotal, 5 + big.size());
+    EXPECT_EQ(run.bytesDone, run.bytesTotal);
+    EXPECT_TRUE(temporariesIn(tree.path("dst")).isEmpty());
+}
+
+TEST(FileCopier, WritesThroughALinkedTargetAndKeepsTheLink) {
+    TempTree tree;
+    const QString source = makeFile(tree.path("src/a.txt"), "new", Base + 10);
+    const QString real = makeFile(tree.path("elsewhere/a.txt"), "old", Base);
+    const QString link = tree.path("dst/a.txt");
+    QDir().mkpath(tree.path("dst"));
+    ASSERT_EQ(::symlink(enc(real).constData(), enc(link).constData()), 0);
+
+    const CopyRun run = runCopy({{source, link}});
+
+    EXPECT_TRUE(run.allCopied) << run.failures.value(0).reason.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(contentOf(real), "new");
+}
+
+// Three targets: newer than the source, older, and of the same time. Only the first and the last
+// are asked about.
+TEST(FileCopier, AsksBeforeReplacingATargetThatIsNotOlder) {
+    using A = ReplaceAnswer;
+    struct Row {
+        const char* name;
+        QList<A> answers;
+        int questions;
+        bool newer, older, same; // which targets end up with the new content
+        bool cancelled;
+    };
+    const Row rows[] = {
+        {"yes each time", {A::Yes, A::Yes}, 2, true, true, true, false},
+        {"no, then yes", {A::No, A::Yes}, 2, false, true, true, false},
+        {"yes to all", {A::YesToAll}, 1, true, true, true, false},
+        {"no to all", {A::NoToAll}, 1, false, true, false, false},
+        {"cancel", {A::Cancel}, 1, false, false, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempTree tree;
+        const QString s1 = makeFile(tree.path("src/1.txt"), "new 1", Base + 100);
+        const QString s2 = makeFile(tree.path("src/2.txt"), "new 2", Base + 100);
+        const QString s3 = makeFile(tree.path("src/3.txt"), "new 3", Base + 100, 900000000);
+        const QString newer = makeFile(tree.path("dst/1.txt"), "old 1 longer", Base + 200);
+        const QString older = makeFile(tree.path("dst/2.txt"), "old 2", Base + 99);
+        const QString same = makeFile(tree.path("dst/3.txt"), "old 3", Base + 100);
+
+        const CopyRun run = runCopy({{s1, newer}, {s2, older}, {s3, same}}, row.answers);
+
+        ASSERT_EQ(run.questions.size(), row.questions);
+        const ReplaceQuestion& first = run.questions[0];
+        EXPECT_EQ(first.index, 0);
+        EXPECT_EQ(first.source, s1);
+        EXPECT_EQ(first.target, newer);
+        EXPECT_EQ(first.sourceSize, 5);
+        EXPECT_EQ(first.targetSize, 12);
+        EXPECT_EQ(first.sourceModified.toSecsSinceEpoch(), Base + 100);
+        EXPECT_EQ(first.targetModified.toSecsSinceEpoch(), Base + 200);
+        EXPECT_EQ(contentOf(newer), row.newer ? "new 1" : "old 1 longer");
+        EXPECT_EQ(contentOf(older), row.older ? "new 2" : "old 2");
+        EXPECT_EQ(contentOf(same), row.same ? "new 3" : "old 3");
+        EXPECT_EQ(run.cancelled, row.cancelled);
+        EXPECT_EQ(run.allCopied, row.newer && row.older && row.same);
+        EXPECT_TRUE(run.failures.isEmpty()) << "a kept target is not a failure";
+        EXPECT_TRUE(temporariesIn(tree.path("dst")).isEmpty());
+    }
+}
+
+TEST(FileCopier, WithNobodyToAskANewerTargetIsKept) {
+    TempTree tree;
+    const QString source = makeFile(tree.path("src/a.txt"), "older source", Base);
+    const QString target = makeFile(tree.path("dst/a.txt"), "newer target", Base + 1);
+    FileCopier copier;
+    QEventLoop loop;
+    QObject::connect(&copier, &FileCopier::finished, &loop, &QEventLoop::quit);
+    copier.start({{source, target}});
+    loop.exec();
+    EXPECT_EQ(contentOf(target), "newer target");
+    EXPECT_FALSE(copier.allCopied());
+    EXPECT_EQ(copier.skippedCount(), 1);
+}
+
+// Two sources for one target: the second is asked about against what the first left there.
+TEST(FileCopier, ASecondPairToTheSameTargetSeesTheFirstOnesResult) {
+    for (const ReplaceAnswer answer : {ReplaceAnswer::Yes, ReplaceAnswer::No}) {
+        TempTree tree;
+        const QString newest = makeFile(tree.path("src/x/a.txt"), "newest", Base + 300);
+        const QString middle = makeFile(tree.path("src/y/a.txt"), "middle", Base + 200);
+        const QString target = makeFile(tree.path("dst/a.txt"), "old", Base);
+
+        const CopyRun run = runCopy({{newest, target}, {middle, target}}, {answer});
+
+        ASSERT_EQ(run.questions.size(), 1);
+        EXPECT_EQ(run.questions[0].targetModified.toSecsSinceEpoch(), Base + 300);
+        EXPECT_EQ(contentOf(target), answer == ReplaceAnswer::Yes ? "middle" : "newest");
+        EXPECT_EQ(statOf(target).st_mtim.tv_sec,
+                  answer == ReplaceAnswer::Yes ? Base + 200 : Base + 300);
+    }
+}
+
+TEST(FileCopier, NeverWritesAFileOntoItself) {
+    TempTree tree;
+    const QString source = makeFile(tree.path("src/a.txt"), "precious", Base + 50);
+    const QString hardLink = tree.path("dst/hard.txt");
+    const QString symLink = tree.path("dst/soft.txt");
+    QDir().mkpath(tree.path("dst"));
+    ASSERT_EQ(::link(enc(source).constData(), enc(hardLink).constData()), 0);
+    ASSERT_EQ(::symlink(enc(source).constData(), enc(symLink).constData()), 0);
+    const struct stat before = statOf(source);
+
+    // The same file is also met with the answers ready: it is never asked about or written.
+    const CopyRun run = runCopy({{source, hardLink}, {source, symLink}, {source, source}});
+
+    ASSERT_EQ(run.failures.size(), 3);
+    for (const CopyFailure& failure : run.failures)
+        EXPECT_TRUE(failure.reason.contains("同じファイル")) << failure.reason.toStdString();
+    EXPECT_FALSE(run.allCopied);
+    EXPECT_TRUE(run.questions.isEmpty());
+    EXPECT_EQ(contentOf(source), "precious");
+    const struct stat after = statOf(source);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec) << "not even its attributes were set";
+    EXPECT_TRUE(QFileInfo(symLink).isSymLink());
+    EXPECT_TRUE(temporariesIn(tree.path("dst")).isEmpty());
+    EXPECT_TRUE(temporariesIn(tree.path("src")).isEmpty());
+}
+
+TEST(FileCopier, AVanishedSourceFailsAloneAndSaysWhy) {
+    TempTree tree;
+    const QString gone = makeFile(tree.path("src/gone.txt"), "x", Base + 10);
+    const QString kept = makeFile(tree.path("src/kept.txt"), "new kept", Base + 10);
+    const QString t1 = makeFile(tree.path("dst/gone.txt"), "old gone", Base);
+    const QString t2 = makeFile(tree.path("dst/kept.txt"), "old kept", Base);
+    ASSERT_TRUE(QFile::remove(gone));
+
+    const CopyRun run = runCopy({{gone, t1}, {kept, t2}});
+
+    ASSERT_EQ(run.failures.size(), 1);
+    EXPECT_EQ(run.failures[0].source, gone);
+    EXPECT_EQ(run.failures[0].target, t1);
+    EXPECT_TRUE(run.failures[0].reason.contains(QString::fromLocal8Bit(std::strerror(ENOENT))))
+        << run.failures[0].reason.toStdString();
+    EXPECT_FALSE(run.allCopied);
+    EXPECT_EQ(contentOf(t1), "old gone");
+    EXPECT_EQ(contentOf(t2), "new kept");
+}
+
+TEST(FileCopier, AReadOnlyTargetFailsAloneAndStaysAsItWas) {
+    TempTree tree;
+    TmpfsMount mount(tree.path("ro"), "size=4m");
+    if (!mount.mounted())
+        GTEST_SKIP() << mount.why();
+    const QString locked = makeFile(tree.path("ro/a.txt"), "old locked", Base);
+    ASSERT_TRUE(mount.makeReadOnly());
+    const QString s1 = makeFile(tree.path("src/a.txt"), "new a", Base + 10);
+    const QString s2 = makeFile(tree.path("src/b.txt"), "new b", Base + 10);
+    const QString open = makeFile(tree.path("dst/b.txt"), "old b", Base);
+
+    const CopyRun run = runCopy({{s1, locked}, {s2, open}});
+
+    ASSERT_EQ(run.failures.size(), 1);
+    EXPECT_EQ(run.failures[0].target, locked);
+    EXPECT_TRUE(run.failures[0].reason.contains(QString::fromLocal8Bit(std::strerror(EROFS))))
+        << run.failures[0].reason.toStdString();
+    EXPECT_EQ(contentOf(locked), "old locked");
+    EXPECT_EQ(contentOf(open), "new b");
+    EXPECT_FALSE(run.allCopied);
+}
+
+TEST(FileCopier, AFullFileSystemFailsThePairLeavesNoTemporaryAndTheRestGoOn) {
+    TempTree tree;
+    TmpfsMount mount(tree.path("full"), "size=1m");
+    if (!mount.mounted())
+        GTEST_SKIP() << mount.why();
+    const QString big = makeFile(tree.path("src/big.bin"), randomBytes(3 << 20), Base + 10);
+    const QString small = makeFile(tree.path("src/small.txt"), "new small", Base + 10);
+    const QString t1 = makeFile(tree.path("full/big.bin"), "old big", Base);
+    const QString t2 = makeFile(tree.path("full/small.txt"), "old small", Base);
+
+    const CopyRun run = runCopy({{big, t1}, {small, t2}});
+
+    ASSERT_EQ(run.failures.size(), 1);
+    EXPECT_EQ(run.failures[0].target, t1);
+    EXPECT_TRUE(run.failures[0].reason.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << run.failures[0].reason.toStdString();
+    EXPECT_EQ(contentOf(t1), "old big");
+    EXPECT_EQ(contentOf(t2), "new small");
+    EXPECT_TRUE(temporariesIn(tree.path("full")).isEmpty());
+}
+
+TEST(FileCopier, CancelInTheMiddleKeepsTheCurrentTargetAndWhatWasDone) {
+    TempTree tree;
+    const QString s1 = makeFile(tree.path("src/1.txt"), "new 1", Base + 10);
+    const QString s2 = makeFile(tree.path("src/2.bin"), randomBytes(64 << 20), Base + 10);
+    const QString s3 = makeFile(tree.path("src/3.txt"), "new 3", Base + 10);
+    const QString t1 = makeFile(tree.path("dst/1.txt"), "old 1", Base);
+    const QString t2 = makeFile(tree.path("dst/2.bin"), "old 2", Base);
+    const QString t3 = makeFile(tree.path("dst/3.txt"), "old 3", Base);
+
+    // Direct: the cancel lands on the copying thread while the second file is half written.
+    bool cancelled = false;
+    const CopyRun run = runCopy({{s1, t1}, {s2, t2}, {s3, t3}}, {}, [&](FileCopier& copier) {
+        QObject::connect(
+            &copier, &FileCopier::progress, &copier,
+            [&copier, &cancelled](int filesDone, int, qint64 bytesDone, qint64) {
+                if (filesDone == 1 && bytesDone > 5 && !cancelled) {
+                    cancelled = true;
+                    copier.cancel();
+                }
+            },
+            Qt::DirectConnection);
+    });
+
+    ASSERT_TRUE(cancelled);
+    EXPECT_TRUE(run.cancelled);
+    EXPECT_FALSE(run.allCopied);
+    EXPECT_EQ(run.copied, 1);
+    EXPECT_TRUE(run.failures.isEmpty()) << "a cancel is not a failure of a file";
+    EXPECT_EQ(contentOf(t1), "new 1");
+    EXPECT_EQ(contentOf(t2), "old 2");
+    EXPECT_EQ(statOf(t2).st_mtim.tv_sec, Base);
+    EXPECT_EQ(contentOf(t3), "old 3");
+    EXPECT_TRUE(temporariesIn(tree.path("dst")).isEmpty());
+}
+
+// A real copying process is killed: while paused half-way through the file, and at whatever point
+// it has reached. The target holds its old or its new bytes, never a mix, and the next copy
+// leaves no temporary behind.
+TEST(FileCopier, AKilledCopyLeavesOldOrNewAndTheNextCopyCleansUp) {
+    for (const char* mode : {"pause", "run"}) {
+        SCOPED_TRACE(mode);
+        TempTree tree;
+        const QByteArray fresh = randomBytes(64 << 20);
+        const QByteArray stale(1 << 20, 'o');
+        const QString source = makeFile(tree.path("src/big.bin"), fresh, Base + 10);
+        const QString target = makeFile(tree.path("dst/big.bin"), stale, Base);
+
+        QProcess child;
+        child.start(QStringLiteral(FILECOPIER_CHILD), {mode, source, target});
+        ASSERT_TRUE(child.waitForStarted());
+        while (!child.canReadLine())
+            ASSERT_TRUE(child.waitForReadyRead(60000)) << "the child never reported progress";
+        EXPECT_TRUE(child.readLine().startsWith("mid "));
+        const bool paused = QByteArray(mode) == "pause";
+        if (child.state() != QProcess::NotRunning)
+            ::kill(pid_t(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished(60000));
+        if (paused) {
+            EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+        }
+
+        const QByteArray afterKill = contentOf(target);
+        EXPECT_TRUE(afterKill == stale || afterKill == fresh) << "a partial target";
+        if (paused) {
+            EXPECT_EQ(afterKill, stale);
+            EXPECT_EQ(temporariesIn(tree.path("dst")).size(), 1) << "the half-written temporary";
+        }
+
+        // A target that already got the new bytes has the source's time and is asked about.
+        const bool done = afterKill == fresh;
+        const CopyRun again =
+            runCopy({{source, target}}, done ? QList{ReplaceAnswer::Yes} : QList<ReplaceAnswer>{});
+        EXPECT_TRUE(again.allCopied);
+        EXPECT_EQ(contentOf(target), fresh);
+        EXPECT_TRUE(temporariesIn(tree.path("dst")).isEmpty());
+    }
+}
+
+TEST(ReplaceConfirmation, ShowsBothFilesAndAnswersByItsButtons) {
+    ReplaceQuestion question;
+    question.source = "/new/a.txt";
+    question.target = "/work/a.txt";
+    question.sourceSize = 1234567;
+    question.targetSize = 89;
+    question.sourceModified = QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0));
+    question.targetModified = QDateTime(QDate(2024, 5, 2), QTime(11, 30, 15));
+
+    const QString text = ReplaceQuestionText(question);
+    for (const char* part : {"a.txt", "新しい", "/new/a.txt", "/work/a.txt", "1,234,567 バイト",
+                             "89 バイト", "2024/05/01 10:00:00", "2024/05/02 11:30:15"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << " in " << text.toStdString();
+    question.targetModified = question.sourceModified.addMSecs(500);
+    EXPECT_TRUE(ReplaceQuestionText(question).contains("同じ日時"));
+
+    struct Row {
+        ReplaceAnswer answer;
+        const char* caption;
+    };
+    const Row rows[] = {{ReplaceAnswer::Yes, "はい"},
+                        {ReplaceAnswer::YesToAll, "すべてはい"},
+                        {ReplaceAnswer::No, "いいえ"},
+                        {ReplaceAnswer::NoToAll, "すべていいえ"},
+                        {ReplaceAnswer::Cancel, "キャンセル"}};
+    for (const Row& row : rows) {
+        ReplaceConfirmation dialog(question);
+        EXPECT_EQ(dialog.windowTitle(), "上書きの確認");
+        EXPECT_EQ(dialog.message(), ReplaceQuestionText(question));
+        dialog.show();
+        QPushButton* button = dialog.button(row.answer);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), QString::fromUtf8(row.caption));
+        button->click();
+        EXPECT_EQ(dialog.answer(), row.answer) << row.caption;
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    ReplaceConfirmation closed(question);
+    closed.show();
+    closed.reject(); // Esc and the close box
+    EXPECT_EQ(closed.answer(), ReplaceAnswer::Cancel);
+}
+
+TEST(CopyProgressDialog, FollowsTheCopyAndItsCancelButtonStopsIt) {
+    TempTree tree;
+    const QString s1 = makeFile(tree.path("src/1.bin"), randomBytes(48 << 20), Base + 10);
+    const QString s2 = makeFile(tree.path("src/2.txt"), "new 2", Base + 10);
+    const QString t1 = makeFile(tree.path("dst/1.bin"), "old 1", Base);
+    const QString t2 = makeFile(tree.path("dst/2.txt"), "old 2", Base);
+
+    FileCopier copier;
+    CopyProgressDialog dialog(&copier);
+    EXPECT_EQ(dialog.windowTitle(), "コピー中");
+    EXPECT_EQ(dialog.cancelButton()->text(), "キャンセル");
+    QString seenFile;
+    QString seenFiles;
+    // Connected after the dialog, so the dialog has shown this progress when the click comes.
+    QObject::connect(&copier, &FileCopier::progress, &dialog, [&] {
+        if (seenFile.isEmpty()) {
+            seenFile = dialog.currentText();
+            seenFiles = dialog.filesText();
+            dialog.cancelButton()->click();
+        }
+    });
+    QEventLoop loop;
+    QObject::connect(&copier, &FileCopier::finished, &loop, &QEventLoop::quit);
+    dialog.show();
+    copier.start({{s1, t1}, {s2, t2}});
+    loop.exec();
+
+    EXPECT_EQ(seenFile, s1);
+    EXPECT_EQ(seenFiles, "ファイル: 0 / 2");
+    EXPECT_TRUE(copier.wasCancelled());
+    EXPECT_FALSE(dialog.cancelButton()->isEnabled());
+    EXPECT_EQ(contentOf(t2), "old 2") << "the pair after the cancel is not started";
+    const QByteArray first = contentOf(t1);
+    EXPECT_TRUE(first == "old 1" || first == contentOf(s1));
+    EXPECT_TRUE(temporariesIn(tree.path("dst")).isEmpty());
+}
+
+TEST(CopyProgressDialog, ListsTheFailuresWithTheirReasons) {
+    FileCopier copier;
+    CopyProgressDialog dialog(&copier);
+    dialog.show();
+    dialog.showFailures(
+        {{"/s/a.txt", "/t/a.txt", "コピー先に書き込めません (Read-only file system)"},
+         {"/s/b.txt", "/t/b.txt", "コピー元を開けません (No such file or directory)"}});
+    EXPECT_TRUE(dialog.isReporting());
+    EXPECT_EQ(dialog.windowTitle(), "コピーの結果");
+    QTreeWidget* list = dialog.failureList();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "/t/a.txt");
+    EXPECT_EQ(list->topLevelItem(0)->text(1), "/s/a.txt");
+    EXPECT_EQ(list->topLevelItem(1)->text(2), "コピー元を開けません (No such file or directory)");
+    dialog.reject();
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(CopyProgressDialog, ByteCounts) {
+    EXPECT_EQ(ByteCountText(0), "0 バイト");
+    EXPECT_EQ(ByteCountText(1023), "1023 バイト");
+    EXPECT_EQ(ByteCountText(1536), "1.5 KB");
+    EXPECT_EQ(ByteCountText(200ll << 20), "200.0 MB");
+    EXPECT_EQ(ByteCountText(3ll << 30), "3.0 GB");
+}
+
+// CopyFiles end to end, its questions and its report answered through the seams.
+class CopyFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ShellTools::SetReplaceHandler([this](QWidget*, const ReplaceQuestion& question) {
+            m_asked.append(question.target);
+            return m_answer;
+        });
+        ShellTools::SetCopyReportHandler(
+            [this](QWidget*, const QList<CopyFailure>& failures) { m_reports.append(failures); });
+    }
+    void TearDown() override {
+        ShellTools::SetReplaceHandler({});
+        ShellTools::SetCopyReportHandler({});
+    }
+    static QString list(const QStringList& paths) {
+        QString text;
+        for (const QString& path : paths)
+            text += path + QChar(u'\0');
+        return text + QChar(u'\0');
+    }
+
+    TempTree m_tree;
+    ReplaceAnswer m_answer = ReplaceAnswer::Yes;
+    QStringList m_asked;
+    QList<QList<CopyFailure>> m_reports;
+};
+
+TEST_F(CopyFilesTest, CopiesAndAnswersZeroOnlyWhenEveryPairWasCopied) {
+    for (const ReplaceAnswer answer :
+         {ReplaceAnswer::Yes, ReplaceAnswer::No, ReplaceAnswer::Cancel}) {
+        m_answer = answer;
+        m_asked.clear();
+        const QString s1 = makeFile(m_tree.path("src/a.txt"), "new a", Base + 10);
+        const QString s2 = makeFile(m_tree.path("src/b.txt"), "new b", Base + 10);
+        const QString t1 = makeFile(m_tree.path("dst/a.txt"), "old a", Base);
+        const QString t2 = makeFile(m_tree.path("dst/B.TXT"), "newer b", Base + 20);
+
+        const int result = ShellTools::CopyFiles(list({s1, s2}), list({t1, t2}), 0, nullptr);
+
+        EXPECT_EQ(m_asked, QStringList{t2});
+        EXPECT_EQ(result == 0, answer == ReplaceAnswer::Yes);
+        EXPECT_EQ(contentOf(t1), "new a");
+        EXPECT_EQ(contentOf(t2), answer == ReplaceAnswer::Yes ? "new b" : "newer b");
+    }
+    EXPECT_TRUE(m_reports.isEmpty()) << "kept targets are no failures";
+}
+
+TEST_F(CopyFilesTest, ReportsFailuresAndBadListsWithoutCopying) {
+    const QString s1 = makeFile(m_tree.path("src/a.txt"), "new a", Base + 10);
+    const QString t1 = makeFile(m_tree.path("dst/a.txt"), "old a", Base);
+    const QString missing = m_tree.path("src/none.txt");
+    const QString t2 = makeFile(m_tree.path("dst/none.txt"), "old none", Base);
+
+    EXPECT_EQ(ShellTools::CopyFiles(QString(QChar(u'\0')), QString(QChar(u'\0')), 0, nullptr), 0);
+    EXPECT_TRUE(m_reports.isEmpty());
+
+    EXPECT_NE(ShellTools::CopyFiles(list({s1, missing}), list({t1}), 0, nullptr), 0);
+    ASSERT_EQ(m_reports.size(), 1);
+    EXPECT_FALSE(m_reports[0].value(0).reason.isEmpty());
+    EXPECT_EQ(contentOf(t1), "old a") << "mismatched lists copy nothing";
+
+    EXPECT_NE(ShellTools::CopyFiles(list({missing, s1}), list({t2, t1}), 0, nullptr), 0);
+    ASSERT_EQ(m_reports.size(), 2);
+    ASSERT_EQ(m_reports[1].size(), 1);
+    EXPECT_EQ(m_reports[1][0].source, missing);
+    EXPECT_EQ(contentOf(t1), "new a");
+    EXPECT_EQ(contentOf(t2), "old none");
+}
