@@ -2,10 +2,28 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <memory>
+
+namespace walk {
+class DirWalker;
+class NameScreen;
+struct Batch;
+} // namespace walk
+
+class QEventLoop;
 
 // The search engine: walks a folder and everything below it and raises Found, on the thread that
 // called FindFiles, for each file and folder met. FindFiles returns when the walk is complete or
 // stopped; meanwhile the caller's event loop keeps running, so the window stays responsive.
+//
+// The folders are read by worker threads (walk::DirWalker); what they meet reaches the caller's
+// thread in batches, taken by a timer of FindFiles' own event loop and handed out for at most a
+// few milliseconds at a time, so input is never kept waiting behind a large batch. With a screen
+// set, only the entries whose case-folded name is a screened name are raised one by one; the
+// others are only counted, and Walked sums them up at the end of every batch.
 class FileFind : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FileFind)
@@ -18,14 +36,43 @@ public:
     bool Stopped() const { return m_stopped; }
     void setStopped(bool stopped);
 
-    // Walks root ("*.*": every entry). Returns normally also when root cannot be walked.
+    // Walks root ("*.*": every entry). Returns normally also when root cannot be walked. A call
+    // while a walk runs (from a handler of this one) returns at once and walks nothing.
     void FindFiles(const QString& root, const QString& pattern);
+
+    // The next walks raise only the entries whose name equals one of these ignoring letter case.
+    void setScreen(const QStringList& names);
+    // The next walks raise every entry.
+    void clearScreen();
+    bool hasScreen() const { return m_screen != nullptr; }
+
+    // Worker threads of the next walks; 0 (the default) is one per core.
+    void setThreadCount(int threads) { m_threadCount = threads; }
+    int threadCount() const;
 
 signals:
     // folder: the folder holding the entry, without trailing "/" (except the root "/");
     // isDirectory: what the walk saw the entry to be.
     void Found(const QString& folder, const QString& name, bool isDirectory);
 
+    // The end of a batch. Its raised entries came first (through Found); then come, in a free
+    // order, `passedFiles` files and `passedFolders` folders the screen let pass. lastPath is the
+    // full path of the batch's latest entry: the last of the passed ones when there are any, else
+    // the last raised one; lastIsDirectory tells what that entry is.
+    void Walked(const QString& lastPath, bool lastIsDirectory, qint64 passedFiles,
+                qint64 passedFolders);
+
 private:
+    // Hands out what the workers met, for one time slice.
+    void pump();
+
     bool m_stopped = true;
+    bool m_running = false;
+    bool m_pumping = false;
+    int m_threadCount = 0;
+    std::shared_ptr<const walk::NameScreen> m_screen;
+    walk::DirWalker* m_walker = nullptr;
+    QEventLoop* m_loop = nullptr;
+    std::deque<walk::Batch> m_pending;
+    size_t m_raisedDone = 0; // entries of m_pending.front() already raised
 };

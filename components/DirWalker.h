@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+// The folder walk behind FileFind, free of widgets and event loops: worker threads share a stack
+// of folders still to read, read each with getdents64 (d_type, lstat only where the file system
+// gives no type), and hand what they met to the owner in batches that it takes from its own thread.
+//
+// Rules the walk keeps:
+// - No symbolic link is followed (but the root itself, which the user picked). A symbolic link is
+//   reported as an entry of its own and never walked into; it counts as a folder when it points at
+//   one, so a link to a file is a file entry.
+// - A folder that cannot be opened or read is reported by its parent but not walked into.
+// - A name whose bytes do not survive the UTF-8 round trip (decode, encode, same bytes) is
+//   skipped, with everything below it: no such name is ever turned into a different path.
+// - The root itself is not reported. Order of entries is free.
+namespace walk {
+
+// Names as the comparison sees them: equal ignoring letter case (Unicode case folding).
+QString foldName(const QString& name);
+
+// Case-folded names an entry must carry to be raised one by one. Read by every worker at once;
+// never changed after construction.
+class NameScreen final {
+public:
+    explicit NameScreen(const QStringList& names);
+
+    // True when the folded name is one of the screen's. `name` is the decoded entry name, used
+    // only when the bytes are not plain ASCII.
+    bool admits(std::string_view bytes, const QString& name) const;
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_set<std::string, Hash, std::equal_to<>> m_folded; // UTF-8 of foldName()
+};
+
+struct Entry {
+    QString folder; // shared by the entries of one folder
+    QString name;
+    bool isDirectory = false;
+};
+
+// What one worker met in one folder, or a stretch of them.
+struct Batch {
+    std::vector<Entry> raised; // entries the screen admitted (all of them without a screen)
+    qint64 passedFiles = 0;    // entries met but not raised
+    qint64 passedFolders = 0;
+    QString lastPassedPath; // the latest of those
+    bool lastPassedIsDirectory = false;
+};
+
+// Joins a folder text and a name; the root "/" joins as "/name".
+QString joinPath(const QString& folder, const QString& name);
+
+class DirWalker final {
+public:
+    // root: a folder text without trailing "/" (except "/" itself). pattern: "*.*" or "*" for
+    // every entry, else a wildcard pattern the reported names must fit (folders not fitting it are
+    // still walked). screen: nullptr raises every entry. threads < 1: one per core.
+    DirWalker(const QString& root, const QString& pattern, std::shared_ptr<const NameScreen> screen,
+              int threads);
+    // Asks the workers to stop and leaves them to finish on their own (see stop()).
+    ~DirWalker();
+    DirWalker(const DirWalker&) = delete;
+    DirWalker& operator=(const DirWalker&) = delete;
+
+    void start();
+    // Workers quit before their next read of a folder or of a folder's next block of names. It
+    // does not wait: a worker inside a read of a stalled disk finishes that read in the
+    // background and touches nothing but the walk's own shared state.
+    void stop();
+    // Waits at most `ms` for every worker to have left; true when they all have.
+    bool waitForWorkers(int ms);
+
+    // Moves the batches handed over so far to `out` (in hand-over order).
+    void take(std::deque<Batch>& out);
+    // True when every folder is read and every batch was taken.
+    bool finished() const;
+
+    int threadCount() const { return m_threads; }
+
+    struct State; // shared with the workers, alive while any of them runs
+
+private:
+    std::shared_ptr<State> m_state;
+    int m_threads = 1;
+    bool m_started = false;
+};
+
+} // namespace walk
