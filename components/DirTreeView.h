@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTreeView>
 
 class QFileSystemModel;
@@ -8,7 +9,10 @@ class QSortFilterProxyModel;
 
 // A folder tree of the file system from "/". Its path is the selected folder; selecting a folder,
 // by the user or by setPath, raises Change. Mount points of removable and optical drives are shown
-// or hidden by the two switches, at once.
+// or hidden by the two switches, at once; when the selected folder gets hidden, the selection
+// moves to the nearest folder still shown and Change is raised. Folders are read lazily, as they
+// are opened, and not watched: Refresh reads them anew. Entries whose names are not valid UTF-8
+// are not shown, since their text would name another path.
 class DirTreeView : public QTreeView {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DirTreeView)
@@ -36,6 +40,14 @@ signals:
     void Change();
 
 private:
+    QStringList hiddenMountPoints() const;
+    void applyDriveSwitches();
+    void installModel();
+    bool selectFolder(const QString& folder, bool expandFolder);
+    // Selects folder, or the nearest folder above it that exists and is shown.
+    void reselect(const QString& folder);
+    QString pathOf(const QModelIndex& index) const;
+
     // Implementation members are the implementer's; keep the public face above.
     struct Private;
     Private* d = nullptr;

@@ -6,7 +6,8 @@
 
 // The files of one folder (files only, no folders), sorted by name, one row each. Rows are keyed
 // by the upper-cased full path (folder + "/" + name). Every read of the folder, by setPath or
-// Refresh, is framed by ListBegin and ListEnd.
+// Refresh, is framed by ListBegin and ListEnd. A read takes one directory scan and one stat per
+// entry; types and icons are looked up only for rows on screen, so large folders list quickly.
 class FileListView : public QTreeView {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FileListView)
@@ -19,8 +20,11 @@ public:
     QString path() const;
     // Lists the folder. False, and the list keeps its folder and rows, when it is not a folder.
     bool setPath(const QString& path);
-    // Reads the folder anew.
+    // Reads the folder anew; rows still there stay selected.
     void Refresh();
+    // Why the last read of the folder failed (the system's message, such as a permission error),
+    // leaving the list empty or short; empty when the read succeeded.
+    QString readError() const;
 
     // Files: the listed file names, in row order (the same order as the rows).
     const QStringList& Files() const;
@@ -36,14 +40,19 @@ public:
     void selectRow(qsizetype row);
     void ensureRowVisible(qsizetype row);
 
-    // The key of a file's row, as findRow expects it.
+    // The key of a file's row, as findRow expects it. Names that differ only in letter case share
+    // a key; findRow gives the first of their rows.
     static QString keyFor(const QString& folder, const QString& name);
+    // The row order: letter case ignored, ties by exact name, so every name has a fixed place.
+    static bool nameLess(const QString& a, const QString& b);
 
 signals:
     void ListBegin();
     void ListEnd();
 
 private:
+    void read(const QString& folder);
+
     struct Private;
     Private* d = nullptr;
 };

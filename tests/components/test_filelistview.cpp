@@ -1,0 +1,150 @@
+#include "components/FileListView.h"
+
+#include "components/FileInfo.h"
+
+#include "support/TempTree.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Records the list's events in the order they come, with the row count seen at each.
+struct EventLog {
+    explicit EventLog(FileListView& list) {
+        QObject::connect(&list, &FileListView::ListBegin, &list,
+                         [this, &list] { events << QString("begin %1").arg(list.rowCount()); });
+        QObject::connect(&list, &FileListView::ListEnd, &list,
+                         [this, &list] { events << QString("end %1").arg(list.rowCount()); });
+    }
+    QStringList events;
+};
+
+// A folder with names that differ only in case, a subfolder, links and a name that is not UTF-8.
+class FileListViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tree.file("b.txt", "bbb", TempTree::at(9, 0, 0));
+        tree.file("a.txt", "a");
+        tree.file("A.TXT", "AA");
+        tree.file("c.DAT", "c");
+        tree.file("sub/inside.txt", "i");
+        ASSERT_TRUE(QFile::link(tree.path("b.txt"), tree.path("link.txt")));
+        ASSERT_TRUE(QFile::link(tree.path("nowhere"), tree.path("dead")));
+        ASSERT_TRUE(QFile::link(tree.path("sub"), tree.path("dirlink")));
+        const int fd = ::open(bad.constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    // The temporary folder's clean-up goes by decoded names and cannot reach this one.
+    void TearDown() override { ::unlink(bad.constData()); }
+
+    TempTree tree;
+    const QByteArray bad = QFile::encodeName(tree.root()) + "/bad\xff.txt";
+    FileListView list;
+};
+
+TEST_F(FileListViewTest, ListsFilesOnlyInNameOrderFramedByBeginAndEnd) {
+    EventLog log(list);
+    ASSERT_TRUE(list.setPath(tree.root()));
+    EXPECT_EQ(log.events, QStringList({"begin 0", "end 5"}));
+    EXPECT_EQ(list.path(), tree.root());
+    // Case ignored, ties by exact name; no folder, no broken link, no undecodable name.
+    const QStringList expected = {"A.TXT", "a.txt", "b.txt", "c.DAT", "link.txt"};
+    EXPECT_EQ(list.Files(), expected);
+    ASSERT_EQ(list.rowCount(), 5);
+    for (qsizetype row = 0; row < list.rowCount(); ++row) {
+        EXPECT_EQ(list.rowText(row), expected.at(row));
+        EXPECT_EQ(list.rowKey(row), (tree.root() + "/" + expected.at(row)).toUpper());
+    }
+}
+
+TEST_F(FileListViewTest, RowsAreFoundByKey) {
+    ASSERT_TRUE(list.setPath(tree.root()));
+    // a.txt and A.TXT share a key: the first of their rows answers.
+    EXPECT_EQ(list.findRow(FileListView::keyFor(tree.root(), "a.txt")), 0);
+    EXPECT_EQ(list.findRow(FileListView::keyFor(tree.root(), "B.txt")), 2);
+    EXPECT_EQ(list.findRow(FileListView::keyFor(tree.root(), "link.txt")), 4);
+    EXPECT_EQ(list.findRow(FileListView::keyFor(tree.root(), "sub")), -1);
+    EXPECT_EQ(list.findRow(FileListView::keyFor(tree.root(), "inside.txt")), -1);
+    EXPECT_EQ(list.findRow("b.txt"), -1);
+    EXPECT_EQ(FileListView::keyFor("/", "x.txt"), "/X.TXT");
+    EXPECT_EQ(FileListView::keyFor("/data/Work", "Ab.c"), "/DATA/WORK/AB.C");
+}
+
+TEST_F(FileListViewTest, RefusedPathsChangeNothing) {
+    ASSERT_TRUE(list.setPath(tree.root()));
+    EventLog log(list);
+    for (const QString& path : {tree.path("b.txt"), tree.path("missing"), QString(),
+                                QString("relative/sub"), tree.path("dead")}) {
+        EXPECT_FALSE(list.setPath(path)) << path.toStdString();
+    }
+    EXPECT_TRUE(log.events.isEmpty());
+    EXPECT_EQ(list.path(), tree.root());
+    EXPECT_EQ(list.rowCount(), 5);
+}
+
+TEST_F(FileListViewTest, PathIsCleaned) {
+    ASSERT_TRUE(list.setPath(tree.root() + "/sub/"));
+    EXPECT_EQ(list.path(), tree.path("sub"));
+    EXPECT_EQ(list.Files(), QStringList({"inside.txt"}));
+    ASSERT_TRUE(list.setPath(tree.path("dirlink")));
+    EXPECT_EQ(list.path(), tree.path("dirlink"));
+    EXPECT_EQ(list.rowKey(0), (tree.path("dirlink") + "/inside.txt").toUpper());
+}
+
+TEST_F(FileListViewTest, RefreshReadsAnewAndKeepsTheSelection) {
+    ASSERT_TRUE(list.setPath(tree.root()));
+    list.selectRow(2); // b.txt
+    list.selectRow(3); // c.DAT: added to the selection
+    EXPECT_TRUE(list.isRowSelected(2));
+    EXPECT_TRUE(list.isRowSelected(3));
+    tree.file("0new.txt", "n");
+    ASSERT_TRUE(QFile::remove(tree.path("c.DAT")));
+
+    EventLog log(list);
+    list.Refresh();
+    EXPECT_EQ(log.events, QStringList({"begin 5", "end 5"}));
+    EXPECT_EQ(list.Files(), QStringList({"0new.txt", "A.TXT", "a.txt", "b.txt", "link.txt"}));
+    EXPECT_EQ(list.findRow(FileListView::keyFor(tree.root(), "0new.txt")), 0);
+    EXPECT_EQ(list.findRow(FileListView::keyFor(tree.root(), "c.DAT")), -1);
+    for (qsizetype row = 0; row < list.rowCount(); ++row)
+        EXPECT_EQ(list.isRowSelected(row), list.rowText(row) == "b.txt") << row;
+    EXPECT_TRUE(list.readError().isEmpty());
+}
+
+TEST_F(FileListViewTest, FolderThatWentAwayReadsEmptyWithAReason) {
+    TempTree other;
+    other.file("x.txt");
+    ASSERT_TRUE(list.setPath(other.root()));
+    ASSERT_TRUE(QDir(other.root()).removeRecursively());
+    EventLog log(list);
+    list.Refresh();
+    EXPECT_EQ(log.events, QStringList({"begin 1", "end 0"}));
+    EXPECT_EQ(list.path(), other.root());
+    EXPECT_FALSE(list.readError().isEmpty());
+    EXPECT_EQ(list.findRow(FileListView::keyFor(other.root(), "x.txt")), -1);
+}
+
+TEST_F(FileListViewTest, RowsShowSizeTypeAndTime) {
+    ASSERT_TRUE(list.setPath(tree.root()));
+    const QAbstractItemModel* model = list.model();
+    ASSERT_EQ(model->columnCount(), 4);
+    const int row = int(list.findRow(FileListView::keyFor(tree.root(), "b.txt")));
+    FileInfo info;
+    ASSERT_TRUE(info.SetFile(tree.path("b.txt")));
+    EXPECT_EQ(model->index(row, 0).data().toString(), "b.txt");
+    EXPECT_EQ(model->index(row, 1).data().toString(), "3");
+    EXPECT_EQ(model->index(row, 2).data().toString(), info.TypeText());
+    EXPECT_EQ(model->index(row, 3).data().toString(), "2024/05/01 09:00:00");
+    EXPECT_FALSE(model->index(row, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_EQ(list.selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(list.selectionMode(), QAbstractItemView::ExtendedSelection);
+}
+
+} // namespace
