@@ -3,8 +3,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QCoreApplication;
+class QMessageBox;
 class QWidget;
 
 // Modal message boxes with the Windows style and answer numbers the window code speaks:
@@ -28,7 +30,17 @@ void ShowAbout(QWidget* owner, QCoreApplication* application, const QString& ext
 
 // Test seam: while a handler is set, Show and ShowAbout call it instead of opening a dialog.
 // ShowAbout reaches it with style 0 and the about text as message.
-using Handler = std::function<int(QWidget* owner, const QString& message, int style, const QString& title)>;
+using Handler =
+    std::function<int(QWidget* owner, const QString& message, int style, const QString& title)>;
 void SetHandler(Handler handler);
+
+// The box Show opens for a style, built but not shown (an unknown style is taken as 64).
+std::unique_ptr<QMessageBox> createBox(QWidget* owner, const QString& message, int style,
+                                       const QString& title);
+// The answer number for the standard button a box of that style returned; anything that is not
+// one of its buttons (the box closed from outside) answers as Esc does.
+int answerOf(int style, int button);
+// The about box's text: the application title, its version and, when given, the extra line.
+QString aboutText(const QString& extra);
 
 } // namespace MessageDialogs

@@ -21,7 +21,8 @@ public:
 
     void SetOwner(QWidget* owner);
     void SetAppName(const QString& name);
-    // Flag1: write changes through at once; Flag2: keep values per user. Both are always set true.
+    // Flag1: every SetValue is written to disk at once. Flag2: the file is the user's own
+    // ($XDG_CONFIG_HOME); cleared, it is the system-wide one (/etc/xdg). Both are always set true.
     void SetFlag1(bool on);
     void SetFlag2(bool on);
 
@@ -32,11 +33,16 @@ public:
     void SetValue(const QString& key, const QVariant& value);
     // Writes pending values to disk.
     void Sync();
+    // False once reading or writing the file failed (unwritable folder, full disk).
+    bool isWritten() const;
+    QString fileName() const;
 
 private:
+    QSettings& settings() const;
+
     QWidget* m_owner = nullptr;
     QString m_appName;
     bool m_flag1 = false;
     bool m_flag2 = false;
-    std::unique_ptr<QSettings> m_settings;
+    mutable std::unique_ptr<QSettings> m_settings;
 };
