@@ -6,6 +6,7 @@
 #include <memory>
 
 class QLocalServer;
+class QLocalSocket;
 class QLockFile;
 
 // One running copy per user: a lock held for the life of the process, and a user-only local
@@ -18,10 +19,13 @@ public:
     explicit SingleInstance(const QString& name, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // True when this process is the first copy; it then listens for later starts.
+    // True when this process is the first copy; it then listens for later starts. A lock left by
+    // a copy that is no longer running does not count.
     bool tryBecomeFirst();
+    bool isListening() const;
 
-    // The lock and socket names, per user.
+    // The lock and socket names, per user: in $XDG_RUNTIME_DIR when it is the user's own folder,
+    // else in /tmp/zelvo-<uid>.
     static QString lockPath(const QString& name);
     static QString serverName(const QString& name);
 
@@ -30,6 +34,9 @@ signals:
     void activateRequested(const QString& caption);
 
 private:
+    void acceptConnections();
+    void readRequest(QLocalSocket* socket);
+
     QString m_name;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
