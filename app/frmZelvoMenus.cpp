@@ -1,0 +1,244 @@
+// The menus' openings, the item handlers by index, the toolbar dispatch by key, the View items,
+// the full refresh and the three small commands: the recent pair pick, the about box and Exit.
+#include "app/frmZelvo.h"
+
+#include "app/CommandRouting.h"
+#include "components/DirTreeView.h"
+#include "components/FileListView.h"
+#include "components/MessageDialogs.h"
+#include "components/RecentPairs.h"
+#include "components/ShellTools.h"
+#include "components/StatusBar.h"
+#include "search/ResultList.h"
+#include "update/frmXOption.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
+
+namespace {
+
+QAction* itemAt(const QList<QAction*>& items, int index) {
+    return index >= 0 && index < items.size() ? items.at(index) : nullptr;
+}
+
+void enableItem(const QList<QAction*>& items, int index, bool enabled) {
+    if (QAction* item = itemAt(items, index))
+        item->setEnabled(enabled);
+}
+
+void checkItem(const QList<QAction*>& items, int index, bool checked) {
+    if (QAction* item = itemAt(items, index))
+        item->setChecked(checked);
+}
+
+// A switch item reverses its own mark and answers the new one.
+bool reverseMark(const QList<QAction*>& items, int index) {
+    QAction* item = itemAt(items, index);
+    if (item == nullptr)
+        return false;
+    item->setCheckable(true);
+    item->setChecked(!item->isChecked());
+    return item->isChecked();
+}
+
+bool isFolder(const QString& path) {
+    return QFileInfo(path).isDir();
+}
+
+} // namespace
+
+// --- menu openings: the only place where the items' states are set ---
+
+void frmZelvo::mnuFile_Click() {
+    if (!isSearching()) {
+        enableItem(mnuF, 0, HasSelectedItem(lsvFind));
+        enableItem(mnuF, 1, HasSelectedItem(lsvFind));
+    } else {
+        enableItem(mnuF, 0, false);
+        enableItem(mnuF, 1, false);
+    }
+    UpdateCommandState();
+}
+
+void frmZelvo::mnuSearch_Click() {
+    const bool searching = isSearching();
+    enableItem(mnuS, 0, !searching);
+    enableItem(mnuS, 1, searching);
+    UpdateCommandState();
+}
+
+void frmZelvo::mnuView_Click() {
+    checkItem(mnuV, 0, clbZelvo != nullptr && !clbZelvo->isHidden());
+    checkItem(mnuV, 1, stbZelvo != nullptr && !stbZelvo->isHidden());
+    enableItem(mnuV, 3, !isSearching());
+    UpdateCommandState();
+}
+
+// --- item handlers ---
+
+void frmZelvo::mnuF_Click(int index) {
+    switch (CommandRouting::fileItemAt(index)) {
+    case CommandRouting::FileItem::Copy:
+        CopyCheckedFiles();
+        break;
+    case CommandRouting::FileItem::Batch:
+        CreateBatchFile();
+        break;
+    case CommandRouting::FileItem::RecentPair:
+        RecentPairPick(index);
+        break;
+    case CommandRouting::FileItem::XOption: {
+        frmXOption dialog(this);
+        setXOption(dialog.ShowEx(this, XOption()));
+        break;
+    }
+    case CommandRouting::FileItem::Exit:
+        Exit();
+        return;
+    case CommandRouting::FileItem::None:
+        break;
+    }
+    UpdateCommandState();
+}
+
+void frmZelvo::mnuS_Click(int index) {
+    if (index == 0)
+        StartCommand();
+    else if (index == 1)
+        StopCommand();
+    UpdateCommandState();
+}
+
+void frmZelvo::mnuV_Click(int index) {
+    switch (index) {
+    case 0: {
+        const bool show = reverseMark(mnuV, 0);
+        if (clbZelvo != nullptr)
+            clbZelvo->setVisible(show);
+        break;
+    }
+    case 1: {
+        const bool show = reverseMark(mnuV, 1);
+        if (stbZelvo != nullptr)
+            stbZelvo->setVisible(show);
+        break;
+    }
+    case 3: {
+        // The trees show the change themselves; no refresh is needed.
+        const bool show = reverseMark(mnuV, 3);
+        if (trvFolder != nullptr)
+            trvFolder->setRemovable(show);
+        if (trvFind != nullptr)
+            trvFind->setRemovable(show);
+        break;
+    }
+    case 4: {
+        const bool show = reverseMark(mnuV, 4);
+        if (trvFolder != nullptr)
+            trvFolder->setCdrom(show);
+        if (trvFind != nullptr)
+            trvFind->setCdrom(show);
+        break;
+    }
+    case 6:
+        NetworkDriveCommand();
+        break;
+    case 8:
+        RefreshAll();
+        break;
+    default:
+        break;
+    }
+    UpdateCommandState();
+    MainLayoutPass();
+}
+
+void frmZelvo::mnuH_Click(int index) {
+    if (index == 0)
+        MessageDialogs::ShowAbout(this, QCoreApplication::instance(), QString());
+    UpdateCommandState();
+}
+
+void frmZelvo::tlbZelvo_ButtonClick(const QString& key) {
+    using CommandRouting::ToolbarButton;
+    switch (CommandRouting::toolbarButtonFor(key)) {
+    case ToolbarButton::Copy:
+        CopyCheckedFiles();
+        break;
+    case ToolbarButton::Refresh:
+        RefreshAll();
+        break;
+    case ToolbarButton::Start:
+        StartCommand();
+        break;
+    case ToolbarButton::Stop:
+        StopCommand();
+        break;
+    case ToolbarButton::Drive:
+        NetworkDriveCommand();
+        break;
+    case ToolbarButton::Bat:
+        CreateBatchFile();
+        break;
+    case ToolbarButton::None:
+        break;
+    }
+    UpdateCommandState();
+}
+
+// --- view commands ---
+
+void frmZelvo::NetworkDriveCommand() {
+    if (!ShellTools::ConnectDrive(this))
+        return;
+    repaint();
+    RefreshAll();
+}
+
+void frmZelvo::RefreshAll() {
+    if (trvFolder != nullptr)
+        trvFolder->Refresh();
+    if (lsvFolder != nullptr)
+        lsvFolder->Refresh();
+    if (trvFind != nullptr)
+        trvFind->Refresh();
+    if (lsvFind != nullptr)
+        lsvFind->removeAllRows();
+    if (QLabel* count = panel(QStringLiteral("Count")))
+        count->setText(QStringLiteral("0"));
+    RecentreSplit();
+    MainLayoutPass();
+}
+
+// --- small commands ---
+
+void frmZelvo::RecentPairPick(int index) {
+    QAction* item = itemAt(mnuF, index);
+    if (item == nullptr || m_recentPairs == nullptr)
+        return;
+    // The entry itself, not the caption, which escapes "&" for the menu.
+    const auto pair = CommandRouting::splitRecentPair(m_recentPairs->entryOf(item), isFolder);
+    if (!pair)
+        return;
+
+    QStringList missing;
+    if (trvFolder != nullptr && !trvFolder->setPath(pair->target))
+        missing.append(pair->target);
+    if (trvFind != nullptr && !trvFind->setPath(pair->root))
+        missing.append(pair->root);
+    if (lsvFind != nullptr)
+        lsvFind->removeAllRows();
+    // A folder gone since the pair was recorded leaves its tree where it was; say which one.
+    if (!missing.isEmpty())
+        ShowInfo(
+            QStringLiteral("フォルダが見つかりません: %1").arg(missing.join(QStringLiteral(", "))));
+}
+
+void frmZelvo::Exit() {
+    // A close asked for by the program: it goes ahead without a question, also during a search,
+    // whose walk the close request stops first.
+    m_closeByProgram = true;
+    close();
+}

@@ -1,0 +1,439 @@
+// The menus and the toolbar on the real main window: the items' states set when a menu opens,
+// shortcuts acting on the state last set, the routing by index and by key, the recent pair pick,
+// the View items, the full refresh (also during a search), the network drive command and the
+// about box. Message boxes and the network-drive dialog are answered through their seams.
+#include "AppInfo.h"
+#include "app/CommandRouting.h"
+#include "app/frmZelvo.h"
+#include "components/AppVersion.h"
+#include "components/DirTreeView.h"
+#include "components/FileFind.h"
+#include "components/FileListView.h"
+#include "components/MessageDialogs.h"
+#include "components/RecentPairs.h"
+#include "components/ShellTools.h"
+#include "components/StatusBar.h"
+#include "search/ResultList.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempTree.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QSettings>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Where the settings store keeps its file (QSettings' own place for the user scope).
+QString iniPath() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QLatin1String(AppInfo::ExeName),
+                     QLatin1String(AppInfo::ExeName))
+        .fileName();
+}
+
+using CommandRouting::FileItem;
+using CommandRouting::FolderPair;
+using CommandRouting::ToolbarButton;
+
+// --- the routing rules ---
+
+TEST(CommandRouting, ToolbarKeysCompareExactly) {
+    struct Row {
+        const char* key;
+        ToolbarButton button;
+    };
+    const Row rows[] = {
+        {"Copy", ToolbarButton::Copy},   {"Refresh", ToolbarButton::Refresh},
+        {"Start", ToolbarButton::Start}, {"Stop", ToolbarButton::Stop},
+        {"Drive", ToolbarButton::Drive}, {"Bat", ToolbarButton::Bat},
+        {"copy", ToolbarButton::None},   {"Copy ", ToolbarButton::None},
+        {"View", ToolbarButton::None},   {"", ToolbarButton::None},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(CommandRouting::toolbarButtonFor(QString::fromUtf8(row.key)), row.button)
+            << '"' << row.key << '"';
+}
+
+TEST(CommandRouting, FileItemsByIndex) {
+    const FileItem expected[] = {FileItem::Copy,       FileItem::Batch,      FileItem::None,
+                                 FileItem::RecentPair, FileItem::RecentPair, FileItem::RecentPair,
+                                 FileItem::RecentPair, FileItem::RecentPair, FileItem::None,
+                                 FileItem::XOption,    FileItem::None,       FileItem::Exit};
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(CommandRouting::fileItemAt(i), expected[i]) << i;
+    EXPECT_EQ(CommandRouting::fileItemAt(-1), FileItem::None);
+    EXPECT_EQ(CommandRouting::fileItemAt(12), FileItem::None);
+}
+
+TEST(CommandRouting, RecentPairSplitsAtItsJoint) {
+    const QString arrow(QChar(0x2192));
+    struct Row {
+        const char* name;
+        QString entry;
+        QStringList folders; // what exists
+        std::optional<FolderPair> pair;
+    };
+    const Row rows[] = {
+        {"plain",
+         "/work" + arrow + "/backup",
+         {"/work", "/backup"},
+         FolderPair{"/work", "/backup"}},
+        {"folders gone", "/work" + arrow + "/backup", {}, FolderPair{"/work", "/backup"}},
+        {"drive letters split at the first",
+         "C:\\work" + arrow + "D:\\backup",
+         {},
+         FolderPair{"C:\\work", "D:\\backup"}},
+        // The target folder "/x/a→b" holds an arrow; "/x/a" exists too and must not be taken.
+        {"arrow in the target",
+         "/x/a" + arrow + "b" + arrow + "/r",
+         {"/x/a", "/x/a" + arrow + "b", "/r"},
+         FolderPair{"/x/a" + arrow + "b", "/r"}},
+        {"arrow in the target, gone",
+         "/x/a" + arrow + "b" + arrow + "/r",
+         {"/x/a", "/r"},
+         FolderPair{"/x/a" + arrow + "b", "/r"}},
+        // "/x/a→" then "/b": only existing folders tell the joint apart.
+        {"arrow before a slash",
+         "/x/a" + arrow + "/b" + arrow + "/r",
+         {"/x/a" + arrow + "/b", "/r"},
+         FolderPair{"/x/a" + arrow + "/b", "/r"}},
+        {"arrow in the root",
+         "/t" + arrow + "/r" + arrow + "s",
+         {"/t"},
+         FolderPair{"/t", "/r" + arrow + "s"}},
+        {"empty slot", "", {}, std::nullopt},
+        {"no arrow", "/work/backup", {"/work/backup"}, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        const QStringList folders = row.folders;
+        const auto split = CommandRouting::splitRecentPair(
+            row.entry, [&folders](const QString& path) { return folders.contains(path); });
+        EXPECT_EQ(split, row.pair) << row.name;
+    }
+}
+
+// --- the real window ---
+
+class MenuTest : public ::testing::Test {
+protected:
+    void SetUp() override { QFile::remove(iniPath()); }
+    void TearDown() override {
+        ShellTools::SetConnectDriveHandler({});
+        window.reset();
+        QFile::remove(iniPath());
+    }
+
+    // A target folder with f.txt and a search root with `count` newer namesakes, one per folder.
+    void makeTree(int count) {
+        tree.file("target/f.txt", "old", TempTree::at(9, 0, 0));
+        for (int i = 0; i < count; ++i)
+            tree.file(QString("root/d%1/f.txt").arg(i), "new", TempTree::at(10, 0, i));
+        QSettings s(iniPath(), QSettings::IniFormat);
+        s.setValue("FolderPath", tree.path("target"));
+        s.setValue("FindPath", tree.path("root"));
+    }
+
+    frmZelvo& open() {
+        window = std::make_unique<frmZelvo>();
+        window->Load();
+        window->activateWindow();
+        QApplication::processEvents();
+        return *window;
+    }
+
+    // Opens the menu as a click would, then closes it again.
+    static void drop(QMenu* menu) {
+        menu->popup(QPoint(0, 0));
+        menu->hide();
+    }
+
+    // Runs check() during a real search, at the first found entry after which rows exist.
+    void whileRowsComeIn(const std::function<void()>& check) {
+        bool ran = false;
+        auto connection = QObject::connect(window->fndModify, &FileFind::Found, window.get(), [&] {
+            if (!ran && window->lsvFind->rowCount() > 0) {
+                ran = true;
+                check();
+            }
+        });
+        window->StartCommand();
+        QObject::disconnect(connection);
+        ASSERT_TRUE(ran) << "the search added no row";
+    }
+
+    void selectFirstRow() {
+        window->lsvFind->setCurrentIndex(window->lsvFind->model()->index(0, 0));
+    }
+
+    QString count() const { return window->panel("Count")->text(); }
+
+    TempTree tree;
+    std::unique_ptr<frmZelvo> window;
+};
+
+struct MenuStates {
+    bool copy, batch, start, stop, removable;
+
+    friend bool operator==(const MenuStates&, const MenuStates&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const MenuStates& s) {
+    return os << "copy " << s.copy << " batch " << s.batch << " start " << s.start << " stop "
+              << s.stop << " removable " << s.removable;
+}
+
+TEST_F(MenuTest, OpeningTheMenusSetsTheirItemsFromSearchAndSelection) {
+    makeTree(30);
+    frmZelvo& w = open();
+
+    auto openAll = [&w] {
+        drop(w.mnuFile);
+        drop(w.mnuSearch);
+        drop(w.mnuView);
+        // Items 4, 6 and 8 of the View menu never follow the search.
+        EXPECT_TRUE(w.mnuV[4]->isEnabled() && w.mnuV[6]->isEnabled() && w.mnuV[8]->isEnabled());
+        return MenuStates{w.mnuF[0]->isEnabled(), w.mnuF[1]->isEnabled(), w.mnuS[0]->isEnabled(),
+                          w.mnuS[1]->isEnabled(), w.mnuV[3]->isEnabled()};
+    };
+
+    struct Row {
+        const char* name;
+        bool searching;
+        bool selected;
+        MenuStates expected;
+    };
+    const Row rows[] = {
+        {"idle, rows checked, none selected", false, false, {false, false, true, false, true}},
+        {"idle, a row selected", false, true, {true, true, true, false, true}},
+        {"searching, none selected", true, false, {false, false, false, true, false}},
+        {"searching, a row selected", true, true, {false, false, false, true, false}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MenuStates states{};
+        if (row.searching) {
+            whileRowsComeIn([&] {
+                ASSERT_TRUE(w.isSearching());
+                if (row.selected)
+                    selectFirstRow();
+                ASSERT_EQ(w.HasSelectedItem(w.lsvFind), row.selected);
+                states = openAll();
+            });
+        } else {
+            w.StartCommand();
+            ASSERT_GT(w.lsvFind->rowCount(), 0);
+            ASSERT_TRUE(w.lsvFind->isChecked(0));
+            if (row.selected)
+                selectFirstRow();
+            states = openAll();
+        }
+        EXPECT_EQ(states, row.expected);
+    }
+}
+
+TEST_F(MenuTest, ShortcutsActOnTheStateLastSetAndEverythingIsEnabledBeforeTheFirstOpening) {
+    frmZelvo& w = open();
+    ASSERT_EQ(QApplication::activeWindow(), &w) << "shortcuts reach only the active window";
+    ASSERT_EQ(w.lsvFind->rowCount(), 0);
+    for (const QList<QAction*>* items : {&w.mnuF, &w.mnuS, &w.mnuV, &w.mnuH}) {
+        for (QAction* item : *items)
+            // Empty recent-pair slots are hidden; every item the user can reach is enabled.
+            EXPECT_TRUE(item->isEnabled() || !item->isVisible()) << item->text().toStdString();
+    }
+
+    // Ctrl+C before the File menu ever opened runs the copy command, although no row exists.
+    {
+        ScriptedDialogs dialogs({MessageDialogs::AnswerCancel});
+        QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier);
+        ASSERT_EQ(dialogs.calls().size(), 1);
+        EXPECT_EQ(dialogs.calls()[0].message, QStringLiteral("コピーを開始します"));
+    }
+    // Once the menu opened with nothing selected, the same shortcut does nothing.
+    drop(w.mnuFile);
+    ASSERT_FALSE(w.mnuF[0]->isEnabled());
+    {
+        ScriptedDialogs dialogs({MessageDialogs::AnswerCancel});
+        QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_TRUE(dialogs.calls().isEmpty());
+    }
+}
+
+TEST_F(MenuTest, RecentPairPickSetsBothTreesEmptiesTheRowsAndKeepsTheCount) {
+    const QString arrow(QChar(0x2192));
+    makeTree(3);
+    struct Row {
+        const char* name;
+        QString target;
+        QString root;
+    };
+    const Row rows[] = {
+        {"plain", tree.dir("work"), tree.dir("backup")},
+        // "a" exists beside "a→b" (made below): the pick must not land in it.
+        {"arrow in the target", tree.dir("x/a" + arrow + "b"), tree.dir("r")},
+        {"ampersand, escaped in the caption", tree.dir("R&D"), tree.dir("R&D backup")},
+    };
+    tree.dir("x/a");
+    frmZelvo& w = open();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(w.trvFolder->setPath(tree.path("target")));
+        ASSERT_TRUE(w.trvFind->setPath(tree.path("root")));
+        w.StartCommand();
+        ASSERT_EQ(w.lsvFind->rowCount(), 3);
+        const QString countBefore = count();
+
+        w.recentPairs()->Add(row.target + arrow + row.root);
+        ASSERT_EQ(w.recentPairs()->entryOf(w.mnuF[3]), row.target + arrow + row.root);
+        w.mnuF[3]->trigger();
+
+        EXPECT_EQ(w.trvFolder->path(), row.target);
+        EXPECT_EQ(w.trvFind->path(), row.root);
+        EXPECT_EQ(w.lsvFolder->path(), row.target);
+        EXPECT_EQ(w.panel("Folder")->text(), row.target);
+        EXPECT_EQ(w.panel("Find")->text(), row.root);
+        EXPECT_EQ(w.lsvFind->rowCount(), 0);
+        EXPECT_EQ(count(), countBefore);
+    }
+}
+
+TEST_F(MenuTest, RecentPairWhoseFolderIsGoneKeepsThatTreeAndSaysSo) {
+    const QString arrow(QChar(0x2192));
+    frmZelvo& w = open();
+    const QString target = tree.dir("still-here");
+    const QString gone = tree.path("gone");
+    w.recentPairs()->Add(target + arrow + gone);
+    const QString findBefore = w.trvFind->path();
+
+    w.mnuF[3]->trigger();
+    EXPECT_EQ(w.trvFolder->path(), target);
+    EXPECT_EQ(w.trvFind->path(), findBefore);
+    EXPECT_TRUE(w.panel("Info")->text().contains(gone));
+}
+
+TEST_F(MenuTest, FullRefreshDuringASearchEmptiesTheListWhileTheSearchGoesOn) {
+    const int namesakes = 30;
+    makeTree(namesakes);
+    frmZelvo& w = open();
+    ASSERT_EQ(QApplication::activeWindow(), &w);
+
+    whileRowsComeIn([&] {
+        ASSERT_EQ(w.lsvFind->rowCount(), 1);
+        EXPECT_FALSE(w.button("Refresh")->isEnabled());
+        QTest::keyClick(&w, Qt::Key_F5);
+        EXPECT_EQ(w.lsvFind->rowCount(), 0);
+        EXPECT_EQ(count(), "0");
+        EXPECT_TRUE(w.isSearching());
+    });
+    EXPECT_EQ(w.lsvFind->rowCount(), namesakes - 1);
+    EXPECT_EQ(count(), QString::number(namesakes - 1));
+}
+
+TEST_F(MenuTest, NetworkDriveRefreshesOnlyWhenADriveWasConnected) {
+    makeTree(3);
+    frmZelvo& w = open();
+    for (const bool connected : {false, true}) {
+        SCOPED_TRACE(connected ? "connected" : "cancelled");
+        w.StartCommand();
+        ASSERT_EQ(w.lsvFind->rowCount(), 3);
+        int asked = 0;
+        ShellTools::SetConnectDriveHandler([&](QWidget* owner) {
+            EXPECT_EQ(owner, &w);
+            ++asked;
+            return connected;
+        });
+        int reads = 0;
+        auto connection =
+            QObject::connect(w.lsvFolder, &FileListView::ListBegin, &w, [&] { ++reads; });
+
+        w.mnuV[6]->trigger(); // "ネットワークドライブ"
+        QObject::disconnect(connection);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(reads, connected ? 1 : 0);
+        EXPECT_EQ(w.lsvFind->rowCount(), connected ? 0 : 3);
+        EXPECT_EQ(count(), connected ? "0" : "3");
+    }
+}
+
+TEST_F(MenuTest, DriveButtonRunsTheNetworkDriveCommandDuringASearch) {
+    makeTree(30);
+    frmZelvo& w = open();
+    int asked = 0;
+    ShellTools::SetConnectDriveHandler([&](QWidget*) {
+        ++asked;
+        return false;
+    });
+    whileRowsComeIn([&] {
+        ASSERT_TRUE(w.button("Drive")->isEnabled());
+        w.button("Drive")->trigger();
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(w.isSearching());
+    });
+}
+
+TEST_F(MenuTest, ViewSwitchesTurnTheirStateAroundAndTheDriveFiltersSurviveARestart) {
+    frmZelvo& w = open();
+    ASSERT_TRUE(w.mnuV[3]->isChecked() && w.mnuV[4]->isChecked());
+
+    drop(w.mnuView);
+    w.mnuV[0]->trigger();
+    EXPECT_TRUE(w.clbZelvo->isHidden());
+    EXPECT_EQ(w.picFolder->y(), 0) << "the panes grow to the top of the client area";
+    drop(w.mnuView);
+    EXPECT_FALSE(w.mnuV[0]->isChecked());
+    w.mnuV[0]->trigger();
+    EXPECT_FALSE(w.clbZelvo->isHidden());
+
+    w.mnuV[1]->trigger();
+    EXPECT_TRUE(w.stbZelvo->isHidden());
+    w.mnuV[1]->trigger();
+    EXPECT_FALSE(w.stbZelvo->isHidden());
+
+    w.mnuV[3]->trigger(); // "リムーバブル"
+    EXPECT_FALSE(w.mnuV[3]->isChecked());
+    EXPECT_FALSE(w.trvFolder->removable());
+    EXPECT_FALSE(w.trvFind->removable());
+    w.mnuV[4]->trigger(); // "CD-ROM"
+    EXPECT_FALSE(w.mnuV[4]->isChecked());
+    EXPECT_FALSE(w.trvFolder->cdrom());
+    EXPECT_FALSE(w.trvFind->cdrom());
+    w.mnuV[0]->trigger(); // the cool bar off for the next start as well
+
+    w.Exit();
+    QApplication::processEvents();
+    frmZelvo& again = open();
+    EXPECT_FALSE(again.mnuV[3]->isChecked());
+    EXPECT_FALSE(again.trvFolder->removable() || again.trvFind->removable());
+    EXPECT_FALSE(again.mnuV[4]->isChecked());
+    EXPECT_FALSE(again.trvFolder->cdrom() || again.trvFind->cdrom());
+    EXPECT_TRUE(again.clbZelvo->isHidden());
+}
+
+TEST_F(MenuTest, AboutBoxShowsTitleAndVersion) {
+    frmZelvo& w = open();
+    ScriptedDialogs dialogs;
+    w.mnuH[0]->trigger();
+    ASSERT_EQ(dialogs.calls().size(), 1);
+    const QString text = dialogs.calls()[0].message;
+    EXPECT_EQ(text, MessageDialogs::aboutText(QString()));
+    EXPECT_TRUE(text.contains(QString::fromUtf8(AppInfo::AppTitle)));
+    EXPECT_TRUE(text.contains(appVersionText()));
+}
+
+TEST_F(MenuTest, ExitClosesWithoutAQuestion) {
+    frmZelvo& w = open();
+    ScriptedDialogs dialogs;
+    w.mnuF[11]->trigger(); // "終了(&X)"
+    QApplication::processEvents();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(dialogs.calls().isEmpty());
+}
+
+} // namespace
