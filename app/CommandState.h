@@ -13,8 +13,7 @@ struct CommandState {
     friend bool operator==(const CommandState&, const CommandState&) = default;
 };
 
-constexpr CommandState commandStateFor(bool searching, bool rowSelected)
-{
+constexpr CommandState commandStateFor(bool searching, bool rowSelected) {
     if (searching)
         return {.start = false, .stop = true, .copy = false, .bat = false, .refresh = false};
     return {.start = true, .stop = false, .copy = rowSelected, .bat = rowSelected, .refresh = true};

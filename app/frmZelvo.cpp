@@ -26,11 +26,12 @@
 
 namespace {
 
-const QString kDefaultFolder() { return QDir::homePath(); }
+const QString kDefaultFolder() {
+    return QDir::homePath();
+}
 
 // The list and tree type; Qt falls back along the families to an installed Japanese gothic.
-QFont paneFont()
-{
+QFont paneFont() {
     QFont font;
     font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
                       QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP"),
@@ -39,8 +40,7 @@ QFont paneFont()
     return font;
 }
 
-QWidget* makeBar(QWidget* parent, Qt::CursorShape cursor, const QString& name)
-{
+QWidget* makeBar(QWidget* parent, Qt::CursorShape cursor, const QString& name) {
     auto* bar = new QWidget(parent);
     bar->setCursor(cursor);
     bar->setAccessibleName(name);
@@ -49,8 +49,7 @@ QWidget* makeBar(QWidget* parent, Qt::CursorShape cursor, const QString& name)
 }
 
 // The pictures of the toolbar, by key.
-QIcon toolbarPicture(const QString& key, const QStyle* style)
-{
+QIcon toolbarPicture(const QString& key, const QStyle* style) {
     struct Picture {
         const char* key;
         const char* theme;
@@ -75,8 +74,7 @@ QIcon toolbarPicture(const QString& key, const QStyle* style)
 } // namespace
 
 frmZelvo::frmZelvo(QWidget* parent)
-    : QMainWindow(parent)
-{
+    : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmZelvo"));
     fndModify = new FileFind(this);
     createControls();
@@ -92,8 +90,7 @@ frmZelvo::frmZelvo(QWidget* parent)
 
 frmZelvo::~frmZelvo() = default;
 
-void frmZelvo::createControls()
-{
+void frmZelvo::createControls() {
     m_client = new QWidget(this);
     m_client->setObjectName(QStringLiteral("client"));
     setCentralWidget(m_client);
@@ -161,35 +158,33 @@ void frmZelvo::createControls()
     connect(lsvFolder, &FileListView::ListEnd, this, &frmZelvo::lsvFolder_ListEnd);
 }
 
-void frmZelvo::createStatusBars()
-{
+void frmZelvo::createStatusBars() {
     stbZelvo->addFixedPanel(QStringLiteral("検索ファイル数"));
-    stbZelvo->addPanel(QStringLiteral("Count"), QString(), 1)->setAccessibleDescription(
-        QStringLiteral("検索ファイル数"));
-    stbZelvo->addPanel(QStringLiteral("Info"), QString(), 6)->setAccessibleDescription(
-        QStringLiteral("メッセージ"));
+    stbZelvo->addPanel(QStringLiteral("Count"), QString(), 1)
+        ->setAccessibleDescription(QStringLiteral("検索ファイル数"));
+    stbZelvo->addPanel(QStringLiteral("Info"), QString(), 6)
+        ->setAccessibleDescription(QStringLiteral("メッセージ"));
 
     stbFolder->setObjectName(QStringLiteral("stbFolder"));
     stbFolder->setAccessibleName(QStringLiteral("比較対象"));
     stbFolder->addFixedPanel(QStringLiteral("比較対象"));
-    stbFolder->addPanel(QStringLiteral("Folder"), QString(), 1)->setAccessibleDescription(
-        QStringLiteral("比較対象フォルダ"));
+    stbFolder->addPanel(QStringLiteral("Folder"), QString(), 1)
+        ->setAccessibleDescription(QStringLiteral("比較対象フォルダ"));
 
     stbFind->setObjectName(QStringLiteral("stbFind"));
     stbFind->setAccessibleName(QStringLiteral("検索結果"));
     stbFind->addFixedPanel(QStringLiteral("検索結果"));
-    stbFind->addPanel(QStringLiteral("Find"), QString(), 1)->setAccessibleDescription(
-        QStringLiteral("検索フォルダ"));
+    stbFind->addPanel(QStringLiteral("Find"), QString(), 1)
+        ->setAccessibleDescription(QStringLiteral("検索フォルダ"));
 }
 
-void frmZelvo::createToolBar()
-{
+void frmZelvo::createToolBar() {
     struct Button {
         const char* caption;
         const char* key;
     };
     static const Button buttons[] = {
-        {"検索開始", "Start"}, {"中止", "Stop"}, {nullptr, nullptr}, {"コピー", "Copy"},
+        {"検索開始", "Start"}, {"中止", "Stop"},   {nullptr, nullptr},    {"コピー", "Copy"},
         {"バッチ", "Bat"},     {nullptr, nullptr}, {"ドライブ", "Drive"}, {"最新", "Refresh"},
     };
     for (const Button& b : buttons) {
@@ -198,15 +193,15 @@ void frmZelvo::createToolBar()
             continue;
         }
         const QString key = QLatin1String(b.key);
-        QAction* action = tlbZelvo->addAction(toolbarPicture(key, style()), QString::fromUtf8(b.caption));
+        QAction* action =
+            tlbZelvo->addAction(toolbarPicture(key, style()), QString::fromUtf8(b.caption));
         action->setObjectName(key);
         m_buttons.append(action);
         connect(action, &QAction::triggered, this, [this, key] { tlbZelvo_ButtonClick(key); });
     }
 }
 
-void frmZelvo::createMenus()
-{
+void frmZelvo::createMenus() {
     struct Item {
         const char* caption; // nullptr: separator
         QKeySequence shortcut;
@@ -232,7 +227,8 @@ void frmZelvo::createMenus()
                     (this->*handler)(index);
                 });
             } else {
-                connect(action, &QAction::triggered, this, [this, handler, index] { (this->*handler)(index); });
+                connect(action, &QAction::triggered, this,
+                        [this, handler, index] { (this->*handler)(index); });
             }
             array.append(action);
             ++index;
@@ -257,8 +253,8 @@ void frmZelvo::createMenus()
 
     mnuSearch = menuBar()->addMenu(QStringLiteral("検索(&S)"));
     build(mnuSearch,
-          {{"開始", QKeySequence(Qt::CTRL | Qt::Key_F)}, {"中止", QKeySequence(Qt::Key_Delete)}}, mnuS,
-          &frmZelvo::mnuS_Click);
+          {{"開始", QKeySequence(Qt::CTRL | Qt::Key_F)}, {"中止", QKeySequence(Qt::Key_Delete)}},
+          mnuS, &frmZelvo::mnuS_Click);
 
     mnuView = menuBar()->addMenu(QStringLiteral("表示(&V)"));
     build(mnuView,
@@ -281,8 +277,7 @@ void frmZelvo::createMenus()
     connect(mnuView, &QMenu::aboutToShow, this, &frmZelvo::mnuView_Click);
 }
 
-QAction* frmZelvo::button(const QString& key) const
-{
+QAction* frmZelvo::button(const QString& key) const {
     for (QAction* action : m_buttons) {
         if (action->objectName() == key)
             return action;
@@ -290,8 +285,7 @@ QAction* frmZelvo::button(const QString& key) const
     return nullptr;
 }
 
-QLabel* frmZelvo::panel(const QString& key) const
-{
+QLabel* frmZelvo::panel(const QString& key) const {
     for (const StatusBar* bar : {stbZelvo, stbFolder, stbFind}) {
         if (QLabel* label = bar->panel(key))
             return label;
@@ -299,17 +293,17 @@ QLabel* frmZelvo::panel(const QString& key) const
     return nullptr;
 }
 
-void frmZelvo::SetInfoText(const QString& text) { panel(QStringLiteral("Info"))->setText(text); }
+void frmZelvo::SetInfoText(const QString& text) {
+    panel(QStringLiteral("Info"))->setText(text);
+}
 
-void frmZelvo::ShowInfo(const QString& text)
-{
+void frmZelvo::ShowInfo(const QString& text) {
     SetInfoText(text);
     if (isMinimized())
         setWindowTitle(text);
 }
 
-void frmZelvo::Load()
-{
+void frmZelvo::Load() {
     // 1. The settings store.
     m_settings = std::make_unique<SettingsStore>();
     m_settings->SetOwner(this);
@@ -381,8 +375,7 @@ void frmZelvo::Load()
     UpdateCommandState();
 }
 
-void frmZelvo::Unload()
-{
+void frmZelvo::Unload() {
     if (m_unloaded || !m_settings)
         return;
     m_unloaded = true;
@@ -402,20 +395,18 @@ void frmZelvo::Unload()
         m_recentPairs->Save();
 }
 
-bool frmZelvo::CloseRequest(CloseReason reason)
-{
+bool frmZelvo::CloseRequest(CloseReason reason) {
     if (reason != CloseReason::Frame || !isSearching())
         return false;
-    const int answer = MessageDialogs::Show(this, QStringLiteral("検索中です。検索を終了しますか？"),
-                                            MessageDialogs::StyleYesNo,
-                                            QLatin1String(AppInfo::ExeName));
+    const int answer =
+        MessageDialogs::Show(this, QStringLiteral("検索中です。検索を終了しますか？"),
+                             MessageDialogs::StyleYesNo, QLatin1String(AppInfo::ExeName));
     if (answer == MessageDialogs::AnswerYes)
         fndModify->setStopped(true);
     return true;
 }
 
-void frmZelvo::closeEvent(QCloseEvent* event)
-{
+void frmZelvo::closeEvent(QCloseEvent* event) {
     // A close from the window system is the user's through the frame; close() from code is ours.
     const CloseReason reason =
         (m_closeByProgram || !event->spontaneous()) ? CloseReason::Program : CloseReason::Frame;
@@ -435,15 +426,13 @@ void frmZelvo::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void frmZelvo::changeEvent(QEvent* event)
-{
+void frmZelvo::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
         MainLayoutPass();
 }
 
-bool frmZelvo::eventFilter(QObject* watched, QEvent* event)
-{
+bool frmZelvo::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Resize) {
         if (watched == m_client)
             MainLayoutPass();
@@ -455,36 +444,33 @@ bool frmZelvo::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void frmZelvo::trvFolder_Change()
-{
+void frmZelvo::trvFolder_Change() {
     lsvFolder->setPath(trvFolder->path());
     panel(QStringLiteral("Folder"))->setText(trvFolder->path());
 }
 
-void frmZelvo::trvFind_Change() { panel(QStringLiteral("Find"))->setText(trvFind->path()); }
+void frmZelvo::trvFind_Change() {
+    panel(QStringLiteral("Find"))->setText(trvFind->path());
+}
 
-void frmZelvo::lsvFolder_ListBegin()
-{
+void frmZelvo::lsvFolder_ListBegin() {
     ShowInfo(QStringLiteral("ファイル検索中..."));
     button(QStringLiteral("Start"))->setEnabled(false);
     button(QStringLiteral("Refresh"))->setEnabled(false);
 }
 
-void frmZelvo::lsvFolder_ListEnd()
-{
+void frmZelvo::lsvFolder_ListEnd() {
     ShowInfo(QStringLiteral("ファイル検索終了"));
     button(QStringLiteral("Start"))->setEnabled(true);
     button(QStringLiteral("Refresh"))->setEnabled(true);
     UpdateCommandState();
 }
 
-bool frmZelvo::HasSelectedItem(const ResultList* list) const
-{
+bool frmZelvo::HasSelectedItem(const ResultList* list) const {
     return list != nullptr && list->hasSelectedRow();
 }
 
-void frmZelvo::UpdateCommandState()
-{
+void frmZelvo::UpdateCommandState() {
     const CommandState state = commandStateFor(isSearching(), HasSelectedItem(lsvFind));
     button(QStringLiteral("Start"))->setEnabled(state.start);
     button(QStringLiteral("Stop"))->setEnabled(state.stop);

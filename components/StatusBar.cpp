@@ -6,8 +6,7 @@
 
 namespace {
 
-QLabel* makePanel(QWidget* parent, const QString& text)
-{
+QLabel* makePanel(QWidget* parent, const QString& text) {
     auto* label = new QLabel(text, parent);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -18,16 +17,14 @@ QLabel* makePanel(QWidget* parent, const QString& text)
 } // namespace
 
 StatusBar::StatusBar(QWidget* parent)
-    : QWidget(parent)
-{
+    : QWidget(parent) {
     m_layout = new QHBoxLayout(this);
     m_layout->setContentsMargins(1, 1, 1, 1);
     m_layout->setSpacing(2);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-QLabel* StatusBar::addFixedPanel(const QString& text, int minimumWidth)
-{
+QLabel* StatusBar::addFixedPanel(const QString& text, int minimumWidth) {
     QLabel* label = makePanel(this, text);
     label->setToolTip(text);
     label->setAccessibleName(text);
@@ -37,8 +34,7 @@ QLabel* StatusBar::addFixedPanel(const QString& text, int minimumWidth)
     return label;
 }
 
-QLabel* StatusBar::addPanel(const QString& key, const QString& text, int stretch)
-{
+QLabel* StatusBar::addPanel(const QString& key, const QString& text, int stretch) {
     QLabel* label = makePanel(this, text);
     label->setObjectName(key);
     label->setAccessibleName(key);
@@ -50,4 +46,6 @@ QLabel* StatusBar::addPanel(const QString& key, const QString& text, int stretch
     return label;
 }
 
-QLabel* StatusBar::panel(const QString& key) const { return m_panels.value(key, nullptr); }
+QLabel* StatusBar::panel(const QString& key) const {
+    return m_panels.value(key, nullptr);
+}

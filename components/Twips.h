@@ -10,7 +10,9 @@ namespace Twips {
 double roundHalfEven(double value);
 
 // Halving by integer division that truncates toward zero (3 -> 1, -3 -> -1).
-constexpr int halve(int value) { return value / 2; }
+constexpr int halve(int value) {
+    return value / 2;
+}
 
 // Logical DPI of the widget's screen (96 where none is known).
 double dpiOf(const QWidget* widget);

@@ -6,12 +6,14 @@
 #include "components/DirTreeView.h"
 #include "components/FileFind.h"
 #include "components/FileListView.h"
+#include "components/StatusBar.h"
 #include "components/Twips.h"
 #include "search/ResultList.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempTree.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -26,29 +28,32 @@
 
 namespace {
 
-QString iniPath() { return qEnvironmentVariable("XDG_CONFIG_HOME") + "/Zelvo/Zelvo.ini"; }
+// Where the window's settings live (the test mode of QStandardPaths moves the configuration).
+QString iniPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           "/Zelvo/Zelvo.ini";
+}
 
-QSettings storedSettings() { return QSettings(iniPath(), QSettings::IniFormat); }
+QSettings storedSettings() {
+    return QSettings(iniPath(), QSettings::IniFormat);
+}
 
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { QFile::remove(iniPath()); }
-    void TearDown() override
-    {
+    void TearDown() override {
         window.reset();
         QFile::remove(iniPath());
     }
 
-    frmZelvo& open()
-    {
+    frmZelvo& open() {
         window = std::make_unique<frmZelvo>();
         window->Load();
         return *window;
     }
 
     // Closes as the Exit command does, which stores the settings.
-    void closeByProgram()
-    {
+    void closeByProgram() {
         window->Exit();
         QCoreApplication::processEvents();
         window.reset();
@@ -57,12 +62,11 @@ protected:
     QString text(const char* key) const { return window->panel(QLatin1String(key))->text(); }
     bool enabled(const char* key) const { return window->button(QLatin1String(key))->isEnabled(); }
 
-    // Runs check() while a real search walks the tree, from its first found entry.
-    void duringSearch(const TempTree& tree, const std::function<void()>& check)
-    {
+    // Runs check() while a real search walks the tree, at its first batch of entries.
+    void duringSearch(const TempTree& tree, const std::function<void()>& check) {
         window->trvFind->setPath(tree.root());
         bool ran = false;
-        auto connection = QObject::connect(window->fndModify, &FileFind::Found, window.get(), [&] {
+        auto connection = QObject::connect(window->fndModify, &FileFind::Walked, window.get(), [&] {
             if (!ran) {
                 ran = true;
                 check();
@@ -76,8 +80,7 @@ protected:
     std::unique_ptr<frmZelvo> window;
 };
 
-TEST_F(MainWindowTest, FirstStartUsesTheDefaults)
-{
+TEST_F(MainWindowTest, FirstStartUsesTheDefaults) {
     frmZelvo& w = open();
     const QString home = QDir::homePath();
 
@@ -110,8 +113,7 @@ TEST_F(MainWindowTest, FirstStartUsesTheDefaults)
     EXPECT_TRUE(enabled("Drive"));
 }
 
-TEST_F(MainWindowTest, StoredSettingsAreRestoredAndStoredAgain)
-{
+TEST_F(MainWindowTest, StoredSettingsAreRestoredAndStoredAgain) {
     TempTree tree;
     const QString target = tree.dir("target");
     const QString root = tree.dir("root");
@@ -165,8 +167,7 @@ TEST_F(MainWindowTest, StoredSettingsAreRestoredAndStoredAgain)
     EXPECT_EQ(again.XOption(), "/H");
 }
 
-TEST_F(MainWindowTest, DamagedSettingsReadAsDefaults)
-{
+TEST_F(MainWindowTest, DamagedSettingsReadAsDefaults) {
     QDir().mkpath(QFileInfo(iniPath()).path());
     QFile f(iniPath());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -184,8 +185,7 @@ TEST_F(MainWindowTest, DamagedSettingsReadAsDefaults)
     EXPECT_EQ(text("Find"), QDir::homePath());
 }
 
-TEST_F(MainWindowTest, AFolderThatCannotBeSetIsSkippedAndStoredAsThePanelShowsIt)
-{
+TEST_F(MainWindowTest, AFolderThatCannotBeSetIsSkippedAndStoredAsThePanelShowsIt) {
     {
         QSettings s = storedSettings();
         s.setValue("FolderPath", "/no/such/folder/anywhere");
@@ -204,8 +204,7 @@ TEST_F(MainWindowTest, AFolderThatCannotBeSetIsSkippedAndStoredAsThePanelShowsIt
     EXPECT_EQ(s.value("FindPath").toString(), "");
 }
 
-TEST_F(MainWindowTest, PanelsAndTargetListFollowTheTrees)
-{
+TEST_F(MainWindowTest, PanelsAndTargetListFollowTheTrees) {
     TempTree tree;
     const QString target = tree.dir("target");
     tree.file("target/a.txt");
@@ -233,15 +232,15 @@ TEST_F(MainWindowTest, PanelsAndTargetListFollowTheTrees)
     EXPECT_EQ(w.lsvFolder->path(), target) << "the search root does not move the target list";
 }
 
-TEST_F(MainWindowTest, CaptionFollowsInfoWhileMinimized)
-{
+TEST_F(MainWindowTest, CaptionFollowsInfoWhileMinimized) {
     frmZelvo& w = open();
     w.setWindowTitle(QString::fromUtf8(AppInfo::AppTitle));
     w.setWindowState(Qt::WindowMinimized);
     ASSERT_TRUE(w.isMinimized());
 
     QStringList captions;
-    QObject::connect(w.lsvFolder, &FileListView::ListBegin, &w, [&] { captions << w.windowTitle(); });
+    QObject::connect(w.lsvFolder, &FileListView::ListBegin, &w,
+                     [&] { captions << w.windowTitle(); });
     w.lsvFolder->Refresh();
     EXPECT_EQ(captions, QStringList{"ファイル検索中..."});
     EXPECT_EQ(w.windowTitle(), "ファイル検索終了");
@@ -250,8 +249,7 @@ TEST_F(MainWindowTest, CaptionFollowsInfoWhileMinimized)
     EXPECT_EQ(w.windowTitle(), QString::fromUtf8(AppInfo::AppTitle));
 }
 
-TEST(CommandStateTest, ButtonsFollowSearchAndSelection)
-{
+TEST(CommandStateTest, ButtonsFollowSearchAndSelection) {
     struct Row {
         const char* name;
         bool searching;
@@ -269,8 +267,7 @@ TEST(CommandStateTest, ButtonsFollowSearchAndSelection)
     static_assert(CommandState::drive, "the Drive button is never disabled");
 }
 
-TEST_F(MainWindowTest, CopyAndBatFollowTheSelectionNotTheCheckMarks)
-{
+TEST_F(MainWindowTest, CopyAndBatFollowTheSelectionNotTheCheckMarks) {
     TempTree tree;
     tree.file("target/a.txt", "old", TempTree::at(10, 0, 0));
     tree.file("root/a.txt", "new", TempTree::at(10, 0, 1));
@@ -298,8 +295,7 @@ TEST_F(MainWindowTest, CopyAndBatFollowTheSelectionNotTheCheckMarks)
     EXPECT_TRUE(enabled("Copy")) << "a selected, unchecked row still enables copy";
 }
 
-TEST_F(MainWindowTest, CloseRequest)
-{
+TEST_F(MainWindowTest, CloseRequest) {
     TempTree tree;
     for (int i = 0; i < 20; ++i)
         tree.file(QString("root/d%1/f.txt").arg(i));
@@ -350,8 +346,7 @@ TEST_F(MainWindowTest, CloseRequest)
     }
 }
 
-TEST_F(MainWindowTest, ExitDuringASearchStopsTheWalkThenClosesAndStores)
-{
+TEST_F(MainWindowTest, ExitDuringASearchStopsTheWalkThenClosesAndStores) {
     TempTree tree;
     for (int i = 0; i < 20; ++i)
         tree.file(QString("root/d%1/f.txt").arg(i));

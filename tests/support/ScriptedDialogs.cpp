@@ -4,12 +4,14 @@
 
 ScriptedDialogs::ScriptedDialogs(QList<int> answers, int fallback)
     : m_answers(std::move(answers))
-    , m_fallback(fallback)
-{
-    MessageDialogs::SetHandler([this](QWidget*, const QString& message, int style, const QString& title) {
-        m_calls.append({message, style, title});
-        return m_answers.isEmpty() ? m_fallback : m_answers.takeFirst();
-    });
+    , m_fallback(fallback) {
+    MessageDialogs::SetHandler(
+        [this](QWidget*, const QString& message, int style, const QString& title) {
+            m_calls.append({message, style, title});
+            return m_answers.isEmpty() ? m_fallback : m_answers.takeFirst();
+        });
 }
 
-ScriptedDialogs::~ScriptedDialogs() { MessageDialogs::SetHandler({}); }
+ScriptedDialogs::~ScriptedDialogs() {
+    MessageDialogs::SetHandler({});
+}
