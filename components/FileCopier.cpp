@@ -107,6 +107,37 @@ struct CopyResult {
     int error = 0;
 };
 
+// The targets' folders, opened before anything is written: a sync through a descriptor reports
+// the write-back errors since that descriptor was opened, so it must be older than the copy.
+class Folders final {
+public:
+    Folders() = default;
+    ~Folders() {
+        for (const int fd : std::as_const(m_fds)) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    Folders(const Folders&) = delete;
+    Folders& operator=(const Folders&) = delete;
+
+    void add(const QByteArray& dir) {
+        if (!m_fds.contains(dir))
+            m_fds.insert(dir, ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+    QList<QByteArray> paths() const { return m_fds.keys(); }
+    // Opened now when it could not be at the start (made since, or out of descriptors then).
+    int fd(const QByteArray& dir) {
+        int& fd = m_fds[dir];
+        if (fd < 0)
+            fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        return fd;
+    }
+
+private:
+    QHash<QByteArray, int> m_fds;
+};
+
 void removeStaleTemporaries(const QByteArray& dir) {
     DIR* stream = ::opendir(dir.constData());
     if (!stream)
@@ -265,7 +296,7 @@ void FileCopier::run() {
     const int total = int(m_pairs.size());
     std::vector<Job> jobs(static_cast<size_t>(total));
     qint64 bytesTotal = 0;
-    QSet<QByteArray> dirs;
+    Folders folders;
     for (int i = 0; i < total; ++i) {
         Job& job = jobs[size_t(i)];
         job.source = QFile::encodeName(m_pairs[i].source);
@@ -283,10 +314,10 @@ void FileCopier::run() {
                     withError(QStringLiteral("コピー先のリンク先を開けません"), errno);
             }
         }
-        dirs.insert(parentOf(job.target));
+        folders.add(parentOf(job.target));
     }
     // A copy killed earlier leaves its temporaries beside the targets; this is where they go.
-    for (const QByteArray& dir : std::as_const(dirs))
+    for (const QByteArray& dir : folders.paths())
         removeStaleTemporaries(dir);
 
     std::vector<char> buffer;
@@ -306,8 +337,8 @@ void FileCopier::run() {
         for (const Pending& p : std::as_const(pending)) {
             if (syncError.contains(p.device))
                 continue;
-            Fd dir(::open(p.dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            syncError[p.device] = dir.valid() && ::syncfs(dir.get()) == 0 ? 0 : errno;
+            const int dir = folders.fd(p.dir);
+            syncError[p.device] = dir >= 0 && ::syncfs(dir) == 0 ? 0 : errno;
         }
         QList<qsizetype> renamed;
         QHash<QByteArray, int> dirError;
@@ -326,8 +357,8 @@ void FileCopier::run() {
             }
         }
         for (auto it = dirError.begin(); it != dirError.end(); ++it) {
-            Fd dir(::open(it.key().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            it.value() = dir.valid() && ::fsync(dir.get()) == 0 ? 0 : errno;
+            const int dir = folders.fd(it.key());
+            it.value() = dir >= 0 && ::fsync(dir) == 0 ? 0 : errno;
         }
         for (const qsizetype at : std::as_const(renamed)) {
             const Pending& p = pending[at];
@@ -386,7 +417,7 @@ void FileCopier::run() {
             commit();
 
         struct stat target {};
-        bool targetExists = ::stat(job.target.constData(), &target) == 0;
+        const bool targetExists = ::stat(job.target.constData(), &target) == 0;
         if (!targetExists && errno != ENOENT) {
             fail(i, withError(QStringLiteral("コピー先を確認できません"), errno));
             finishPair();

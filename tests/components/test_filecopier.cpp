@@ -431,6 +431,39 @@ TEST(FileCopier, AFullFileSystemFailsThePairLeavesNoTemporaryAndTheRestGoOn) {
     EXPECT_TRUE(temporariesIn(tree.path("full")).isEmpty());
 }
 
+// An ext2 file system with small inodes holds no time after 2038 and silently clamps it.
+TEST(FileCopier, ReportsATargetWhoseTimeDidNotStick) {
+    TempTree tree;
+    const QString image = tree.path("small.img");
+    {
+        QFile file(image);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(8 << 20));
+    }
+    QProcess make;
+    make.start("mke2fs", {"-q", "-F", "-t", "ext2", "-I", "128", image});
+    if (!make.waitForFinished() || make.exitCode() != 0)
+        GTEST_SKIP() << "mke2fs (e2fsprogs) is not available";
+    const QString dir = tree.dir("ext2");
+    if (QProcess::execute("mount", {"-o", "loop", image, dir}) != 0)
+        GTEST_SKIP() << "cannot mount a file system image here (needs root and loop devices)";
+    const struct Unmount {
+        QByteArray dir;
+        ~Unmount() { ::umount2(dir.constData(), MNT_DETACH); }
+    } unmount{enc(dir)};
+
+    const time_t year2100 = 4102444800;
+    const QString source = makeFile(tree.path("src/a.txt"), "new a", year2100);
+    const QString target = makeFile(dir + "/a.txt", "old a", Base);
+
+    const CopyRun run = runCopy({{source, target}});
+
+    ASSERT_EQ(run.failures.size(), 1);
+    EXPECT_TRUE(run.failures[0].reason.contains("更新日時"))
+        << run.failures[0].reason.toStdString();
+    EXPECT_EQ(contentOf(target), "new a") << "the content itself was copied";
+    EXPECT_FALSE(run.allCopied);
+}
+
 TEST(FileCopier, CancelInTheMiddleKeepsTheCurrentTargetAndWhatWasDone) {
     TempTree tree;
     const QString s1 = makeFile(tree.path("src/1.txt"), "new 1", Base + 10);
