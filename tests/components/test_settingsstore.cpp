@@ -208,3 +208,14 @@ TEST_F(SettingsStoreTest, NumbersStoredAsWholeNumbersOrTextsOfThisRunReadBack) {
     EXPECT_FALSE(store->GetBoolean("ToolBar", true));
     EXPECT_EQ(store->GetText("HPos1", "x"), "3000");
 }
+
+TEST_F(SettingsStoreTest, AFileThatCannotBeWrittenIsReportedNotTakenForWritten) {
+    // A plain file where the settings folder belongs: even root cannot make the file there.
+    QFile blocker(m_config.path() + "/Zelvo");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    auto store = openStore();
+    store->SetValue("FolderPath", "/data");
+    store->Sync();
+    EXPECT_FALSE(store->isWritten());
+}
