@@ -1,6 +1,7 @@
 #include "update/BatchFile.h"
 
 #include "AppInfo.h"
+#include "components/FileNames.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -67,7 +68,7 @@ QList<Pair> MatchPairs(const QList<ResultRowData>& rows, const QStringList& targ
                        const QString& folder) {
     QList<Pair> pairs;
     for (const RowPair& pair : FindPairs(rows, targetNames, Qt::CaseSensitive))
-        pairs.append({rows[pair.row].key, JoinPath(folder, targetNames[pair.target])});
+        pairs.append({rows[pair.row].key, FileNames::join(folder, targetNames[pair.target])});
     return pairs;
 }
 
@@ -126,7 +127,7 @@ QString FileName() {
 QString Write(const QString& folder, const QByteArray& bytes) {
     if (!QDir().mkpath(folder))
         return QStringLiteral("フォルダ %1 を作成できません。").arg(folder);
-    QSaveFile file(JoinPath(folder, FileName()));
+    QSaveFile file(FileNames::join(folder, FileName()));
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
     file.write(bytes);
@@ -146,7 +147,7 @@ Outcome Create(const QString& desktopFolder, const QList<Pair>& pairs, const QSt
             FailedText + QStringLiteral("\nデスクトップフォルダの場所が分かりません。");
         return outcome;
     }
-    outcome.path = JoinPath(desktopFolder, FileName());
+    outcome.path = FileNames::join(desktopFolder, FileName());
     const Content content = Build(pairs, option);
     if (content.optionUnwritable) {
         outcome.message = FailedText +

@@ -1,5 +1,7 @@
 #include "update/CopyLists.h"
 
+#include "components/FileNames.h"
+
 QList<RowPair> FindPairs(const QList<ResultRowData>& rows, const QStringList& targetNames,
                          Qt::CaseSensitivity sensitivity) {
     QList<RowPair> pairs;
@@ -14,19 +16,13 @@ QList<RowPair> FindPairs(const QList<ResultRowData>& rows, const QStringList& ta
     return pairs;
 }
 
-QString JoinPath(const QString& folder, const QString& name) {
-    if (folder.endsWith(u'/'))
-        return folder + name;
-    return folder + u'/' + name;
-}
-
 CopyLists BuildCopyLists(const QList<ResultRowData>& rows, const QStringList& targetNames,
                          const QString& folder) {
     constexpr QChar nul(u'\0');
     CopyLists lists;
     for (const RowPair& pair : FindPairs(rows, targetNames, Qt::CaseInsensitive)) {
         lists.sources += rows[pair.row].key + nul;
-        lists.targets += JoinPath(folder, targetNames[pair.target]) + nul;
+        lists.targets += FileNames::join(folder, targetNames[pair.target]) + nul;
         ++lists.pairCount;
     }
     lists.sources += nul;

@@ -27,9 +27,6 @@ struct RowPair {
 QList<RowPair> FindPairs(const QList<ResultRowData>& rows, const QStringList& targetNames,
                          Qt::CaseSensitivity sensitivity);
 
-// folder + "/" + name; the root folder joins as "/name".
-QString JoinPath(const QString& folder, const QString& name);
-
 // The NUL-separated lists of the shell copy: the n-th source goes to the n-th target. Each path
 // ends with a NUL and one more NUL ends each list, so with no pair each list is a single NUL.
 struct CopyLists {

@@ -1,0 +1,345 @@
+// Copying the checked files and writing the batch file from the main window, over real files in a
+// temporary folder, with the message boxes answered through their seam.
+#include "AppInfo.h"
+#include "app/frmZelvo.h"
+#include "components/CopyProgressDialog.h"
+#include "components/DirTreeView.h"
+#include "components/FileListView.h"
+#include "components/MessageDialogs.h"
+#include "components/ReplaceConfirmation.h"
+#include "search/ResultList.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempTree.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QString ExeName = QString::fromUtf8(AppInfo::ExeName);
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll();
+}
+
+// Records, in order, the caption changes and the enabled changes of a window.
+class WindowTrace final : public QObject {
+public:
+    explicit WindowTrace(QWidget* window)
+        : m_window(window) {
+        window->installEventFilter(this);
+        connect(window, &QWidget::windowTitleChanged, this,
+                [this](const QString& title) { events << "caption " + title; });
+    }
+
+    QStringList events;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_window && event->type() == QEvent::EnabledChange)
+            events << (m_window->isEnabled() ? "enabled" : "disabled");
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+
+class UpdateWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Zelvo/Zelvo.ini");
+        // The copy's own report and question, recorded rather than shown, so that an unexpected
+        // one fails the test instead of waiting for a click.
+        ShellTools::SetCopyReportHandler(
+            [this](QWidget*, const QList<CopyFailure>& failures) { copyFailures += failures; });
+        ShellTools::SetReplaceHandler([this](QWidget*, const ReplaceQuestion& question) {
+            replaceQuestions << question.target;
+            return ReplaceAnswer::No;
+        });
+        window = std::make_unique<frmZelvo>();
+        window->Load();
+    }
+
+    void TearDown() override {
+        window.reset();
+        ShellTools::SetCopyReportHandler({});
+        ShellTools::SetReplaceHandler({});
+    }
+
+    // Targets dated 10:00, sources (found files) dated 11:00: every source is newer.
+    QString target(const QString& relative, const QByteArray& content = "old") {
+        return tree.file("t/" + relative, content, TempTree::at(10, 0, 0));
+    }
+    QString source(const QString& relative, const QByteArray& content = "new") {
+        return tree.file("s/" + relative, content, TempTree::at(11, 0, 0));
+    }
+
+    void showTarget(const QString& relative) {
+        ASSERT_TRUE(window->trvFolder->setPath(tree.path(relative)));
+        ASSERT_EQ(folderText(), tree.path(relative));
+        ASSERT_EQ(window->lsvFolder->path(), tree.path(relative));
+    }
+
+    // A result row as the search adds it: checked. Returns its position.
+    qsizetype addRow(const QString& path, bool checked = true) {
+        const qsizetype row = window->lsvFind->rowCount();
+        EXPECT_TRUE(window->lsvFind->AddResultRow(path, QFileInfo(path).fileName()));
+        window->lsvFind->setChecked(row, checked);
+        return row;
+    }
+
+    void selectRow(qsizetype row) {
+        ResultList* list = window->lsvFind;
+        list->selectionModel()->select(list->model()->index(static_cast<int>(row), 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        ASSERT_TRUE(list->isRowSelected(row));
+    }
+
+    QList<bool> checkMarks() const {
+        QList<bool> marks;
+        for (qsizetype i = 0; i < window->lsvFind->rowCount(); ++i)
+            marks << window->lsvFind->isChecked(i);
+        return marks;
+    }
+
+    QString folderText() const { return window->panel("Folder")->text(); }
+    QString infoText() const { return window->panel("Info")->text(); }
+    QString batchPath() const { return frmZelvo::GetDesktopPath() + "/Zelvo.bat"; }
+
+    TempTree tree;
+    std::unique_ptr<frmZelvo> window;
+    QList<CopyFailure> copyFailures;
+    QStringList replaceQuestions;
+};
+
+TEST_F(UpdateWindowTest, CopyReplacesTheCheckedRowsNamesakes) {
+    const QString targetA = target("A.txt");
+    const QString targetB = target("b.txt", "old b");
+    const QString targetD = target("d.txt", "old d");
+    showTarget("t");
+    addRow(source("x/a.TXT", "new a"));
+    const qsizetype unchecked = addRow(source("y/b.txt", "new b"), false);
+    addRow(source("z/c.txt"));
+    addRow(source("w/d.txt", "new d"));
+    selectRow(unchecked);
+    // Appears only once the target list reads its folder again.
+    target("e.txt");
+    ASSERT_FALSE(window->lsvFolder->Files().contains("e.txt"));
+
+    ScriptedDialogs dialogs({MessageDialogs::AnswerOk});
+    window->CopyCheckedFiles();
+
+    EXPECT_TRUE(copyFailures.isEmpty());
+    EXPECT_TRUE(replaceQuestions.isEmpty());
+    EXPECT_EQ(readAll(targetA), "new a") << "a.TXT goes over its namesake under the name A.txt";
+    EXPECT_EQ(readAll(targetB), "old b") << "selected but unchecked";
+    EXPECT_EQ(readAll(targetD), "new d") << "checked but not selected";
+    EXPECT_EQ(QDir(tree.path("t")).entryList(QDir::Files),
+              (QStringList{"A.txt", "b.txt", "d.txt", "e.txt"}))
+        << "nothing made for the row without a namesake";
+
+    EXPECT_EQ(checkMarks(), (QList<bool>{false, false, false, false}));
+    EXPECT_EQ(window->lsvFind->rowCount(), 4);
+    EXPECT_TRUE(window->lsvFind->isRowSelected(unchecked));
+    EXPECT_TRUE(window->lsvFolder->Files().contains("e.txt"));
+    EXPECT_EQ(infoText(), "コピー完了しました");
+    ASSERT_GE(dialogs.calls().size(), 2);
+    EXPECT_EQ(dialogs.calls().first().message, "コピーを開始します");
+    EXPECT_EQ(dialogs.calls().first().style, MessageDialogs::StyleOkCancel);
+    EXPECT_EQ(dialogs.calls().first().title, ExeName);
+    EXPECT_EQ(dialogs.calls().last().message, "コピー完了しました");
+    EXPECT_EQ(dialogs.calls().last().style, MessageDialogs::StyleInformation);
+    EXPECT_EQ(dialogs.calls().last().title, ExeName);
+
+    // With every mark cleared a second copy copies nothing.
+    source("x/a.TXT", "newer a");
+    window->CopyCheckedFiles();
+    EXPECT_EQ(readAll(targetA), "new a");
+    EXPECT_EQ(infoText(), "コピー完了しました");
+}
+
+TEST_F(UpdateWindowTest, CancelAtTheQuestionChangesNothing) {
+    const QString targetA = target("a.txt");
+    showTarget("t");
+    addRow(source("a.txt"));
+    const QString infoBefore = infoText();
+
+    ScriptedDialogs dialogs({MessageDialogs::AnswerCancel});
+    window->CopyCheckedFiles();
+
+    EXPECT_EQ(dialogs.calls().size(), 1);
+    EXPECT_EQ(infoText(), infoBefore);
+    EXPECT_EQ(checkMarks(), QList<bool>{true});
+    EXPECT_EQ(readAll(targetA), "old");
+}
+
+TEST_F(UpdateWindowTest, FailedCopyIsReportedAndStillClearsTheMarks) {
+    const QString targetA = target("a.txt");
+    target("b.txt");
+    showTarget("t");
+    addRow(source("a.txt"));
+    const QString vanished = source("b.txt");
+    addRow(vanished);
+    ASSERT_TRUE(QFile::remove(vanished));
+
+    ScriptedDialogs dialogs({}, MessageDialogs::AnswerOk);
+    window->CopyCheckedFiles();
+
+    ASSERT_EQ(copyFailures.size(), 1);
+    EXPECT_EQ(copyFailures[0].source, vanished);
+    EXPECT_EQ(readAll(targetA), "new") << "the other pair is still copied";
+    EXPECT_EQ(infoText(), "コピー失敗、または中断しました");
+    ASSERT_FALSE(dialogs.calls().isEmpty());
+    EXPECT_EQ(dialogs.calls().last().message, "コピー失敗、または中断しました");
+    EXPECT_EQ(dialogs.calls().last().style, MessageDialogs::StyleExclamation);
+    EXPECT_EQ(dialogs.calls().last().title, ExeName);
+    EXPECT_EQ(checkMarks(), (QList<bool>{false, false}));
+}
+
+TEST_F(UpdateWindowTest, CopyFollowsATargetFolderChangedAfterTheSearch) {
+    const QString firstA = target("a.txt");
+    const QString firstB = target("b.txt");
+    const QString secondB = tree.file("t2/b.txt", "old", TempTree::at(10, 0, 0));
+    showTarget("t");
+    addRow(source("a.txt"));
+    addRow(source("b.txt"));
+    showTarget("t2");
+
+    ScriptedDialogs dialogs({MessageDialogs::AnswerOk});
+    window->CopyCheckedFiles();
+
+    EXPECT_EQ(readAll(secondB), "new");
+    EXPECT_FALSE(QFile::exists(tree.path("t2/a.txt")));
+    EXPECT_EQ(readAll(firstA), "old");
+    EXPECT_EQ(readAll(firstB), "old");
+    EXPECT_EQ(infoText(), "コピー完了しました");
+}
+
+TEST_F(UpdateWindowTest, CopyWhileMinimizedShowsItsStepsInTheCaption) {
+    target("a.txt");
+    showTarget("t");
+    addRow(source("a.txt"));
+    window->setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(window->isMinimized());
+
+    WindowTrace trace(window.get());
+    ScriptedDialogs dialogs({MessageDialogs::AnswerOk});
+    window->CopyCheckedFiles();
+
+    // Disabled only around building the lists; the target list's re-read shows its own texts.
+    EXPECT_EQ(trace.events, (QStringList{"caption コピー中...", "disabled", "enabled",
+                                         "caption ファイル検索中...", "caption ファイル検索終了",
+                                         "caption コピー完了しました"}));
+    EXPECT_TRUE(window->isEnabled());
+}
+
+TEST_F(UpdateWindowTest, CopyWithNoRowStillRunsEveryStep) {
+    target("a.txt");
+    showTarget("t");
+    ScriptedDialogs dialogs({MessageDialogs::AnswerOk});
+    window->CopyCheckedFiles();
+    EXPECT_EQ(infoText(), "コピー完了しました");
+    ASSERT_FALSE(dialogs.calls().isEmpty());
+    EXPECT_EQ(dialogs.calls().last().style, MessageDialogs::StyleInformation);
+}
+
+TEST_F(UpdateWindowTest, BatchFileHoldsOneLinePerExactPair) {
+    target("a.txt");
+    target("b.txt");
+    target("c.txt");
+    target("d.txt");
+    target(QString::fromUtf8("日本.txt"));
+    tree.file("t/100%.txt", "old", TempTree::at(10, 0, 0));
+    showTarget("t");
+    const QString a = source("1/a.txt");
+    const QString b1 = source("2/b.txt");
+    const QString b2 = source("3/b.txt");
+    addRow(source("4/C.TXT"));
+    addRow(source("5/d.txt"), false);
+    const QString jp = source(QString::fromUtf8("6/日本.txt"));
+    const QString percent = source("7/100%.txt");
+    for (const QString& path : {a, b1, b2, jp, percent})
+        addRow(path);
+    window->setXOption("/Y");
+    window->setWindowState(Qt::WindowMinimized);
+    const QString caption = window->windowTitle();
+
+    const QByteArray folder = folderText().toUtf8();
+    auto line = [](const QByteArray& from, const QByteArray& to) {
+        return "XCOPY \"" + from + "\" \"" + to + "\" /D /Y\r\n";
+    };
+    const QByteArray expected =
+        line(a.toUtf8(), folder + "/a.txt") + line(b1.toUtf8(), folder + "/b.txt") +
+        line(b2.toUtf8(), folder + "/b.txt") +
+        line(tree.path("s/6/").toUtf8() + "\x93\xfa\x96\x7b.txt",
+             folder + "/\x93\xfa\x96\x7b.txt") +
+        line(tree.path("s/7/100%%.txt").toUtf8(), folder + "/100%%.txt") + "PAUSE\r\n";
+
+    ScriptedDialogs dialogs;
+    window->CreateBatchFile();
+    EXPECT_EQ(readAll(batchPath()), expected);
+    EXPECT_EQ(infoText(), "バッチファイルを作成しました");
+    ASSERT_EQ(dialogs.calls().size(), 1);
+    EXPECT_EQ(dialogs.calls()[0].message, "バッチファイルを作成しました");
+    EXPECT_EQ(dialogs.calls()[0].style, MessageDialogs::StyleInformation);
+    EXPECT_EQ(dialogs.calls()[0].title, QString());
+    EXPECT_EQ(window->windowTitle(), caption) << "the caption stays while minimized";
+    EXPECT_EQ(checkMarks(), (QList<bool>{true, false, true, true, true, true, true}));
+
+    // Again: the file is replaced, with the same content.
+    window->CreateBatchFile();
+    EXPECT_EQ(readAll(batchPath()), expected);
+}
+
+TEST_F(UpdateWindowTest, BatchFileMakesTheDesktopFolderAndNamesWhatItLeftOut) {
+    ASSERT_FALSE(frmZelvo::GetDesktopPath().isEmpty());
+    QDir(frmZelvo::GetDesktopPath()).removeRecursively();
+    target("a.txt");
+    target("q\"uote.txt");
+    showTarget("t");
+    const QString quoted = source("q\"uote.txt");
+    addRow(quoted);
+    addRow(source("a.txt"));
+
+    ScriptedDialogs dialogs;
+    window->CreateBatchFile();
+    EXPECT_EQ(readAll(batchPath()), "XCOPY \"" + tree.path("s/a.txt").toUtf8() + "\" \"" +
+                                        folderText().toUtf8() + "/a.txt\" /D \r\nPAUSE\r\n");
+    EXPECT_EQ(infoText(), "バッチファイルを作成しました");
+    ASSERT_EQ(dialogs.calls().size(), 1);
+    EXPECT_EQ(dialogs.calls()[0].style, MessageDialogs::StyleExclamation);
+    EXPECT_TRUE(dialogs.calls()[0].message.contains("1 件"));
+    EXPECT_TRUE(dialogs.calls()[0].message.contains(quoted));
+}
+
+TEST_F(UpdateWindowTest, BatchFileThatCannotBeWrittenSaysSo) {
+    QFile::remove(batchPath());
+    ASSERT_TRUE(QDir().mkpath(batchPath())); // a folder where the file should go
+    target("a.txt");
+    showTarget("t");
+    addRow(source("a.txt"));
+
+    ScriptedDialogs dialogs;
+    window->CreateBatchFile();
+    EXPECT_TRUE(QFileInfo(batchPath()).isDir());
+    EXPECT_EQ(infoText(), "バッチファイルを作成できませんでした");
+    ASSERT_EQ(dialogs.calls().size(), 1);
+    EXPECT_EQ(dialogs.calls()[0].style, MessageDialogs::StyleExclamation);
+    EXPECT_FALSE(dialogs.calls()[0].message.contains("作成しました"));
+    EXPECT_TRUE(dialogs.calls()[0].message.contains(batchPath()));
+    QDir(batchPath()).removeRecursively();
+}
+
+} // namespace
