@@ -151,7 +151,16 @@ private:
     // Connects the search engine and the result list; called once by the constructor.
     void wireSearch();
     void lsvFind_ItemClick(qsizetype row);
+    // Found for an entry the walk has already seen to be a folder or not, without the Info panel,
+    // which follows once per batch (fndModify_Walked).
+    void FoundEntry(const QString& folder, const QString& name, bool isDirectory);
+    void fndModify_Walked(const QString& lastPath, bool lastIsDirectory, qint64 passedFiles,
+                          qint64 passedFolders);
     bool CommandStateShown = false;
+    // True while StartSearch runs, also after a stop until FindFiles has returned.
+    bool m_searchRunning = false;
+    // The target folder's names, indexed once per search.
+    std::shared_ptr<const class TargetIndex> m_targets;
     // A close by the program waits for the running walk to end, then goes ahead.
     bool m_closeAfterSearch = false;
 

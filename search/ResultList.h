@@ -1,11 +1,22 @@
 #pragma once
 
+#include <QIcon>
+#include <QLabel>
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QTreeView>
+
+class ResultModel;
 
 // The result list: one checked row per newer namesake found by a search, in five columns
 // (name, path, size, type, modified). Rows are keyed by the found file's full path, unique in the
 // list. Each row keeps the indexes of its own two pictures in the large and small image lists.
+//
+// A header click sorts all rows once by that column's text; the direction is one setting of the
+// whole list that every header click reverses, and rows added afterwards are appended unsorted.
+// The list starts out descending, so the first click sorts ascending. Texts compare ignoring
+// letter case; sizes compare as numbers, which is the order of their right-aligned texts.
 class ResultList : public QTreeView {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ResultList)
@@ -35,12 +46,32 @@ public:
     // Header click on the column at this 0-based position: sorts once, flipping the direction.
     void ColumnClick(int column);
 
+    // The panel that shows the number of rows after every added row.
+    void setCountPanel(QLabel* panel);
+    // SubItems 1 (path) to 4 (time), as shown.
+    QString subItemText(qsizetype row, int subItem) const;
+    // The row's own pictures: positions in largeImages() and smallImages().
+    int largeIconOf(qsizetype row) const;
+    int smallIconOf(qsizetype row) const;
+    const QList<QIcon>& largeImages() const;
+    const QList<QIcon>& smallImages() const;
+    bool imagesAttached() const;
+    // SortKey (0 the row text, 1 to 4 the sub-items) and SortOrder, as the last click left them.
+    int sortKey() const { return m_sortKey; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+    ResultModel* resultModel() const { return m_model; }
+
 signals:
     // A click on a row (ItemClick) and any click on the list (Click).
     void ItemClick(qsizetype row);
     void Click();
 
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
 private:
-    struct Private;
-    Private* d = nullptr;
+    ResultModel* m_model = nullptr;
+    QPointer<QLabel> m_countPanel;
+    int m_sortKey = 0;
+    Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
 };

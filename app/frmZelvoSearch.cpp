@@ -1,0 +1,136 @@
+// The search run: the Start and Stop commands, StartSearch around the folder walk, the handling
+// of each entry the walk reports, and the row click that finds a result's namesake.
+#include "app/frmZelvo.h"
+
+#include "components/DirTreeView.h"
+#include "components/DirWalker.h"
+#include "components/FileFind.h"
+#include "components/FileListView.h"
+#include "components/RecentPairs.h"
+#include "search/ResultList.h"
+#include "search/SearchMatcher.h"
+
+#include <QFileInfo>
+#include <QLabel>
+
+void frmZelvo::wireSearch() {
+    connect(fndModify, &FileFind::Found, this, &frmZelvo::FoundEntry);
+    connect(fndModify, &FileFind::Walked, this, &frmZelvo::fndModify_Walked);
+    connect(lsvFind, &ResultList::ItemClick, this, &frmZelvo::lsvFind_ItemClick);
+    connect(lsvFind, &ResultList::Click, this, &frmZelvo::UpdateCommandState);
+    lsvFind->setCountPanel(panel(QStringLiteral("Count")));
+}
+
+bool frmZelvo::isSearching() const {
+    return m_searchRunning || !fndModify->Stopped();
+}
+
+void frmZelvo::StartCommand() {
+    // A shortcut can arrive while a search runs (the menu enabled it when last opened, idle);
+    // a walk inside the walk would leave the outer one's state to the inner one's end.
+    if (isSearching())
+        return;
+    if (m_recentPairs != nullptr)
+        m_recentPairs->Add(trvFolder->path() + QChar(0x2192) + trvFind->path());
+    StartSearch();
+    UpdateCommandState();
+}
+
+void frmZelvo::StopCommand() {
+    fndModify->setStopped(true);
+    UpdateCommandState();
+}
+
+void frmZelvo::StartSearch() {
+    if (isSearching())
+        return;
+    m_searchRunning = true;
+
+    panel(QStringLiteral("Count"))->setText(QStringLiteral("0"));
+    lsvFind->removeAllRows();
+    lsvFind->clearImages();
+    trvFolder->setEnabled(false);
+    trvFind->setEnabled(false);
+    ShowInfo(QStringLiteral("検索中..."));
+
+    // Only the target folder's namesakes can give a row: the walk raises those one by one and
+    // sums up the others per batch.
+    m_targets = std::make_shared<const TargetIndex>(lsvFolder->path(), lsvFolder->Files());
+    fndModify->setScreen(lsvFolder->Files());
+    fndModify->FindFiles(panel(QStringLiteral("Find"))->text(), QStringLiteral("*.*"));
+    m_targets.reset();
+
+    ShowInfo(QStringLiteral("検索終了"));
+    trvFolder->setEnabled(true);
+    trvFind->setEnabled(true);
+    m_searchRunning = false;
+    UpdateCommandState();
+
+    if (m_closeAfterSearch) {
+        // A close by the program arrived during the walk; it goes ahead now that the walk is over.
+        m_closeAfterSearch = false;
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
+}
+
+void frmZelvo::Found(const QString& folder, const QString& name) {
+    const QString path = walk::joinPath(folder, name);
+    ShowInfo(path);
+    FoundEntry(folder, name, QFileInfo(path).isDir());
+}
+
+void frmZelvo::FoundEntry(const QString& folder, const QString& name, bool isDirectory) {
+    if (!CommandStateShown) {
+        UpdateCommandState();
+        CommandStateShown = true;
+    }
+    if (isDirectory)
+        return;
+
+    // Outside a search (a direct call) the target folder is indexed for this one entry.
+    const std::shared_ptr<const TargetIndex> targets =
+        m_targets ? m_targets
+                  : std::make_shared<const TargetIndex>(lsvFolder->path(), lsvFolder->Files());
+    if (const QStringList* namesakes = targets->namesakes(name)) {
+        // Any failure from here ends this entry silently and leaves CommandStateShown as it is.
+        const QString foundPath = walk::joinPath(folder, name);
+        const std::optional<qint64> found = modifiedSeconds(foundPath);
+        if (!found)
+            return;
+        for (const QString& targetName : *namesakes) {
+            const std::optional<qint64> target = modifiedSeconds(targets->targetPath(targetName));
+            if (!target)
+                return;
+            if (isNewer(*found, *target) && !lsvFind->AddResultRow(foundPath, name))
+                return;
+        }
+    }
+    CommandStateShown = false;
+}
+
+void frmZelvo::fndModify_Walked(const QString& lastPath, bool lastIsDirectory, qint64 passedFiles,
+                                qint64 passedFolders) {
+    ShowInfo(lastPath);
+    if (passedFiles + passedFolders == 0)
+        return;
+    // The entries the walk passed over have no namesake: each refreshes the command state when
+    // the one before it was a file, a file clears CommandStateShown and a folder sets it.
+    const qint64 filesBeforeLast = passedFiles - (lastIsDirectory ? 0 : 1);
+    if (!CommandStateShown || filesBeforeLast > 0)
+        UpdateCommandState();
+    CommandStateShown = lastIsDirectory;
+}
+
+void frmZelvo::lsvFind_ItemClick(qsizetype row) {
+    // The target list keys its rows by the upper-cased path, so a difference in case still finds
+    // the namesake; a namesake no longer listed selects nothing.
+    const QString key =
+        FileListView::keyFor(panel(QStringLiteral("Folder"))->text(), lsvFind->rowText(row))
+            .toUpper();
+    const qsizetype target = lsvFolder->findRow(key);
+    if (target >= 0) {
+        lsvFolder->selectRow(target);
+        lsvFolder->ensureRowVisible(target);
+    }
+    UpdateCommandState();
+}

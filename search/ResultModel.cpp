@@ -1,0 +1,215 @@
+#include "search/ResultModel.h"
+
+#include "search/ResultText.h"
+
+#include <algorithm>
+#include <numeric>
+
+ResultModel::ResultModel(QObject* parent)
+    : QAbstractTableModel(parent) {}
+
+int ResultModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int ResultModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QString ResultModel::headerText(int column) {
+    switch (column) {
+    case Name:
+        return QStringLiteral("名前");
+    case Path:
+        return QStringLiteral("パス");
+    case Size:
+        return QStringLiteral("サイズ");
+    case Type:
+        return QStringLiteral("種類");
+    case Modified:
+        return QStringLiteral("更新日時");
+    default:
+        return {};
+    }
+}
+
+Qt::Alignment ResultModel::alignment(int column) {
+    return (column == Size ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+}
+
+QString ResultModel::columnText(qsizetype i, int column) const {
+    const Row& r = row(i);
+    switch (column) {
+    case Name:
+        return r.text;
+    case Path:
+        return r.pathText;
+    case Size:
+        return ResultText::SizeText(r.size);
+    case Type:
+        return r.typeText;
+    case Modified:
+        return r.timeText;
+    default:
+        return {};
+    }
+}
+
+QVariant ResultModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= int(m_rows.size()))
+        return {};
+    const Row& r = m_rows[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return columnText(index.row(), index.column());
+    case Qt::DecorationRole:
+        if (index.column() == Name && m_attached && r.smallIcon >= 0 &&
+            r.smallIcon < m_small.size())
+            return m_small.at(r.smallIcon);
+        return {};
+    case Qt::CheckStateRole:
+        if (index.column() == Name)
+            return r.checked ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::TextAlignmentRole:
+        return int(alignment(index.column()));
+    case Qt::ToolTipRole:
+        return index.column() == Name ? r.key : QVariant();
+    default:
+        return {};
+    }
+}
+
+bool ResultModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || index.column() != Name || role != Qt::CheckStateRole)
+        return false;
+    setChecked(index.row(), value.toInt() == Qt::Checked);
+    return true;
+}
+
+Qt::ItemFlags ResultModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (index.column() == Name)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (role == Qt::DisplayRole)
+        return headerText(section);
+    if (role == Qt::TextAlignmentRole)
+        return int(alignment(section));
+    return {};
+}
+
+bool ResultModel::append(Row row) {
+    if (m_keys.contains(row.key))
+        return false;
+    if (row.pathText == m_lastPathText)
+        row.pathText = m_lastPathText;
+    else
+        m_lastPathText = row.pathText;
+    const int at = int(m_rows.size());
+    beginInsertRows(QModelIndex(), at, at);
+    m_keys.insert(row.key);
+    m_rows.push_back(std::move(row));
+    endInsertRows();
+    return true;
+}
+
+void ResultModel::clear() {
+    beginResetModel();
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_keys.clear();
+    m_keys.squeeze();
+    m_lastPathText.clear();
+    endResetModel();
+}
+
+void ResultModel::setChecked(qsizetype i, bool checked) {
+    if (i < 0 || i >= size() || m_rows[size_t(i)].checked == checked)
+        return;
+    m_rows[size_t(i)].checked = checked;
+    const QModelIndex at = index(int(i), Name);
+    emit dataChanged(at, at, {Qt::CheckStateRole});
+}
+
+int ResultModel::appendLargeImage(const QIcon& icon) {
+    m_large.append(icon);
+    return int(m_large.size() - 1);
+}
+
+int ResultModel::appendSmallImage(const QIcon& icon) {
+    m_small.append(icon);
+    return int(m_small.size() - 1);
+}
+
+void ResultModel::setImagesAttached(bool attached) {
+    if (m_attached == attached)
+        return;
+    m_attached = attached;
+    if (!m_rows.empty())
+        emit dataChanged(index(0, Name), index(int(m_rows.size()) - 1, Name), {Qt::DecorationRole});
+}
+
+void ResultModel::clearImages() {
+    setImagesAttached(false);
+    m_large.clear();
+    m_large.squeeze();
+    m_small.clear();
+    m_small.squeeze();
+}
+
+void ResultModel::sortRows(int column, Qt::SortOrder order) {
+    if (column < 0 || column >= ColumnCount || m_rows.size() < 2)
+        return;
+
+    // Sizes compare as numbers: for the right-aligned size text that is its text order (a space
+    // sorts before every digit), for every size below 10^16 bytes. The other columns compare
+    // their texts ignoring letter case.
+    auto less = [this, column](size_t a, size_t b) {
+        const Row& x = m_rows[a];
+        const Row& y = m_rows[b];
+        switch (column) {
+        case Size:
+            return x.size < y.size;
+        case Name:
+            return QString::compare(x.text, y.text, Qt::CaseInsensitive) < 0;
+        case Path:
+            return QString::compare(x.pathText, y.pathText, Qt::CaseInsensitive) < 0;
+        case Type:
+            return QString::compare(x.typeText, y.typeText, Qt::CaseInsensitive) < 0;
+        default:
+            return QString::compare(x.timeText, y.timeText, Qt::CaseInsensitive) < 0;
+        }
+    };
+
+    std::vector<size_t> perm(m_rows.size());
+    std::iota(perm.begin(), perm.end(), size_t(0));
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(perm.begin(), perm.end(), less);
+    else
+        std::stable_sort(perm.begin(), perm.end(), [&](size_t a, size_t b) { return less(b, a); });
+
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> newRowOf(m_rows.size());
+    std::vector<Row> sorted;
+    sorted.reserve(m_rows.size());
+    for (size_t i = 0; i < perm.size(); ++i) {
+        newRowOf[perm[i]] = int(i);
+        sorted.push_back(std::move(m_rows[perm[i]]));
+    }
+    m_rows = std::move(sorted);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& old : before)
+        after.append(index(newRowOf[size_t(old.row())], old.column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}

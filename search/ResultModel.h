@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <vector>
+
+// The rows of the result list and its two image lists, kept lean for lists of 100,000 rows and
+// more: one plain record per row, the size kept as a number and made text when drawn, texts that
+// rows have in common shared. Keys are unique; the model refuses a second row with a key it holds.
+class ResultModel final : public QAbstractTableModel {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ResultModel)
+
+public:
+    enum Column { Name, Path, Size, Type, Modified, ColumnCount };
+
+    struct Row {
+        QString key;        // the found file's full path
+        QString text;       // its name, as the walk reported it
+        QString pathText;   // sub-item 1
+        qint64 size = 0;    // sub-item 2, as SizeText shows it
+        QString typeText;   // sub-item 3
+        QString timeText;   // sub-item 4
+        int largeIcon = -1; // positions in the image lists
+        int smallIcon = -1;
+        bool checked = true;
+    };
+
+    explicit ResultModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    static QString headerText(int column);
+    static Qt::Alignment alignment(int column);
+
+    bool contains(const QString& key) const { return m_keys.contains(key); }
+    // Appends a row; false, and nothing changes, when its key is taken.
+    bool append(Row row);
+    void clear();
+    qsizetype size() const { return qsizetype(m_rows.size()); }
+    const Row& row(qsizetype i) const { return m_rows[size_t(i)]; }
+    // The text of column 0 (the row text) to 4 (sub-items 1 to 4), as the list shows it.
+    QString columnText(qsizetype i, int column) const;
+    void setChecked(qsizetype i, bool checked);
+
+    // Image lists: append gives the new picture's position.
+    int appendLargeImage(const QIcon& icon);
+    int appendSmallImage(const QIcon& icon);
+    const QList<QIcon>& largeImages() const { return m_large; }
+    const QList<QIcon>& smallImages() const { return m_small; }
+    // Detached lists show no pictures; attaching shows them again.
+    void setImagesAttached(bool attached);
+    bool imagesAttached() const { return m_attached; }
+    void clearImages();
+
+    // One stable sort of all rows by the column's text; persistent indexes (the selection, the
+    // current row) follow their rows.
+    void sortRows(int column, Qt::SortOrder order);
+
+private:
+    std::vector<Row> m_rows;
+    QSet<QString> m_keys;
+    QList<QIcon> m_large;
+    QList<QIcon> m_small;
+    bool m_attached = false;
+    QString m_lastPathText; // consecutive rows of one folder share their path text
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// The texts of the result list's size and time columns. Both are made so that the list's text
+// order on the column is the order of the values: sizes right-aligned in a fixed field, times
+// with four-digit years and two-digit fields.
+namespace ResultText {
+
+// Plain decimal bytes, right-aligned in 15 characters with spaces on the left (longer values are
+// not cut). Example: 1234 gives eleven spaces followed by 1234.
+QString SizeText(qint64 bytes);
+
+// "yyyy/MM/dd HH:mm:ss", the time as given (local time for a file's modification time).
+QString TimeText(const QDateTime& modified);
+
+} // namespace ResultText

@@ -1,0 +1,31 @@
+#include "search/SearchMatcher.h"
+
+#include "components/DirWalker.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+TargetIndex::TargetIndex(const QString& folder, const QStringList& names)
+    : m_folder(folder)
+    , m_size(names.size()) {
+    m_byFolded.reserve(names.size());
+    for (const QString& name : names)
+        m_byFolded[walk::foldName(name)].append(name);
+}
+
+const QStringList* TargetIndex::namesakes(const QString& name) const {
+    const auto it = m_byFolded.constFind(walk::foldName(name));
+    return it == m_byFolded.constEnd() ? nullptr : &it.value();
+}
+
+QString TargetIndex::targetPath(const QString& targetName) const {
+    return walk::joinPath(m_folder, targetName);
+}
+
+std::optional<qint64> modifiedSeconds(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return qint64(st.st_mtim.tv_sec);
+}

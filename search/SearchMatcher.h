@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The matching rule of a search, free of widgets: a found file is listed for each file of the
+// target folder whose name equals the found name ignoring letter case and whose last-modified
+// time, at whole seconds, is strictly earlier than the found file's.
+//
+// TargetIndex holds the target folder's names by their case-folded form, built once per search,
+// so an entry is matched by one look-up however many files the target folder has.
+class TargetIndex final {
+public:
+    TargetIndex(const QString& folder, const QStringList& names);
+
+    const QString& folder() const { return m_folder; }
+    qsizetype size() const { return m_size; }
+
+    // The target names equal to `name` ignoring letter case, in the order given (more than one
+    // where the folder holds, say, a.txt and A.TXT); nullptr when there is none.
+    const QStringList* namesakes(const QString& name) const;
+
+    // The full path of a target file.
+    QString targetPath(const QString& targetName) const;
+
+private:
+    QString m_folder;
+    qsizetype m_size = 0;
+    QHash<QString, QStringList> m_byFolded;
+};
+
+// A path's last-modified time in whole seconds since the epoch, through symbolic links; nothing
+// when the path cannot be examined (vanished, no access).
+std::optional<qint64> modifiedSeconds(const QString& path);
+
+// The one rule between two times: strictly later, at whole seconds.
+constexpr bool isNewer(qint64 foundSeconds, qint64 targetSeconds) {
+    return foundSeconds > targetSeconds;
+}

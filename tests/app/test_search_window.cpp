@@ -1,0 +1,403 @@
+// The search through the real main window, over real files with set modification times: which
+// found files become rows, the panels, trees and buttons around a search, stopping, a Start during
+// a search, the row click, and closing during a search.
+#include "app/frmZelvo.h"
+#include "components/DirTreeView.h"
+#include "components/FileFind.h"
+#include "components/FileListView.h"
+#include "components/MessageDialogs.h"
+#include "components/RecentPairs.h"
+#include "search/ResultList.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempTree.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+// A file or folder of the target folder or the search root; `second` and `ms` place its
+// modification time after 10:00:00 on the test day.
+struct Item {
+    const char* path;
+    int second = 0;
+    int ms = 0;
+    enum Kind { File, Folder, LinkToNewFile } kind = File;
+};
+
+void setModified(const QString& path, int second, int ms) {
+    const timespec at = {time_t(TempTree::at(10, 0, second).toSecsSinceEpoch()),
+                         long(ms) * 1000000};
+    const timespec times[2] = {at, at};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+void make(const TempTree& tree, const QString& folder, const Item& item) {
+    const QString relative = folder + "/" + QString::fromUtf8(item.path);
+    switch (item.kind) {
+    case Item::File:
+        setModified(tree.file(relative), item.second, item.ms);
+        break;
+    case Item::Folder:
+        tree.dir(relative);
+        break;
+    case Item::LinkToNewFile: {
+        const QString real = tree.file("elsewhere/" + QString::fromUtf8(item.path));
+        setModified(real, item.second, item.ms);
+        QDir().mkpath(QFileInfo(tree.path(relative)).path());
+        ASSERT_TRUE(QFile::link(real, tree.path(relative)));
+        break;
+    }
+    }
+}
+
+void click(QWidget* widget, QPoint at) {
+    const QPointF local(at);
+    const QPointF global(widget->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+class SearchWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { QFile::remove(iniPath()); }
+    void TearDown() override {
+        window.reset();
+        QFile::remove(iniPath());
+    }
+
+    // Where the window's settings live (the test mode of QStandardPaths moves them).
+    static QString iniPath() {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+               "/Zelvo/Zelvo.ini";
+    }
+
+    // Opens the window on tree's "target" and "root" folders.
+    frmZelvo& open(const TempTree& tree) {
+        window = std::make_unique<frmZelvo>();
+        window->Load();
+        EXPECT_TRUE(window->trvFolder->setPath(tree.dir("target")));
+        EXPECT_TRUE(window->trvFind->setPath(tree.dir("root")));
+        return *window;
+    }
+
+    QString text(const char* key) const { return window->panel(QLatin1String(key))->text(); }
+    bool enabled(const char* key) const { return window->button(QLatin1String(key))->isEnabled(); }
+
+    // The rows as "key relative to root | text", in list order.
+    QStringList rows(const TempTree& tree) const {
+        QStringList out;
+        const QString prefix = tree.path("root") + "/";
+        for (qsizetype i = 0; i < window->lsvFind->rowCount(); ++i) {
+            QString key = window->lsvFind->rowKey(i);
+            if (key.startsWith(prefix))
+                key = key.mid(prefix.size());
+            out.append(key + " | " + window->lsvFind->rowText(i));
+        }
+        out.sort();
+        return out;
+    }
+
+    // Runs `check` at the first found entry of a search started by the Start command.
+    void duringSearch(const std::function<void()>& check) {
+        bool ran = false;
+        auto connection = QObject::connect(window->fndModify, &FileFind::Found, window.get(), [&] {
+            if (!ran) {
+                ran = true;
+                check();
+            }
+        });
+        window->StartCommand();
+        QObject::disconnect(connection);
+        ASSERT_TRUE(ran) << "the search reported no entry";
+    }
+
+    std::unique_ptr<frmZelvo> window;
+};
+
+TEST_F(SearchWindowTest, NewerNamesakesBecomeCheckedRows) {
+    struct Row {
+        const char* name;
+        std::vector<Item> target;
+        std::vector<Item> found;
+        QStringList rows;
+    };
+    const Row table[] = {
+        {"newer", {{"a.txt", 0}}, {{"a.txt", 1}}, {"a.txt | a.txt"}},
+        {"equal", {{"a.txt", 0}}, {{"a.txt", 0}}, {}},
+        {"older", {{"a.txt", 1}}, {{"a.txt", 0}}, {}},
+        {"later only within the second", {{"a.txt", 0, 100}}, {{"a.txt", 0, 900}}, {}},
+        {"case differs: text as found, key the found path",
+         {{"a.txt", 0}},
+         {{"sub/A.TXT", 1}},
+         {"sub/A.TXT | A.TXT"}},
+        {"non-ASCII case differs",
+         {{"Äpfel.txt", 0}},
+         {{"äPFEL.TXT", 1}},
+         {"äPFEL.TXT | äPFEL.TXT"}},
+        {"same name in three folders",
+         {{"a.txt", 0}},
+         {{"x/a.txt", 1}, {"y/a.txt", 2}, {"y/z/a.txt", 3}},
+         {"x/a.txt | a.txt", "y/a.txt | a.txt", "y/z/a.txt | a.txt"}},
+        {"a folder named like a target file",
+         {{"a.txt", 0}},
+         {{"a.txt", 0, 0, Item::Folder}, {"a.txt/other.txt", 5}},
+         {}},
+        {"empty root", {{"a.txt", 0}}, {}, {}},
+        {"empty target folder", {}, {{"a.txt", 1}, {"sub/b.txt", 1}}, {}},
+        {"no namesake", {{"a.txt", 0}}, {{"b.txt", 1}}, {}},
+        {"a.txt and A.TXT side by side, both older: one row",
+         {{"a.txt", 0}, {"A.TXT", 0}},
+         {{"a.txt", 1}},
+         {"a.txt | a.txt"}},
+        {"a.txt and A.TXT side by side, one older: one row",
+         {{"a.txt", 5}, {"A.TXT", 0}},
+         {{"A.txt", 1}},
+         {"A.txt | A.txt"}},
+        {"a link to a newer file is a file",
+         {{"a.txt", 0}},
+         {{"a.txt", 1, 0, Item::LinkToNewFile}},
+         {"a.txt | a.txt"}},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.name);
+        TempTree tree;
+        for (const Item& item : row.target)
+            make(tree, "target", item);
+        for (const Item& item : row.found)
+            make(tree, "root", item);
+        frmZelvo& w = open(tree);
+
+        w.StartCommand();
+        EXPECT_EQ(rows(tree), row.rows);
+        EXPECT_EQ(text("Count"), QString::number(row.rows.size()));
+        EXPECT_EQ(text("Info"), "検索終了");
+        for (qsizetype i = 0; i < w.lsvFind->rowCount(); ++i)
+            EXPECT_TRUE(w.lsvFind->isChecked(i));
+    }
+}
+
+TEST_F(SearchWindowTest, StartRecordsThePairFirstEvenWhenNothingIsFound) {
+    TempTree tree;
+    frmZelvo& w = open(tree);
+    w.StartCommand();
+    ASSERT_FALSE(w.recentPairs()->entries().isEmpty());
+    EXPECT_EQ(w.recentPairs()->entries().first(),
+              tree.path("target") + QChar(0x2192) + tree.path("root"));
+    EXPECT_EQ(text("Count"), "0");
+    EXPECT_EQ(text("Info"), "検索終了");
+    EXPECT_FALSE(w.isSearching());
+}
+
+TEST_F(SearchWindowTest, PanelsTreesAndButtonsDuringAndAfterASearch) {
+    TempTree tree;
+    make(tree, "target", {"a.txt", 0});
+    for (int i = 0; i < 30; ++i)
+        make(tree, "root", {QString("d%1/a.txt").arg(i).toUtf8().constData(), 1});
+    frmZelvo& w = open(tree);
+    // A row from an earlier search is gone once the next one starts.
+    ASSERT_TRUE(w.lsvFind->AddResultRow(tree.path("target/a.txt"), "a.txt"));
+
+    std::vector<QString> countAtEachEntry;
+    auto counting = QObject::connect(w.fndModify, &FileFind::Found, &w, [&] {
+        countAtEachEntry.push_back(text("Count") + "/" + QString::number(w.lsvFind->rowCount()));
+    });
+    duringSearch([&] {
+        EXPECT_TRUE(w.isSearching());
+        EXPECT_FALSE(w.trvFolder->isEnabled());
+        EXPECT_FALSE(w.trvFind->isEnabled());
+        EXPECT_FALSE(enabled("Start"));
+        EXPECT_TRUE(enabled("Stop"));
+        EXPECT_FALSE(enabled("Refresh"));
+        EXPECT_TRUE(enabled("Drive"));
+    });
+    QObject::disconnect(counting);
+
+    EXPECT_EQ(w.lsvFind->rowCount(), 30);
+    EXPECT_EQ(text("Count"), "30");
+    for (const QString& seen : countAtEachEntry) {
+        const QStringList parts = seen.split('/');
+        EXPECT_EQ(parts[0], parts[1]) << "Count follows every added row";
+    }
+    EXPECT_EQ(text("Info"), "検索終了");
+    EXPECT_TRUE(w.trvFolder->isEnabled());
+    EXPECT_TRUE(w.trvFind->isEnabled());
+    EXPECT_TRUE(enabled("Start"));
+    EXPECT_FALSE(enabled("Stop"));
+    EXPECT_FALSE(enabled("Copy")) << "no row is selected";
+}
+
+TEST_F(SearchWindowTest, StopInMidWalkKeepsTheRowsFoundSoFar) {
+    TempTree tree;
+    make(tree, "target", {"a.txt", 0});
+    for (int i = 0; i < 200; ++i)
+        make(tree, "root", {QString("d%1/a.txt").arg(i).toUtf8().constData(), 1});
+    frmZelvo& w = open(tree);
+
+    duringSearch([&] { w.StopCommand(); });
+    EXPECT_GE(w.lsvFind->rowCount(), 1);
+    EXPECT_LT(w.lsvFind->rowCount(), 200);
+    for (qsizetype i = 0; i < w.lsvFind->rowCount(); ++i)
+        EXPECT_TRUE(w.lsvFind->isChecked(i));
+    EXPECT_EQ(text("Count"), QString::number(w.lsvFind->rowCount()));
+    EXPECT_EQ(text("Info"), "検索終了");
+    EXPECT_TRUE(w.trvFolder->isEnabled());
+    EXPECT_TRUE(w.trvFind->isEnabled());
+    EXPECT_FALSE(w.isSearching());
+    EXPECT_TRUE(enabled("Start"));
+    EXPECT_FALSE(enabled("Stop"));
+}
+
+TEST_F(SearchWindowTest, AStartDuringASearchIsIgnored) {
+    TempTree tree;
+    make(tree, "target", {"a.txt", 0});
+    for (int i = 0; i < 50; ++i)
+        make(tree, "root", {QString("d%1/a.txt").arg(i).toUtf8().constData(), 1});
+    frmZelvo& w = open(tree);
+
+    duringSearch([&] {
+        const qsizetype rowsBefore = w.lsvFind->rowCount();
+        w.StartCommand(); // as Ctrl+F does when the Search menu was last opened while idle
+        EXPECT_TRUE(w.isSearching());
+        EXPECT_FALSE(w.trvFind->isEnabled()) << "no inner search ended and enabled the trees";
+        EXPECT_EQ(w.lsvFind->rowCount(), rowsBefore) << "no inner search emptied the list";
+        EXPECT_NE(text("Info"), "検索終了");
+    });
+    EXPECT_EQ(w.lsvFind->rowCount(), 50) << "the running search went on to the end";
+    EXPECT_EQ(text("Count"), "50");
+}
+
+TEST_F(SearchWindowTest, WhileMinimizedTheCaptionFollowsInfo) {
+    TempTree tree;
+    make(tree, "target", {"a.txt", 0});
+    make(tree, "root", {"sub/a.txt", 1});
+    make(tree, "root", {"sub/other.dat", 1});
+    frmZelvo& w = open(tree);
+    w.showMinimized();
+    QApplication::processEvents();
+    ASSERT_TRUE(w.isMinimized());
+
+    QStringList captions;
+    QObject::connect(&w, &QWidget::windowTitleChanged, &w,
+                     [&](const QString& title) { captions.append(title); });
+    w.StartCommand();
+    ASSERT_GE(captions.size(), 3) << captions.join(", ").toStdString();
+    EXPECT_EQ(captions.first(), "検索中...");
+    EXPECT_EQ(captions.last(), "検索終了");
+    for (qsizetype i = 1; i + 1 < captions.size(); ++i)
+        EXPECT_TRUE(captions[i].startsWith(tree.path("root") + "/")) << captions[i].toStdString();
+}
+
+TEST_F(SearchWindowTest, ARowClickSelectsItsNamesakeInTheTargetList) {
+    TempTree tree;
+    make(tree, "target", {"a.txt", 0});
+    make(tree, "target", {"b.txt", 0});
+    make(tree, "root", {"sub/A.TXT", 1});
+    frmZelvo& w = open(tree);
+    w.resize(1000, 700);
+    w.show();
+    QApplication::processEvents();
+    w.StartCommand();
+    ASSERT_EQ(w.lsvFind->rowCount(), 1);
+    QApplication::processEvents();
+
+    const qsizetype target =
+        w.lsvFolder->findRow(FileListView::keyFor(tree.path("target"), "a.txt"));
+    ASSERT_GE(target, 0);
+    ASSERT_FALSE(w.lsvFolder->isRowSelected(target));
+    const QPoint onRow = w.lsvFind->visualRect(w.lsvFind->model()->index(0, 0)).center();
+    click(w.lsvFind->viewport(), onRow);
+    EXPECT_TRUE(w.lsvFind->isRowSelected(0));
+    EXPECT_TRUE(w.lsvFolder->isRowSelected(target)) << "found despite the case difference";
+    EXPECT_TRUE(enabled("Copy"));
+    EXPECT_TRUE(enabled("Bat"));
+
+    // A namesake removed since the search: nothing is selected, the command state still follows.
+    ASSERT_TRUE(QFile::remove(tree.path("target/a.txt")));
+    w.lsvFolder->Refresh();
+    w.button("Copy")->setEnabled(false);
+    click(w.lsvFind->viewport(), onRow);
+    for (qsizetype i = 0; i < w.lsvFolder->rowCount(); ++i)
+        EXPECT_FALSE(w.lsvFolder->isRowSelected(i));
+    EXPECT_TRUE(enabled("Copy"));
+
+    // A click beside the rows clears the selection, and the buttons follow.
+    click(w.lsvFind->viewport(), QPoint(5, w.lsvFind->viewport()->height() - 5));
+    EXPECT_FALSE(w.lsvFind->hasSelectedRow());
+    EXPECT_FALSE(enabled("Copy"));
+    EXPECT_FALSE(enabled("Bat"));
+}
+
+TEST_F(SearchWindowTest, TheCloseQuestionDuringASearch) {
+    TempTree tree;
+    make(tree, "target", {"a.txt", 0});
+    for (int i = 0; i < 200; ++i)
+        make(tree, "root", {QString("d%1/a.txt").arg(i).toUtf8().constData(), 1});
+    frmZelvo& w = open(tree);
+    w.show();
+
+    struct Row {
+        const char* name;
+        int answer;
+        bool searchRunsToTheEnd;
+    };
+    for (const Row& row : {Row{"Yes stops the search", MessageDialogs::AnswerYes, false},
+                           Row{"No lets it run", MessageDialogs::AnswerNo, true}}) {
+        SCOPED_TRACE(row.name);
+        ScriptedDialogs dialogs({row.answer});
+        bool cancelled = false;
+        duringSearch([&] { cancelled = w.CloseRequest(frmZelvo::CloseReason::Frame); });
+        EXPECT_TRUE(cancelled) << "both answers cancel the close";
+        EXPECT_EQ(dialogs.calls().size(), 1);
+        EXPECT_EQ(w.lsvFind->rowCount() == 200, row.searchRunsToTheEnd);
+        EXPECT_EQ(text("Info"), "検索終了");
+        EXPECT_TRUE(w.trvFind->isEnabled());
+        EXPECT_TRUE(w.isVisible());
+    }
+}
+
+TEST_F(SearchWindowTest, ExitDuringASearchStopsTheWalkThenClosesAndStores) {
+    TempTree tree;
+    make(tree, "target", {"a.txt", 0});
+    for (int i = 0; i < 200; ++i)
+        make(tree, "root", {QString("d%1/a.txt").arg(i).toUtf8().constData(), 1});
+    frmZelvo& w = open(tree);
+    w.show();
+    ScriptedDialogs dialogs;
+
+    duringSearch([&] { w.mnuF[11]->trigger(); }); // "終了(&X)"
+    EXPECT_LT(w.lsvFind->rowCount(), 200) << "the walk was stopped";
+    QApplication::processEvents();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(dialogs.calls().isEmpty()) << "Exit asks nothing";
+    const QSettings stored(iniPath(), QSettings::IniFormat);
+    EXPECT_EQ(stored.value("FindPath").toString(), tree.path("root"));
+    EXPECT_EQ(stored.value("FolderPath").toString(), tree.path("target"));
+}
+
+} // namespace

@@ -1,0 +1,247 @@
+// The result list on real files: what a row holds, the size and time texts, the columns, sorting
+// by a header click, the click signals, and emptying the rows and the image lists.
+#include "components/FileInfo.h"
+#include "components/Twips.h"
+#include "search/ResultList.h"
+#include "search/ResultModel.h"
+#include "search/ResultText.h"
+#include "support/TempTree.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+QString spaces(int n) {
+    return QString(n, QLatin1Char(' '));
+}
+
+// A left click as the window system delivers it: press, then release, at one point.
+void click(QWidget* widget, QPoint at) {
+    const QPointF local(at);
+    const QPointF global(widget->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+void showNow(QWidget& widget, int width, int height) {
+    widget.resize(width, height);
+    widget.show();
+    QApplication::processEvents();
+}
+
+TEST(ResultText, SizeTextIsRightAlignedIn15Characters) {
+    struct Row {
+        qint64 bytes;
+        QString text;
+    };
+    const Row rows[] = {
+        {0, spaces(14) + "0"},
+        {1234, spaces(11) + "1234"},
+        {2147483647, spaces(5) + "2147483647"},
+        {2147483648LL, spaces(5) + "2147483648"}, // 2 GiB and more stay positive
+        {5LL << 30, spaces(5) + "5368709120"},
+        {999999999999999LL, "999999999999999"},
+        {10000000000000000LL, "10000000000000000"}, // longer values are not cut
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.bytes);
+        EXPECT_EQ(ResultText::SizeText(row.bytes), row.text);
+    }
+}
+
+TEST(ResultText, TimeTextHasFixedFields) {
+    EXPECT_EQ(ResultText::TimeText(QDateTime(QDate(2000, 12, 31), QTime(23, 59, 58))),
+              "2000/12/31 23:59:58");
+    EXPECT_EQ(ResultText::TimeText(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))),
+              "2024/01/02 03:04:05");
+}
+
+class ResultListTest : public ::testing::Test {
+protected:
+    ResultListTest() { list.setCountPanel(&count); }
+
+    // A file of that many bytes; each call one second later than the one before.
+    QString file(const QString& relative, qsizetype bytes = 0) {
+        return tree.file(relative, QByteArray(bytes, 'x'), TempTree::at(10, 0, m_second++));
+    }
+    QStringList texts() const {
+        QStringList out;
+        for (qsizetype i = 0; i < list.rowCount(); ++i)
+            out.append(list.rowText(i));
+        return out;
+    }
+
+    TempTree tree;
+    QLabel count;
+    ResultList list;
+
+private:
+    int m_second = 1;
+};
+
+TEST_F(ResultListTest, AddResultRowFillsACheckedRowWithItsOwnPictures) {
+    const QString first = file("dir/a.txt", 1234);
+    ASSERT_TRUE(list.AddResultRow(first, "a.txt"));
+    ASSERT_EQ(list.rowCount(), 1);
+    EXPECT_EQ(list.rowKey(0), first);
+    EXPECT_EQ(list.rowText(0), "a.txt");
+    EXPECT_EQ(list.subItemText(0, 1), tree.path("dir"));
+    EXPECT_EQ(list.subItemText(0, 2), spaces(11) + "1234");
+    FileInfo info;
+    ASSERT_TRUE(info.SetFile(first));
+    EXPECT_EQ(list.subItemText(0, 3), info.TypeText());
+    EXPECT_EQ(list.subItemText(0, 4), "2024/05/01 10:00:01");
+    EXPECT_TRUE(list.isChecked(0));
+    EXPECT_EQ(count.text(), "1");
+
+    const QString second = file("dir/B.TXT");
+    ASSERT_TRUE(list.AddResultRow(second, "B.TXT"));
+    EXPECT_EQ(count.text(), "2");
+    EXPECT_EQ(list.largeIconOf(0), 0);
+    EXPECT_EQ(list.smallIconOf(0), 0);
+    EXPECT_EQ(list.largeIconOf(1), 1);
+    EXPECT_EQ(list.smallIconOf(1), 1);
+    EXPECT_EQ(list.largeImages().size(), 2);
+    EXPECT_EQ(list.smallImages().size(), 2);
+    EXPECT_TRUE(list.imagesAttached());
+
+    // A taken key leaves the first row and the old count.
+    EXPECT_FALSE(list.AddResultRow(first, "other"));
+    EXPECT_EQ(list.rowCount(), 2);
+    EXPECT_EQ(list.rowText(0), "a.txt");
+    EXPECT_EQ(count.text(), "2");
+
+    // A file that cannot be described gives no row.
+    EXPECT_FALSE(list.AddResultRow(tree.path("dir/gone.txt"), "gone.txt"));
+    EXPECT_EQ(list.rowCount(), 2);
+    EXPECT_EQ(count.text(), "2");
+}
+
+TEST_F(ResultListTest, SizesOf2GiBAndMoreShowAsTheyAre) {
+    const QString big = file("big.bin");
+    QFile f(big);
+    ASSERT_TRUE(f.resize(3LL << 30)); // sparse: no disk space taken
+    ASSERT_TRUE(list.AddResultRow(big, "big.bin"));
+    EXPECT_EQ(list.subItemText(0, 2), spaces(5) + "3221225472");
+}
+
+TEST_F(ResultListTest, FiveColumnsWithTheirHeadersWidthsAndAlignment) {
+    struct Column {
+        const char* header;
+        int twips;
+        Qt::Alignment horizontal;
+    };
+    const Column columns[] = {{"名前", 1440, Qt::AlignLeft},
+                              {"パス", 3000, Qt::AlignLeft},
+                              {"サイズ", 1440, Qt::AlignRight},
+                              {"種類", 1440, Qt::AlignLeft},
+                              {"更新日時", 1440, Qt::AlignLeft}};
+    ASSERT_TRUE(list.AddResultRow(file("a.txt", 5), "a.txt"));
+    QAbstractItemModel* model = list.model();
+    ASSERT_EQ(model->columnCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(columns[i].header);
+        EXPECT_EQ(model->headerData(i, Qt::Horizontal).toString(), columns[i].header);
+        EXPECT_EQ(list.header()->sectionSize(i), Twips::toPixels(columns[i].twips, &list));
+        const auto cell = Qt::Alignment(model->index(0, i).data(Qt::TextAlignmentRole).toInt());
+        EXPECT_EQ(cell & Qt::AlignHorizontal_Mask, columns[i].horizontal);
+    }
+    EXPECT_EQ(model->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+}
+
+TEST_F(ResultListTest, AHeaderClickSortsOnceAndFlipsTheOneDirection) {
+    for (const auto& [name, bytes] :
+         {std::pair{"c.txt", 10000}, {"A.txt", 999}, {"b.txt", 1000}, {"d.txt", 0}})
+        ASSERT_TRUE(list.AddResultRow(file(name, bytes), name));
+    list.selectionModel()->select(list.model()->index(1, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+    list.ColumnClick(2); // "サイズ": the first click sorts ascending
+    EXPECT_EQ(texts(), (QStringList{"d.txt", "A.txt", "b.txt", "c.txt"}));
+    EXPECT_EQ(list.sortKey(), 2);
+    EXPECT_EQ(list.sortOrder(), Qt::AscendingOrder);
+    EXPECT_TRUE(list.isRowSelected(1)) << "the selection follows its row (A.txt)";
+    EXPECT_FALSE(list.isRowSelected(0));
+
+    list.ColumnClick(2);
+    EXPECT_EQ(texts(), (QStringList{"c.txt", "b.txt", "A.txt", "d.txt"}));
+
+    // "名前" after "サイズ": the opposite direction of the size sort, letter case ignored.
+    list.ColumnClick(0);
+    EXPECT_EQ(list.sortOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(texts(), (QStringList{"A.txt", "b.txt", "c.txt", "d.txt"}));
+
+    // Rows added after a click arrive at the end; the next click (reversing) orders them.
+    ASSERT_TRUE(list.AddResultRow(file("0.txt", 1), "0.txt"));
+    EXPECT_EQ(texts().last(), "0.txt");
+    list.ColumnClick(0);
+    EXPECT_EQ(texts(), (QStringList{"d.txt", "c.txt", "b.txt", "A.txt", "0.txt"}));
+
+    // The header reaches ColumnClick: "更新日時" ascending is the order the files were made.
+    showNow(list, 900, 300);
+    QHeaderView* header = list.header();
+    click(header->viewport(), QPoint(header->sectionViewportPosition(4) + 5, header->height() / 2));
+    EXPECT_EQ(list.sortKey(), 4);
+    EXPECT_EQ(texts(), (QStringList{"c.txt", "A.txt", "b.txt", "d.txt", "0.txt"}));
+}
+
+TEST_F(ResultListTest, ClicksOnARowAndOnTheList) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        ASSERT_TRUE(list.AddResultRow(file(name), name));
+    showNow(list, 900, 400);
+    QList<qsizetype> items;
+    int clicks = 0;
+    QObject::connect(&list, &ResultList::ItemClick, [&](qsizetype row) { items.append(row); });
+    QObject::connect(&list, &ResultList::Click, [&] { ++clicks; });
+
+    click(list.viewport(), list.visualRect(list.model()->index(1, 1)).center());
+    EXPECT_EQ(items, QList<qsizetype>{1});
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(list.isRowSelected(1));
+    EXPECT_TRUE(list.hasSelectedRow());
+
+    // Below the last row: a click on the list, on no row.
+    click(list.viewport(), QPoint(10, list.viewport()->height() - 5));
+    EXPECT_EQ(items.size(), 1);
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(ResultListTest, RowsAndPicturesAreEmptiedApart) {
+    ASSERT_TRUE(list.AddResultRow(file("a.txt"), "a.txt"));
+    ASSERT_TRUE(list.AddResultRow(file("b.txt"), "b.txt"));
+    list.setChecked(0, false);
+    EXPECT_FALSE(list.isChecked(0));
+    EXPECT_TRUE(list.isChecked(1));
+
+    list.removeAllRows();
+    EXPECT_EQ(list.rowCount(), 0);
+    EXPECT_EQ(list.smallImages().size(), 2) << "pictures stay until a search empties them";
+
+    list.clearImages();
+    EXPECT_TRUE(list.largeImages().isEmpty());
+    EXPECT_TRUE(list.smallImages().isEmpty());
+    EXPECT_FALSE(list.imagesAttached());
+
+    ASSERT_TRUE(list.AddResultRow(file("c.txt"), "c.txt"));
+    EXPECT_TRUE(list.imagesAttached());
+    EXPECT_EQ(list.smallIconOf(0), 0);
+    EXPECT_EQ(count.text(), "1");
+}
+
+} // namespace
