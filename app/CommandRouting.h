@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 // Which operation a menu item or a toolbar button reaches, and how a recent pair splits back
@@ -60,13 +59,9 @@ struct FolderPair {
     friend bool operator==(const FolderPair&, const FolderPair&) = default;
 };
 
-// A recent pair entry split back into its two folders. An entry is the target folder, "→" and
-// the search root, so it splits at its first "→"; but a folder name may hold a "→" itself, and
-// then the first one is not the joint and would name another folder. So the joint is the first
-// "→" that is followed by an absolute path and at which both sides are folders; failing that,
-// the first one followed by an absolute path, then the first one. Nothing for an entry without
-// any "→" (an empty slot).
-std::optional<FolderPair> splitRecentPair(const QString& entry,
-                                          const std::function<bool(const QString&)>& isFolder);
+// A recent pair entry split back into its two folders at its first "→": the text before it is
+// the target folder, everything after it the search root, also when a folder name holds a "→"
+// itself. Nothing for an entry without any "→" (an empty slot).
+std::optional<FolderPair> splitRecentPair(const QString& entry);
 
 } // namespace CommandRouting

@@ -383,16 +383,21 @@ void frmZelvo::Unload() {
     m_settings->SetValue(QStringLiteral("FindPath"), panel(QStringLiteral("Find"))->text());
     m_settings->SetValue(QStringLiteral("ToolBar"), !clbZelvo->isHidden());
     m_settings->SetValue(QStringLiteral("StatusBar"), !stbZelvo->isHidden());
-    m_settings->SetValue(QStringLiteral("HPos1"),
-                         static_cast<float>(Twips::fromPixels(picHS1->x(), this)));
-    m_settings->SetValue(QStringLiteral("HPos2"),
-                         static_cast<float>(Twips::fromPixels(picHS2->x(), this)));
+    // The split the user chose, not where a narrow window has clamped the bar for now.
+    m_settings->SetValue(QStringLiteral("HPos1"), static_cast<float>(m_splitH1->barLeft()));
+    m_settings->SetValue(QStringLiteral("HPos2"), static_cast<float>(m_splitH2->barLeft()));
     m_settings->SetValue(QStringLiteral("XOption"), m_XOption);
     m_settings->SetValue(QStringLiteral("Removable"), mnuV[3]->isChecked());
     m_settings->SetValue(QStringLiteral("Cdrom"), mnuV[4]->isChecked());
-    m_settings->Sync();
     if (m_recentPairs != nullptr)
         m_recentPairs->Save();
+    m_settings->Sync();
+    if (!m_settings->isWritten()) {
+        MessageDialogs::Show(this,
+                             QStringLiteral("設定を保存できませんでした。\n%1")
+                                 .arg(QDir::toNativeSeparators(m_settings->fileName())),
+                             MessageDialogs::StyleExclamation, QLatin1String(AppInfo::ExeName));
+    }
 }
 
 bool frmZelvo::CloseRequest(CloseReason reason) {

@@ -43,10 +43,6 @@ bool reverseMark(const QList<QAction*>& items, int index) {
     return item->isChecked();
 }
 
-bool isFolder(const QString& path) {
-    return QFileInfo(path).isDir();
-}
-
 } // namespace
 
 // --- menu openings: the only place where the items' states are set ---
@@ -219,7 +215,7 @@ void frmZelvo::RecentPairPick(int index) {
     if (item == nullptr || m_recentPairs == nullptr)
         return;
     // The entry itself, not the caption, which escapes "&" for the menu.
-    const auto pair = CommandRouting::splitRecentPair(m_recentPairs->entryOf(item), isFolder);
+    const auto pair = CommandRouting::splitRecentPair(m_recentPairs->entryOf(item));
     if (!pair)
         return;
 

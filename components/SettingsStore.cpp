@@ -104,7 +104,9 @@ void SettingsStore::Sync() {
 }
 
 bool SettingsStore::isWritten() const {
-    return settings().status() == QSettings::NoError;
+    // A damaged file read as defaults (FormatError) is rewritten soundly; only a failed write
+    // counts.
+    return settings().status() != QSettings::AccessError;
 }
 
 QString SettingsStore::fileName() const {

@@ -33,7 +33,7 @@ public:
     void SetValue(const QString& key, const QVariant& value);
     // Writes pending values to disk.
     void Sync();
-    // False once reading or writing the file failed (unwritable folder, full disk).
+    // False once writing the file failed (unwritable folder, full disk).
     bool isWritten() const;
     QString fileName() const;
 

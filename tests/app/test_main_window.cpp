@@ -183,6 +183,32 @@ TEST_F(MainWindowTest, DamagedSettingsReadAsDefaults) {
     EXPECT_TRUE(w.mnuV[3]->isChecked());
     EXPECT_TRUE(w.mnuV[4]->isChecked());
     EXPECT_EQ(text("Find"), QDir::homePath());
+
+    // The damaged file is replaced by a sound one on the way out, without a warning.
+    ScriptedDialogs dialogs;
+    closeByProgram();
+    EXPECT_TRUE(dialogs.calls().isEmpty());
+    EXPECT_EQ(storedSettings().value("ToolBar").toString(), "true");
+}
+
+TEST_F(MainWindowTest, SettingsThatCannotBeWrittenAreReported)
+{
+    {
+        ScriptedDialogs dialogs;
+        open();
+        closeByProgram();
+        EXPECT_TRUE(dialogs.calls().isEmpty()) << "a normal close stores without a word";
+    }
+    // A folder standing where the settings file belongs makes every write fail.
+    QFile::remove(iniPath());
+    ASSERT_TRUE(QDir().mkpath(iniPath()));
+    ScriptedDialogs dialogs;
+    open();
+    closeByProgram();
+    QDir(iniPath()).removeRecursively();
+    ASSERT_EQ(dialogs.calls().size(), 1);
+    EXPECT_TRUE(dialogs.calls()[0].message.startsWith("設定を保存できませんでした。"));
+    EXPECT_EQ(dialogs.calls()[0].style, 48);
 }
 
 TEST_F(MainWindowTest, AFolderThatCannotBeSetIsSkippedAndStoredAsThePanelShowsIt) {

@@ -73,51 +73,26 @@ TEST(CommandRouting, FileItemsByIndex) {
     EXPECT_EQ(CommandRouting::fileItemAt(12), FileItem::None);
 }
 
-TEST(CommandRouting, RecentPairSplitsAtItsJoint) {
+TEST(CommandRouting, RecentPairSplitsAtItsFirstArrow) {
     const QString arrow(QChar(0x2192));
     struct Row {
         const char* name;
         QString entry;
-        QStringList folders; // what exists
         std::optional<FolderPair> pair;
     };
     const Row rows[] = {
-        {"plain",
-         "/work" + arrow + "/backup",
-         {"/work", "/backup"},
-         FolderPair{"/work", "/backup"}},
-        {"folders gone", "/work" + arrow + "/backup", {}, FolderPair{"/work", "/backup"}},
-        {"drive letters split at the first",
-         "C:\\work" + arrow + "D:\\backup",
-         {},
-         FolderPair{"C:\\work", "D:\\backup"}},
-        // The target folder "/x/a→b" holds an arrow; "/x/a" exists too and must not be taken.
-        {"arrow in the target",
-         "/x/a" + arrow + "b" + arrow + "/r",
-         {"/x/a", "/x/a" + arrow + "b", "/r"},
-         FolderPair{"/x/a" + arrow + "b", "/r"}},
-        {"arrow in the target, gone",
-         "/x/a" + arrow + "b" + arrow + "/r",
-         {"/x/a", "/r"},
-         FolderPair{"/x/a" + arrow + "b", "/r"}},
-        // "/x/a→" then "/b": only existing folders tell the joint apart.
-        {"arrow before a slash",
-         "/x/a" + arrow + "/b" + arrow + "/r",
-         {"/x/a" + arrow + "/b", "/r"},
-         FolderPair{"/x/a" + arrow + "/b", "/r"}},
-        {"arrow in the root",
-         "/t" + arrow + "/r" + arrow + "s",
-         {"/t"},
+        {"plain", "/work" + arrow + "/backup", FolderPair{"/work", "/backup"}},
+        {"drive letters", "C:\\work" + arrow + "D:\\backup", FolderPair{"C:\\work", "D:\\backup"}},
+        // A target folder whose name holds an arrow is cut at that first arrow.
+        {"arrow in the target", "/x/a" + arrow + "b" + arrow + "/r",
+         FolderPair{"/x/a", "b" + arrow + "/r"}},
+        {"arrow in the root", "/t" + arrow + "/r" + arrow + "s",
          FolderPair{"/t", "/r" + arrow + "s"}},
-        {"empty slot", "", {}, std::nullopt},
-        {"no arrow", "/work/backup", {"/work/backup"}, std::nullopt},
+        {"empty slot", "", std::nullopt},
+        {"no arrow", "/work/backup", std::nullopt},
     };
-    for (const Row& row : rows) {
-        const QStringList folders = row.folders;
-        const auto split = CommandRouting::splitRecentPair(
-            row.entry, [&folders](const QString& path) { return folders.contains(path); });
-        EXPECT_EQ(split, row.pair) << row.name;
-    }
+    for (const Row& row : rows)
+        EXPECT_EQ(CommandRouting::splitRecentPair(row.entry), row.pair) << row.name;
 }
 
 // --- the real window ---
@@ -276,11 +251,8 @@ TEST_F(MenuTest, RecentPairPickSetsBothTreesEmptiesTheRowsAndKeepsTheCount) {
     };
     const Row rows[] = {
         {"plain", tree.dir("work"), tree.dir("backup")},
-        // "a" exists beside "a→b" (made below): the pick must not land in it.
-        {"arrow in the target", tree.dir("x/a" + arrow + "b"), tree.dir("r")},
         {"ampersand, escaped in the caption", tree.dir("R&D"), tree.dir("R&D backup")},
     };
-    tree.dir("x/a");
     frmZelvo& w = open();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
