@@ -14,7 +14,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QLabel>
 
 namespace {
