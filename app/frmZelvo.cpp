@@ -18,6 +18,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -142,6 +143,8 @@ void frmZelvo::createControls() {
     lsvFind = new ResultList(picFind);
     lsvFind->setObjectName(QStringLiteral("lsvFind"));
     lsvFind->setAccessibleName(QStringLiteral("検索結果ファイル"));
+    lsvFolder->header()->setAccessibleName(QStringLiteral("比較対象ファイルの列"));
+    lsvFind->header()->setAccessibleName(QStringLiteral("検索結果ファイルの列"));
 
     stbZelvo = new StatusBar(m_client);
     stbZelvo->setObjectName(QStringLiteral("stbZelvo"));
@@ -161,21 +164,21 @@ void frmZelvo::createControls() {
 void frmZelvo::createStatusBars() {
     stbZelvo->addFixedPanel(QStringLiteral("検索ファイル数"));
     stbZelvo->addPanel(QStringLiteral("Count"), QString(), 1)
-        ->setAccessibleDescription(QStringLiteral("検索ファイル数"));
+        ->setAccessibleName(QStringLiteral("検索ファイル数"));
     stbZelvo->addPanel(QStringLiteral("Info"), QString(), 6)
-        ->setAccessibleDescription(QStringLiteral("メッセージ"));
+        ->setAccessibleName(QStringLiteral("メッセージ"));
 
     stbFolder->setObjectName(QStringLiteral("stbFolder"));
     stbFolder->setAccessibleName(QStringLiteral("比較対象"));
     stbFolder->addFixedPanel(QStringLiteral("比較対象"));
     stbFolder->addPanel(QStringLiteral("Folder"), QString(), 1)
-        ->setAccessibleDescription(QStringLiteral("比較対象フォルダ"));
+        ->setAccessibleName(QStringLiteral("比較対象フォルダ"));
 
     stbFind->setObjectName(QStringLiteral("stbFind"));
     stbFind->setAccessibleName(QStringLiteral("検索結果"));
     stbFind->addFixedPanel(QStringLiteral("検索結果"));
     stbFind->addPanel(QStringLiteral("Find"), QString(), 1)
-        ->setAccessibleDescription(QStringLiteral("検索フォルダ"));
+        ->setAccessibleName(QStringLiteral("検索フォルダ"));
 }
 
 void frmZelvo::createToolBar() {

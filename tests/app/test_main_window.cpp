@@ -12,11 +12,15 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TempTree.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QToolBar>
@@ -191,8 +195,7 @@ TEST_F(MainWindowTest, DamagedSettingsReadAsDefaults) {
     EXPECT_EQ(storedSettings().value("ToolBar").toString(), "true");
 }
 
-TEST_F(MainWindowTest, SettingsThatCannotBeWrittenAreReported)
-{
+TEST_F(MainWindowTest, SettingsThatCannotBeWrittenAreReported) {
     {
         ScriptedDialogs dialogs;
         open();
@@ -273,6 +276,33 @@ TEST_F(MainWindowTest, CaptionFollowsInfoWhileMinimized) {
 
     w.setWindowState(Qt::WindowNoState);
     EXPECT_EQ(w.windowTitle(), QString::fromUtf8(AppInfo::AppTitle));
+}
+
+TEST_F(MainWindowTest, EveryControlAPersonMeetsHasAnAccessibleName) {
+    frmZelvo& w = open();
+    int checked = 0;
+    for (QWidget* widget : w.findChildren<QWidget*>()) {
+        const bool meets = qobject_cast<QAbstractItemView*>(widget) != nullptr ||
+                           qobject_cast<QAbstractButton*>(widget) != nullptr ||
+                           qobject_cast<QLabel*>(widget) != nullptr ||
+                           qobject_cast<QToolBar*>(widget) != nullptr ||
+                           widget->cursor().shape() == Qt::SplitHCursor ||
+                           widget->cursor().shape() == Qt::SplitVCursor;
+        if (!meets || !widget->isVisibleTo(&w) || qobject_cast<QMenu*>(widget->window()) != nullptr)
+            continue;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(face, nullptr);
+        EXPECT_FALSE(face->text(QAccessible::Name).isEmpty())
+            << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+        ++checked;
+    }
+    EXPECT_GE(checked, 20) << "the walk must reach the trees, lists, bars, panels and buttons";
+    for (const QList<QAction*>* items : {&w.mnuF, &w.mnuS, &w.mnuV, &w.mnuH}) {
+        for (QAction* item : *items) {
+            if (!item->isSeparator() && item->isVisible())
+                EXPECT_FALSE(item->text().isEmpty());
+        }
+    }
 }
 
 TEST(CommandStateTest, ButtonsFollowSearchAndSelection) {
