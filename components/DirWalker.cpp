@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,16 @@ std::string joinBytes(const std::string& folder, std::string_view name) {
 
 QString foldName(const QString& name) {
     return name.toCaseFolded();
+}
+
+int coreCount() {
+    // The cores this process may run on, which a container or taskset may hold below the
+    // machine's.
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (::sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0)
+        return CPU_COUNT(&cores);
+    return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 QString joinPath(const QString& folder, const QString& name) {
@@ -159,18 +170,22 @@ void readFolder(State& s, const Folder& folder, std::vector<char>& buffer,
                 continue;
             const std::string_view bytes(rawName);
 
-            // The name as text; skipped when it would not lead back to the same bytes.
+            // The name as text, skipped when it would not lead back to the same bytes. Plain
+            // ASCII always does; its text is only made for what needs it (most entries do not).
             const bool ascii = isAscii(bytes);
-            QString name;
-            if (ascii) {
-                name = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-            } else {
+            QString decoded;
+            if (!ascii) {
                 const QByteArray raw =
                     QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-                name = QFile::decodeName(raw);
-                if (QFile::encodeName(name) != raw)
+                decoded = QFile::decodeName(raw);
+                if (QFile::encodeName(decoded) != raw)
                     continue;
             }
+            auto name = [&] {
+                return ascii
+                           ? QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()))
+                           : decoded;
+            };
 
             bool isDirectory = false;
             bool walkInto = false;
@@ -191,12 +206,13 @@ void readFolder(State& s, const Folder& folder, std::vector<char>& buffer,
             }
 
             if (walkInto)
-                subfolders.push_back({joinBytes(folder.bytes, bytes), joinPath(folder.text, name)});
+                subfolders.push_back(
+                    {joinBytes(folder.bytes, bytes), joinPath(folder.text, name())});
             if (!fitsPattern(s, rawName))
                 continue;
 
-            if (!s.screen || s.screen->admits(bytes, name)) {
-                batch.raised.push_back({folder.text, name, isDirectory});
+            if (!s.screen || s.screen->admits(bytes, decoded)) {
+                batch.raised.push_back({folder.text, name(), isDirectory});
             } else {
                 (isDirectory ? batch.passedFolders : batch.passedFiles) += 1;
                 batch.lastPassedIsDirectory = isDirectory;
@@ -263,7 +279,7 @@ void runWorker(std::shared_ptr<State> s) {
 DirWalker::DirWalker(const QString& root, const QString& pattern,
                      std::shared_ptr<const NameScreen> screen, int threads)
     : m_state(std::make_shared<State>())
-    , m_threads(threads > 0 ? threads : std::max(1u, std::thread::hardware_concurrency())) {
+    , m_threads(threads > 0 ? threads : coreCount()) {
     m_state->root = {QFile::encodeName(root).toStdString(), root, true};
     // "*.*" and "*" are every entry, also one without a dot.
     if (pattern != QLatin1String("*.*") && pattern != QLatin1String("*") && !pattern.isEmpty())

@@ -31,13 +31,16 @@ namespace walk {
 // Names as the comparison sees them: equal ignoring letter case (Unicode case folding).
 QString foldName(const QString& name);
 
+// The cores this process may use: the default number of workers.
+int coreCount();
+
 // Case-folded names an entry must carry to be raised one by one. Read by every worker at once;
 // never changed after construction.
 class NameScreen final {
 public:
     explicit NameScreen(const QStringList& names);
 
-    // True when the folded name is one of the screen's. `name` is the decoded entry name, used
+    // True when the folded name is one of the screen's. `name` is the decoded entry name, read
     // only when the bytes are not plain ASCII.
     bool admits(std::string_view bytes, const QString& name) const;
 
@@ -71,7 +74,7 @@ class DirWalker final {
 public:
     // root: a folder text without trailing "/" (except "/" itself). pattern: "*.*" or "*" for
     // every entry, else a wildcard pattern the reported names must fit (folders not fitting it are
-    // still walked). screen: nullptr raises every entry. threads < 1: one per core.
+    // still walked). screen: nullptr raises every entry. threads < 1: coreCount().
     DirWalker(const QString& root, const QString& pattern, std::shared_ptr<const NameScreen> screen,
               int threads);
     // Asks the workers to stop and leaves them to finish on their own (see stop()).

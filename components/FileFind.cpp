@@ -6,8 +6,6 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <thread>
-
 namespace {
 
 // How often FindFiles' loop looks for new batches, and how long one look may hand entries out.
@@ -16,7 +14,7 @@ constexpr int kPumpIntervalMs = 3;
 constexpr qint64 kSliceMs = 12;
 // A stopped walk waits this long for its workers; one still inside a read of a stalled disk is
 // left to finish in the background (it holds only the walk's own state).
-constexpr int kWorkerGraceMs = 50;
+constexpr int kWorkerGraceMs = 20;
 
 QString withoutTrailingSlash(QString root) {
     while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
@@ -56,8 +54,7 @@ void FileFind::clearScreen() {
 }
 
 int FileFind::threadCount() const {
-    return m_threadCount > 0 ? m_threadCount
-                             : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return m_threadCount > 0 ? m_threadCount : walk::coreCount();
 }
 
 void FileFind::FindFiles(const QString& root, const QString& pattern) {

@@ -46,7 +46,7 @@ public:
     void clearScreen();
     bool hasScreen() const { return m_screen != nullptr; }
 
-    // Worker threads of the next walks; 0 (the default) is one per core.
+    // Worker threads of the next walks; 0 (the default) is one per core this process may use.
     void setThreadCount(int threads) { m_threadCount = threads; }
     int threadCount() const;
 

@@ -117,12 +117,20 @@ int ResultList::smallIconOf(qsizetype row) const {
     return row >= 0 && row < rowCount() ? m_model->row(row).smallIcon : -1;
 }
 
-const QList<QIcon>& ResultList::largeImages() const {
-    return m_model->largeImages();
+qsizetype ResultList::largeImageCount() const {
+    return m_model->largeImageCount();
 }
 
-const QList<QIcon>& ResultList::smallImages() const {
-    return m_model->smallImages();
+qsizetype ResultList::smallImageCount() const {
+    return m_model->smallImageCount();
+}
+
+QIcon ResultList::largeImage(qsizetype i) const {
+    return m_model->largeImage(i);
+}
+
+QIcon ResultList::smallImage(qsizetype i) const {
+    return m_model->smallImage(i);
 }
 
 bool ResultList::imagesAttached() const {

@@ -2,7 +2,6 @@
 
 #include <QIcon>
 #include <QLabel>
-#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QTreeView>
@@ -50,11 +49,13 @@ public:
     void setCountPanel(QLabel* panel);
     // SubItems 1 (path) to 4 (time), as shown.
     QString subItemText(qsizetype row, int subItem) const;
-    // The row's own pictures: positions in largeImages() and smallImages().
+    // The row's own pictures: positions in the large and small image lists.
     int largeIconOf(qsizetype row) const;
     int smallIconOf(qsizetype row) const;
-    const QList<QIcon>& largeImages() const;
-    const QList<QIcon>& smallImages() const;
+    qsizetype largeImageCount() const;
+    qsizetype smallImageCount() const;
+    QIcon largeImage(qsizetype i) const;
+    QIcon smallImage(qsizetype i) const;
     bool imagesAttached() const;
     // SortKey (0 the row text, 1 to 4 the sub-items) and SortOrder, as the last click left them.
     int sortKey() const { return m_sortKey; }

@@ -63,9 +63,8 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return columnText(index.row(), index.column());
     case Qt::DecorationRole:
-        if (index.column() == Name && m_attached && r.smallIcon >= 0 &&
-            r.smallIcon < m_small.size())
-            return m_small.at(r.smallIcon);
+        if (index.column() == Name && m_attached)
+            return smallImage(r.smallIcon);
         return {};
     case Qt::CheckStateRole:
         if (index.column() == Name)
@@ -106,8 +105,15 @@ QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int r
     return {};
 }
 
+bool ResultModel::contains(const QString& key) const {
+    const Key k = keyOf(key);
+    return shardOf(k).count(k) != 0;
+}
+
 bool ResultModel::append(Row row) {
-    if (m_keys.contains(row.key))
+    Key key = keyOf(row.key);
+    KeySet& shard = shardOf(key);
+    if (shard.count(key) != 0)
         return false;
     if (row.pathText == m_lastPathText)
         row.pathText = m_lastPathText;
@@ -115,7 +121,7 @@ bool ResultModel::append(Row row) {
         m_lastPathText = row.pathText;
     const int at = int(m_rows.size());
     beginInsertRows(QModelIndex(), at, at);
-    m_keys.insert(row.key);
+    shard.insert(std::move(key));
     m_rows.push_back(std::move(row));
     endInsertRows();
     return true;
@@ -123,10 +129,9 @@ bool ResultModel::append(Row row) {
 
 void ResultModel::clear() {
     beginResetModel();
-    m_rows.clear();
-    m_rows.shrink_to_fit();
-    m_keys.clear();
-    m_keys.squeeze();
+    std::deque<Row>().swap(m_rows);
+    for (KeySet& shard : m_keys)
+        KeySet().swap(shard);
     m_lastPathText.clear();
     endResetModel();
 }
@@ -140,13 +145,21 @@ void ResultModel::setChecked(qsizetype i, bool checked) {
 }
 
 int ResultModel::appendLargeImage(const QIcon& icon) {
-    m_large.append(icon);
+    m_large.push_back(icon);
     return int(m_large.size() - 1);
 }
 
 int ResultModel::appendSmallImage(const QIcon& icon) {
-    m_small.append(icon);
+    m_small.push_back(icon);
     return int(m_small.size() - 1);
+}
+
+QIcon ResultModel::largeImage(qsizetype i) const {
+    return i >= 0 && i < largeImageCount() ? m_large[size_t(i)] : QIcon();
+}
+
+QIcon ResultModel::smallImage(qsizetype i) const {
+    return i >= 0 && i < smallImageCount() ? m_small[size_t(i)] : QIcon();
 }
 
 void ResultModel::setImagesAttached(bool attached) {
@@ -159,10 +172,8 @@ void ResultModel::setImagesAttached(bool attached) {
 
 void ResultModel::clearImages() {
     setImagesAttached(false);
-    m_large.clear();
-    m_large.squeeze();
-    m_small.clear();
-    m_small.squeeze();
+    std::deque<QIcon>().swap(m_large);
+    std::deque<QIcon>().swap(m_small);
 }
 
 void ResultModel::sortRows(int column, Qt::SortOrder order) {
@@ -198,8 +209,7 @@ void ResultModel::sortRows(int column, Qt::SortOrder order) {
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newRowOf(m_rows.size());
-    std::vector<Row> sorted;
-    sorted.reserve(m_rows.size());
+    std::deque<Row> sorted;
     for (size_t i = 0; i < perm.size(); ++i) {
         newRowOf[perm[i]] = int(i);
         sorted.push_back(std::move(m_rows[perm[i]]));

@@ -2,11 +2,11 @@
 
 #include <QAbstractTableModel>
 #include <QIcon>
-#include <QList>
-#include <QSet>
 #include <QString>
 
-#include <vector>
+#include <array>
+#include <deque>
+#include <unordered_set>
 
 // The rows of the result list and its two image lists, kept lean for lists of 100,000 rows and
 // more: one plain record per row, the size kept as a number and made text when drawn, texts that
@@ -43,7 +43,7 @@ public:
     static QString headerText(int column);
     static Qt::Alignment alignment(int column);
 
-    bool contains(const QString& key) const { return m_keys.contains(key); }
+    bool contains(const QString& key) const;
     // Appends a row; false, and nothing changes, when its key is taken.
     bool append(Row row);
     void clear();
@@ -56,8 +56,10 @@ public:
     // Image lists: append gives the new picture's position.
     int appendLargeImage(const QIcon& icon);
     int appendSmallImage(const QIcon& icon);
-    const QList<QIcon>& largeImages() const { return m_large; }
-    const QList<QIcon>& smallImages() const { return m_small; }
+    qsizetype largeImageCount() const { return qsizetype(m_large.size()); }
+    qsizetype smallImageCount() const { return qsizetype(m_small.size()); }
+    QIcon largeImage(qsizetype i) const;
+    QIcon smallImage(qsizetype i) const;
     // Detached lists show no pictures; attaching shows them again.
     void setImagesAttached(bool attached);
     bool imagesAttached() const { return m_attached; }
@@ -68,10 +70,26 @@ public:
     void sortRows(int column, Qt::SortOrder order);
 
 private:
-    std::vector<Row> m_rows;
-    QSet<QString> m_keys;
-    QList<QIcon> m_large;
-    QList<QIcon> m_small;
+    // Nothing here grows by moving or rehashing everything at once, which at 100,000 rows would
+    // stall the window for tens of milliseconds: rows and pictures sit in deques, and the keys
+    // in many small sets picked by the key's hash.
+    struct Key {
+        QString text;
+        size_t hash = 0;
+        bool operator==(const Key& other) const { return text == other.text; }
+    };
+    struct KeyHash {
+        size_t operator()(const Key& key) const { return key.hash; }
+    };
+    using KeySet = std::unordered_set<Key, KeyHash>;
+    static Key keyOf(const QString& text) { return {text, qHash(text)}; }
+    KeySet& shardOf(const Key& key) { return m_keys[key.hash % m_keys.size()]; }
+    const KeySet& shardOf(const Key& key) const { return m_keys[key.hash % m_keys.size()]; }
+
+    std::deque<Row> m_rows;
+    std::array<KeySet, 1024> m_keys;
+    std::deque<QIcon> m_large;
+    std::deque<QIcon> m_small;
     bool m_attached = false;
     QString m_lastPathText; // consecutive rows of one folder share their path text
 };

@@ -117,8 +117,8 @@ TEST_F(ResultListTest, AddResultRowFillsACheckedRowWithItsOwnPictures) {
     EXPECT_EQ(list.smallIconOf(0), 0);
     EXPECT_EQ(list.largeIconOf(1), 1);
     EXPECT_EQ(list.smallIconOf(1), 1);
-    EXPECT_EQ(list.largeImages().size(), 2);
-    EXPECT_EQ(list.smallImages().size(), 2);
+    EXPECT_EQ(list.largeImageCount(), 2);
+    EXPECT_EQ(list.smallImageCount(), 2);
     EXPECT_TRUE(list.imagesAttached());
 
     // A taken key leaves the first row and the old count.
@@ -231,11 +231,11 @@ TEST_F(ResultListTest, RowsAndPicturesAreEmptiedApart) {
 
     list.removeAllRows();
     EXPECT_EQ(list.rowCount(), 0);
-    EXPECT_EQ(list.smallImages().size(), 2) << "pictures stay until a search empties them";
+    EXPECT_EQ(list.smallImageCount(), 2) << "pictures stay until a search empties them";
 
     list.clearImages();
-    EXPECT_TRUE(list.largeImages().isEmpty());
-    EXPECT_TRUE(list.smallImages().isEmpty());
+    EXPECT_EQ(list.largeImageCount(), 0);
+    EXPECT_EQ(list.smallImageCount(), 0);
     EXPECT_FALSE(list.imagesAttached());
 
     ASSERT_TRUE(list.AddResultRow(file("c.txt"), "c.txt"));
