@@ -111,14 +111,11 @@ void frmZelvo::FoundEntry(const QString& folder, const QString& name, bool isDir
 void frmZelvo::fndModify_Walked(const QString& lastPath, bool lastIsDirectory, qint64 passedFiles,
                                 qint64 passedFolders) {
     ShowInfo(lastPath);
-    if (passedFiles + passedFolders == 0)
-        return;
-    // The entries the walk passed over have no namesake: each refreshes the command state when
-    // the one before it was a file, a file clears CommandStateShown and a folder sets it.
-    const qint64 filesBeforeLast = passedFiles - (lastIsDirectory ? 0 : 1);
-    if (!CommandStateShown || filesBeforeLast > 0)
+    const PassedEntries passed =
+        passOver(CommandStateShown, passedFiles, passedFolders, lastIsDirectory);
+    if (passed.refreshes)
         UpdateCommandState();
-    CommandStateShown = lastIsDirectory;
+    CommandStateShown = passed.shownAfter;
 }
 
 void frmZelvo::lsvFind_ItemClick(qsizetype row) {

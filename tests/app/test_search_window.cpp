@@ -202,6 +202,30 @@ TEST_F(SearchWindowTest, NewerNamesakesBecomeCheckedRows) {
     }
 }
 
+// The handler of one reported entry, called as the walk would call it.
+TEST_F(SearchWindowTest, FoundShowsEveryEntryAndListsOnlyNewerFiles) {
+    TempTree tree;
+    make(tree, "target", {"a.txt", 0});
+    make(tree, "root", {"sub/a.txt", 0, 0, Item::Folder});
+    make(tree, "root", {"other/A.TXT", 1});
+    frmZelvo& w = open(tree);
+
+    w.Found(tree.path("root/sub"), "a.txt"); // a folder named like a target file
+    EXPECT_EQ(text("Info"), tree.path("root/sub/a.txt"));
+    EXPECT_EQ(w.lsvFind->rowCount(), 0);
+
+    w.Found(tree.path("root/other"), "A.TXT");
+    EXPECT_EQ(text("Info"), tree.path("root/other/A.TXT"));
+    ASSERT_EQ(w.lsvFind->rowCount(), 1);
+    EXPECT_EQ(w.lsvFind->rowKey(0), tree.path("root/other/A.TXT"));
+    EXPECT_EQ(text("Count"), "1");
+
+    // The same entry again: the list keeps its one row for that path.
+    w.Found(tree.path("root/other"), "A.TXT");
+    EXPECT_EQ(w.lsvFind->rowCount(), 1);
+    EXPECT_EQ(text("Count"), "1");
+}
+
 TEST_F(SearchWindowTest, StartRecordsThePairFirstEvenWhenNothingIsFound) {
     TempTree tree;
     frmZelvo& w = open(tree);
