@@ -2,14 +2,15 @@
 
 #include "components/DriveFilter.h"
 #include "components/FileNames.h"
+#include "components/FolderTreeModel.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QSet>
 #include <QSortFilterProxyModel>
-#include <QTimer>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -20,68 +21,77 @@ bool isFolder(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Hides the mount points the drive switches exclude, and entries whose names did not decode:
-// the file system model turns invalid bytes into U+FFFD, and a path built from that text would
-// point elsewhere, so such an entry is shown only when the encoded text really exists.
+// Hides the mount points the drive switches exclude. The list is asked of the reader when a row
+// is first filtered, so a tree whose switches are set before it shows anything reads the mount
+// table only for the switches it ends up with, or not at all when they hide nothing.
 class FolderFilterModel final : public QSortFilterProxyModel {
 public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
+    FolderFilterModel(std::function<QStringList()> read, QObject* parent)
+        : QSortFilterProxyModel(parent)
+        , m_read(std::move(read)) {}
+
+    bool isKnown() const { return m_known; }
+
+    const QStringList& hidden() const {
+        if (!m_known)
+            assign(m_read());
+        return m_list;
+    }
 
     void setHidden(const QStringList& mountPoints) {
-        m_hidden = QSet<QString>(mountPoints.begin(), mountPoints.end());
-        m_hiddenNames.clear();
-        for (const QString& mountPoint : mountPoints)
-            m_hiddenNames.insert(mountPoint.mid(mountPoint.lastIndexOf(u'/') + 1));
+        assign(mountPoints);
         invalidateFilter();
     }
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override {
-        const auto* fs = static_cast<const QFileSystemModel*>(sourceModel());
-        const QModelIndex index = fs->index(sourceRow, 0, sourceParent);
-        const QString name = fs->fileName(index);
-        // Cheap tests on the name first: most rows need no path at all.
-        const bool suspectName = name.contains(QChar::ReplacementCharacter);
-        const bool maybeMountPoint = m_hiddenNames.contains(name);
-        if (!suspectName && !maybeMountPoint)
+        // The top row is "/", which no switch hides.
+        if (!sourceParent.isValid())
             return true;
-        const QString path = fs->filePath(index);
-        if (maybeMountPoint && m_hidden.contains(path))
-            return false;
-        if (suspectName) {
-            struct stat st {};
-            return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-        }
-        return true;
+        hidden();
+        const auto* folders = static_cast<const FolderTreeModel*>(sourceModel());
+        const QModelIndex index = folders->index(sourceRow, 0, sourceParent);
+        // The name first: most rows need no path at all.
+        if (!m_hiddenNames.contains(folders->fileName(index)))
+            return true;
+        return !m_hidden.contains(folders->filePath(index));
     }
 
 private:
-    QSet<QString> m_hidden;
-    QSet<QString> m_hiddenNames;
+    void assign(const QStringList& mountPoints) const {
+        m_known = true;
+        m_list = mountPoints;
+        m_hidden = QSet<QString>(mountPoints.begin(), mountPoints.end());
+        m_hiddenNames.clear();
+        for (const QString& mountPoint : mountPoints)
+            m_hiddenNames.insert(mountPoint.mid(mountPoint.lastIndexOf(u'/') + 1));
+    }
+
+    std::function<QStringList()> m_read;
+    mutable bool m_known = false;
+    mutable QStringList m_list;
+    mutable QSet<QString> m_hidden;
+    mutable QSet<QString> m_hiddenNames;
 };
 
 } // namespace
 
 struct DirTreeView::Private {
-    QFileSystemModel* fs = nullptr;
+    FolderTreeModel* folders = nullptr;
     FolderFilterModel* proxy = nullptr;
     QString path;
-    QStringList hidden;
-    QSet<QString> expanded;
-    // Folders whose loading may still move the selected row; it is scrolled to again as each ends.
-    QSet<QString> pendingScroll;
     bool updating = false;
-    // Nothing read yet beyond what the model started with, so Refresh need not replace it.
-    bool pristine = true;
+    // "/" is opened when the tree first shows or selects a folder, not at construction, so that
+    // laying the tree out before then (a font change does) reads nothing.
+    bool rootOpened = false;
 };
 
 DirTreeView::DirTreeView(QWidget* parent)
     : QTreeView(parent)
     , d(new Private) {
-    d->proxy = new FolderFilterModel(this);
-    d->hidden = hiddenMountPoints();
-    d->proxy->setHidden(d->hidden);
-    installModel();
+    d->folders = new FolderTreeModel(this);
+    d->proxy = new FolderFilterModel([this] { return hiddenMountPoints(); }, this);
+    d->proxy->setSourceModel(d->folders);
     setModel(d->proxy);
     setHeaderHidden(true);
     setUniformRowHeights(true);
@@ -89,15 +99,11 @@ DirTreeView::DirTreeView(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    for (int column = 1; column < d->proxy->columnCount(); ++column)
-        hideColumn(column);
-    expand(d->proxy->mapFromSource(d->fs->index(QStringLiteral("/"))));
 
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (d->updating || !current.isValid())
                     return;
-                d->pendingScroll.clear();
                 // The selection follows the caret, as a folder tree's does.
                 if (!selectionModel()->isSelected(current)) {
                     d->updating = true;
@@ -111,10 +117,6 @@ DirTreeView::DirTreeView(QWidget* parent)
                     emit Change();
                 }
             });
-    connect(this, &QTreeView::expanded, this,
-            [this](const QModelIndex& index) { d->expanded.insert(pathOf(index)); });
-    connect(this, &QTreeView::collapsed, this,
-            [this](const QModelIndex& index) { d->expanded.remove(pathOf(index)); });
 }
 
 DirTreeView::~DirTreeView() {
@@ -129,7 +131,7 @@ bool DirTreeView::setPath(const QString& path) {
     if (!path.startsWith(u'/'))
         return false;
     const QString folder = QDir::cleanPath(path);
-    if (!isFolder(folder) || DriveFilter::isHidden(folder, d->hidden))
+    if (!isFolder(folder) || DriveFilter::isHidden(folder, d->proxy->hidden()))
         return false;
     return selectFolder(folder, true);
 }
@@ -150,33 +152,26 @@ void DirTreeView::setCdrom(bool show) {
 
 void DirTreeView::Refresh() {
     const QString previous = d->path;
-    d->hidden = hiddenMountPoints();
+    const QStringList hidden = hiddenMountPoints();
+    // The rows that stay keep their places, so open folders stay open; where the selected one
+    // went away, the view's own move of the caret is not the user's and raises nothing.
     d->updating = true;
-    if (d->pristine) {
-        d->proxy->setHidden(d->hidden);
-        d->updating = false;
-    } else {
-        // The model does not watch the disk, so reading anew means a fresh model; the folders
-        // that were open are opened again where they still exist.
-        const QSet<QString> expanded = d->expanded;
-        QFileSystemModel* old = d->fs;
-        d->proxy->setHidden(d->hidden);
-        installModel();
-        delete old;
-        for (int column = 1; column < d->proxy->columnCount(); ++column)
-            hideColumn(column);
-        d->updating = false;
-        d->expanded.clear();
-        expand(d->proxy->mapFromSource(d->fs->index(QStringLiteral("/"))));
-        for (const QString& folder : expanded) {
-            if (!isFolder(folder) || DriveFilter::isHidden(folder, d->hidden))
-                continue;
-            const QModelIndex index = d->proxy->mapFromSource(d->fs->index(folder));
-            if (index.isValid())
-                expand(index);
-        }
-    }
+    d->proxy->setHidden(hidden);
+    d->folders->refresh();
+    d->updating = false;
     reselect(previous);
+}
+
+void DirTreeView::showEvent(QShowEvent* event) {
+    openRoot();
+    QTreeView::showEvent(event);
+}
+
+void DirTreeView::openRoot() {
+    if (d->rootOpened)
+        return;
+    d->rootOpened = true;
+    expand(d->proxy->mapFromSource(d->folders->rootIndex()));
 }
 
 QStringList DirTreeView::hiddenMountPoints() const {
@@ -186,11 +181,13 @@ QStringList DirTreeView::hiddenMountPoints() const {
 }
 
 void DirTreeView::applyDriveSwitches() {
+    // Nothing filtered yet, so nothing selected: the first row filtered reads the table.
+    if (!d->proxy->isKnown())
+        return;
     // Read the table each time: a drive may have come or gone since the last look.
     const QStringList hidden = hiddenMountPoints();
-    if (hidden == d->hidden)
+    if (hidden == d->proxy->hidden())
         return;
-    d->hidden = hidden;
     const QString previous = d->path;
     d->updating = true;
     d->proxy->setHidden(hidden);
@@ -198,47 +195,29 @@ void DirTreeView::applyDriveSwitches() {
     reselect(previous);
 }
 
-void DirTreeView::installModel() {
-    d->fs = new QFileSystemModel(this);
-    // Watching would refresh folders behind the window's back; Refresh is the one way in.
-    d->fs->setOption(QFileSystemModel::DontWatchForChanges, true);
-    d->fs->setOption(QFileSystemModel::DontUseCustomDirectoryIcons, true);
-    d->fs->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    d->fs->setReadOnly(true);
-    d->fs->setRootPath(QStringLiteral("/"));
-    d->proxy->setSourceModel(d->fs);
-    d->pristine = true;
-    connect(d->fs, &QFileSystemModel::directoryLoaded, this, [this](const QString& folder) {
-        d->pristine = false;
-        if (!d->pendingScroll.remove(folder))
-            return;
-        // After the model's own delayed sort of what just arrived.
-        QTimer::singleShot(0, this, [this] {
-            if (currentIndex().isValid())
-                scrollTo(currentIndex());
-        });
-    });
-}
-
 bool DirTreeView::selectFolder(const QString& folder, bool expandFolder) {
-    const QModelIndex source = d->fs->index(folder);
+    const QModelIndex source = d->folders->index(folder);
     const QModelIndex index = d->proxy->mapFromSource(source);
     if (!index.isValid())
         return false;
-    d->pristine = false;
-    d->pendingScroll.clear();
-    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent()) {
+    openRoot();
+    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
         expand(parent);
-        d->pendingScroll.insert(pathOf(parent));
-    }
-    if (expandFolder)
+    if (expandFolder) {
+        // Read now rather than at the next layout, which a hidden tree never does: the subfolders
+        // are there as soon as the folder is.
+        d->folders->fetchMore(source);
         expand(index);
+    }
     d->updating = true;
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                  QItemSelectionModel::Rows);
     d->updating = false;
-    scrollTo(index);
-    const QString selected = d->fs->filePath(source);
+    // A hidden tree brings the current row into view as it is shown, at its size by then;
+    // laying it out now would be wasted work.
+    if (isVisible())
+        scrollTo(index);
+    const QString selected = d->folders->filePath(source);
     if (selected != d->path) {
         d->path = selected;
         emit Change();
@@ -251,12 +230,12 @@ void DirTreeView::reselect(const QString& folder) {
         return;
     QString target = folder;
     while (target != QLatin1String("/") &&
-           (!isFolder(target) || DriveFilter::isHidden(target, d->hidden)))
+           (!isFolder(target) || DriveFilter::isHidden(target, d->proxy->hidden())))
         target = FileNames::parentOf(target);
     if (!selectFolder(target, false) && target != QLatin1String("/"))
         selectFolder(QStringLiteral("/"), false);
 }
 
 QString DirTreeView::pathOf(const QModelIndex& index) const {
-    return index.isValid() ? d->fs->filePath(d->proxy->mapToSource(index)) : QString();
+    return index.isValid() ? d->folders->filePath(d->proxy->mapToSource(index)) : QString();
 }

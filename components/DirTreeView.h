@@ -4,15 +4,13 @@
 #include <QStringList>
 #include <QTreeView>
 
-class QFileSystemModel;
-class QSortFilterProxyModel;
-
 // A folder tree of the file system from "/". Its path is the selected folder; selecting a folder,
 // by the user or by setPath, raises Change. Mount points of removable and optical drives are shown
 // or hidden by the two switches, at once; when the selected folder gets hidden, the selection
 // moves to the nearest folder still shown and Change is raised. Folders are read lazily, as they
-// are opened, and not watched: Refresh reads them anew. Entries whose names are not valid UTF-8
-// are not shown, since their text would name another path.
+// are opened, and not watched: Refresh reads them anew, keeping the open folders and the
+// selection. Entries whose names are not valid UTF-8 are not shown, since their text would name
+// another path; symbolic links to folders are shown as links.
 class DirTreeView : public QTreeView {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DirTreeView)
@@ -39,10 +37,13 @@ public:
 signals:
     void Change();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QStringList hiddenMountPoints() const;
     void applyDriveSwitches();
-    void installModel();
+    void openRoot();
     bool selectFolder(const QString& folder, bool expandFolder);
     // Selects folder, or the nearest folder above it that exists and is shown.
     void reselect(const QString& folder);

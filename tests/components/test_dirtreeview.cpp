@@ -1,6 +1,7 @@
 #include "components/DirTreeView.h"
 
 #include "components/DriveFilter.h"
+#include "components/FolderTreeModel.h"
 
 #include "support/TempTree.h"
 
@@ -8,9 +9,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QKeyEvent>
+#include <QPersistentModelIndex>
 #include <QSortFilterProxyModel>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -21,7 +23,7 @@
 
 namespace {
 
-// The model reads folders on a thread of its own; wait for what it delivers.
+// Waits for rows the tree may deliver after the call that asked for them.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
     QElapsedTimer timer;
     timer.start();
@@ -34,8 +36,8 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
     return true;
 }
 
-QFileSystemModel* fileSystemOf(const DirTreeView& tree) {
-    return static_cast<QFileSystemModel*>(
+FolderTreeModel* fileSystemOf(const DirTreeView& tree) {
+    return static_cast<FolderTreeModel*>(
         static_cast<QSortFilterProxyModel*>(tree.model())->sourceModel());
 }
 
@@ -50,8 +52,13 @@ QStringList shownChildren(const DirTreeView& tree, const QString& folder) {
     return names;
 }
 
+QString pathOfCurrent(const DirTreeView& tree) {
+    auto* proxy = static_cast<QSortFilterProxyModel*>(tree.model());
+    return fileSystemOf(tree)->filePath(proxy->mapToSource(tree.currentIndex()));
+}
+
 int loadedChildren(const DirTreeView& tree, const QString& folder) {
-    QFileSystemModel* fs = fileSystemOf(tree);
+    FolderTreeModel* fs = fileSystemOf(tree);
     return fs->rowCount(fs->index(folder));
 }
 
@@ -114,7 +121,7 @@ TEST_F(DirTreeViewTest, NamesThatAreNotUtf8AreNotShown) {
     const QByteArray bad = QFile::encodeName(tree.root()) + "/bad\xff";
     ASSERT_EQ(::mkdir(bad.constData(), 0755), 0);
     bool loaded = false;
-    QObject::connect(fileSystemOf(view), &QFileSystemModel::directoryLoaded, &view,
+    QObject::connect(fileSystemOf(view), &FolderTreeModel::directoryLoaded, &view,
                      [&](const QString& folder) { loaded = loaded || folder == tree.root(); });
     ASSERT_TRUE(view.setPath(tree.root()));
     const bool done = waitUntil([&] { return loaded; });
@@ -144,6 +151,47 @@ TEST_F(DirTreeViewTest, RefreshAfterTheFolderVanishedSelectsTheNearestFolderAbov
     view.Refresh();
     EXPECT_EQ(changes, QStringList({tree.root()}));
     EXPECT_EQ(view.path(), tree.root());
+}
+
+TEST_F(DirTreeViewTest, RefreshKeepsOpenFoldersOpenAndShowsWhatCame) {
+    ASSERT_TRUE(view.setPath(tree.path("alpha/deep")));
+    auto* proxy = static_cast<QSortFilterProxyModel*>(view.model());
+    const QPersistentModelIndex alpha =
+        proxy->mapFromSource(fileSystemOf(view)->index(tree.path("alpha")));
+    ASSERT_TRUE(view.isExpanded(alpha));
+    tree.dir("alpha/epsilon");
+    ASSERT_TRUE(QDir(tree.path("beta")).removeRecursively());
+    view.Refresh();
+    EXPECT_TRUE(alpha.isValid());
+    EXPECT_TRUE(view.isExpanded(alpha));
+    EXPECT_EQ(shownChildren(view, tree.path("alpha")), QStringList({"deep", "epsilon"}));
+    EXPECT_EQ(shownChildren(view, tree.root()), QStringList({"alpha"}));
+    EXPECT_EQ(view.path(), tree.path("alpha/deep"));
+    EXPECT_EQ(pathOfCurrent(view), tree.path("alpha/deep"));
+}
+
+TEST_F(DirTreeViewTest, FolderLinksAreShownAndLeadOnUnderTheirOwnPath) {
+    ASSERT_TRUE(QFile::link(tree.path("alpha"), tree.path("link")));
+    ASSERT_TRUE(view.setPath(tree.path("link/deep")));
+    EXPECT_EQ(view.path(), tree.path("link/deep"));
+    EXPECT_EQ(shownChildren(view, tree.root()), QStringList({"alpha", "beta", "link"}));
+}
+
+TEST(DirTreeViewShownTest, SelectedFolderIsInViewOnceShown) {
+    TempTree tree;
+    for (int i = 0; i < 200; ++i)
+        tree.dir(QStringLiteral("many/f%1").arg(i, 3, 10, QLatin1Char('0')));
+    // Set while hidden, inside a window laid out later, as the main window does at start-up.
+    QWidget window;
+    auto* view = new DirTreeView(&window);
+    ASSERT_TRUE(view->setPath(tree.path("many/f199")));
+    view->setGeometry(0, 0, 200, 150);
+    window.resize(200, 150);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect row = view->visualRect(view->currentIndex());
+    EXPECT_TRUE(view->viewport()->rect().intersects(row))
+        << row.y() << " outside " << view->viewport()->height();
 }
 
 // Drive switches against a fabricated mount table: a removable drive and a CD mounted inside the
@@ -200,6 +248,22 @@ TEST_F(DirTreeDrivesTest, SwitchesShowAndHideMountPointsAtOnce) {
     view->setCdrom(true);
     view->setRemovable(false);
     EXPECT_TRUE(changes.isEmpty());
+}
+
+TEST_F(DirTreeDrivesTest, SwitchesThatHideNothingNeedNoMountTable) {
+    int reads = 0;
+    DriveFilter::SetMountTableReader([&reads] {
+        ++reads;
+        return QList<DriveFilter::DriveMount>{{"/", DriveFilter::DriveKind::Fixed}};
+    });
+    DirTreeView fresh;
+    fresh.setRemovable(true);
+    fresh.setCdrom(true);
+    fresh.Refresh();
+    ASSERT_TRUE(fresh.setPath(tree.path("usb/photos")));
+    EXPECT_EQ(reads, 0);
+    fresh.setCdrom(false); // now something may be hidden: the table is read
+    EXPECT_EQ(reads, 1);
 }
 
 TEST_F(DirTreeDrivesTest, RefreshKeepsTheSwitches) {
