@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include <dirent.h>
@@ -25,10 +26,14 @@
 
 namespace {
 
+// Size and time of a plain file are read when its row is first drawn; a link's come with the
+// scan, which has to follow it to know whether it leads to a file.
 struct FileRow {
-    qint64 size = 0;
-    qint64 modifiedSecs = 0;
+    mutable qint64 size = 0;
+    mutable qint64 modifiedSecs = 0;
     mutable int typeId = -1; // looked up when the row is first drawn
+    mutable bool stated = false;
+    mutable bool gone = false; // no longer a file when its row was first drawn
 };
 
 struct Listing {
@@ -50,6 +55,19 @@ Listing readFolder(const QString& folder) {
     const int dirFd = ::dirfd(dir);
     QStringList names;
     std::vector<FileRow> rows;
+    // Sorting is the dearest step of a large folder's read. An ASCII name's bytes, letters
+    // lowered, sort as FileListView::nameLess sorts the name, so such names are compared as
+    // bytes; an empty key marks a name that takes nameLess itself.
+    std::vector<std::string> asciiKeys;
+    // A folder's own size grows with its entries on the common file systems: a fair first guess
+    // of how many there are, which spares the lists most of their regrowing.
+    struct stat folderStat {};
+    if (::fstat(dirFd, &folderStat) == 0) {
+        const auto guess = qsizetype(std::min<qint64>(qint64(folderStat.st_size) / 32, 1 << 16));
+        names.reserve(guess);
+        rows.reserve(std::size_t(guess));
+        asciiKeys.reserve(std::size_t(guess));
+    }
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir);
@@ -61,26 +79,52 @@ Listing readFolder(const QString& folder) {
         const char* raw = entry->d_name;
         if (entry->d_type == DT_DIR || std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0)
             continue;
-        const std::optional<QString> name = FileNames::decoded(raw, qsizetype(std::strlen(raw)));
+        const qsizetype length = qsizetype(std::strlen(raw));
+        std::string key(raw, std::size_t(length));
+        for (char& c : key) {
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                key.clear();
+                break;
+            }
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        }
+        std::optional<QString> name =
+            key.empty() ? FileNames::decoded(raw, length) : QString::fromLatin1(raw, length);
         if (!name)
             continue;
-        struct stat st {};
-        if (::fstatat(dirFd, raw, &st, 0) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        names.append(*name);
-        rows.push_back({qint64(st.st_size), qint64(st.st_mtime)});
+        FileRow row;
+        // The scan's type is the entry's own; only other kinds need a look at what they are.
+        if (entry->d_type != DT_REG) {
+            struct stat st {};
+            if (::fstatat(dirFd, raw, &st, 0) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            row.size = qint64(st.st_size);
+            row.modifiedSecs = qint64(st.st_mtime);
+            row.stated = true;
+        }
+        names.append(std::move(*name));
+        rows.push_back(row);
+        asciiKeys.push_back(std::move(key));
     }
     ::closedir(dir);
 
     std::vector<qsizetype> order(std::size_t(names.size()));
     std::iota(order.begin(), order.end(), qsizetype(0));
-    std::sort(order.begin(), order.end(), [&names](qsizetype a, qsizetype b) {
+    std::sort(order.begin(), order.end(), [&names, &asciiKeys](qsizetype a, qsizetype b) {
+        const std::string& keyA = asciiKeys[std::size_t(a)];
+        const std::string& keyB = asciiKeys[std::size_t(b)];
+        if (!keyA.empty() && !keyB.empty()) {
+            const int folded = keyA.compare(keyB);
+            if (folded != 0)
+                return folded < 0;
+        }
         return FileListView::nameLess(names.at(a), names.at(b));
     });
     listing.names.reserve(names.size());
     listing.rows.reserve(rows.size());
     for (const qsizetype i : order) {
-        listing.names.append(names.at(i));
+        listing.names.append(std::move(names[i]));
         listing.rows.push_back(rows[std::size_t(i)]);
     }
     return listing;
@@ -93,8 +137,9 @@ public:
     explicit FileListModel(QObject* parent)
         : QAbstractTableModel(parent) {}
 
-    void setListing(Listing listing) {
+    void setListing(const QString& folder, Listing listing) {
         beginResetModel();
+        m_folder = folder;
         m_names = std::move(listing.names);
         m_rows = std::move(listing.rows);
         endResetModel();
@@ -120,10 +165,12 @@ public:
             case NameColumn:
                 return m_names.at(index.row());
             case SizeColumn:
-                return QString::number(row.size);
+                return stated(index.row()).gone ? QString() : QString::number(row.size);
             case TypeColumn:
                 return FileTypes::type(typeIdOf(index.row())).comment;
             case ModifiedColumn:
+                if (stated(index.row()).gone)
+                    return QString();
                 return QDateTime::fromSecsSinceEpoch(row.modifiedSecs)
                     .toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
             }
@@ -163,6 +210,22 @@ public:
     }
 
 private:
+    const FileRow& stated(int row) const {
+        const FileRow& fileRow = m_rows[std::size_t(row)];
+        if (!fileRow.stated) {
+            fileRow.stated = true;
+            struct stat st {};
+            const QByteArray path = QFile::encodeName(FileNames::join(m_folder, m_names.at(row)));
+            if (::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+                fileRow.size = qint64(st.st_size);
+                fileRow.modifiedSecs = qint64(st.st_mtime);
+            } else {
+                fileRow.gone = true;
+            }
+        }
+        return fileRow;
+    }
+
     int typeIdOf(int row) const {
         const FileRow& fileRow = m_rows[std::size_t(row)];
         if (fileRow.typeId < 0)
@@ -170,6 +233,7 @@ private:
         return fileRow.typeId;
     }
 
+    QString m_folder;
     QStringList m_names;
     std::vector<FileRow> m_rows;
 };
@@ -179,9 +243,26 @@ private:
 struct FileListView::Private {
     FileListModel* model = nullptr;
     QString path;
+    // Made on the first question by key, not with every read: most reads are never asked.
     QStringList keys;
     QHash<QString, qsizetype> rowByKey;
+    bool keysMade = false;
     QString readError;
+
+    void makeKeys() {
+        if (keysMade)
+            return;
+        keysMade = true;
+        const QStringList& names = model->names();
+        keys.reserve(names.size());
+        rowByKey.reserve(names.size());
+        for (qsizetype row = 0; row < names.size(); ++row) {
+            QString key = keyFor(path, names.at(row));
+            if (!rowByKey.contains(key))
+                rowByKey.insert(key, row);
+            keys.append(std::move(key));
+        }
+    }
 };
 
 FileListView::FileListView(QWidget* parent)
@@ -260,15 +341,8 @@ void FileListView::read(const QString& folder) {
     d->readError = listing.error;
     d->keys.clear();
     d->rowByKey.clear();
-    d->keys.reserve(listing.names.size());
-    d->rowByKey.reserve(listing.names.size());
-    for (qsizetype row = 0; row < listing.names.size(); ++row) {
-        QString key = keyFor(folder, listing.names.at(row));
-        if (!d->rowByKey.contains(key))
-            d->rowByKey.insert(key, row);
-        d->keys.append(std::move(key));
-    }
-    d->model->setListing(std::move(listing));
+    d->keysMade = false;
+    d->model->setListing(folder, std::move(listing));
     emit ListEnd();
 }
 
@@ -289,10 +363,12 @@ QString FileListView::rowText(qsizetype row) const {
 }
 
 QString FileListView::rowKey(qsizetype row) const {
+    d->makeKeys();
     return row >= 0 && row < d->keys.size() ? d->keys.at(row) : QString();
 }
 
 qsizetype FileListView::findRow(const QString& key) const {
+    d->makeKeys();
     return d->rowByKey.value(key, -1);
 }
 
@@ -320,6 +396,31 @@ QString FileListView::keyFor(const QString& folder, const QString& name) {
 }
 
 bool FileListView::nameLess(const QString& a, const QString& b) {
-    const int folded = QString::compare(a, b, Qt::CaseInsensitive);
+    // Sorting a large folder makes this the hottest line of a read. Over an ASCII stretch the
+    // letters fold as QString::compare folds them, without its table lookups; from the first
+    // other character on, QString::compare decides.
+    const qsizetype common = std::min(a.size(), b.size());
+    const char16_t* pa = reinterpret_cast<const char16_t*>(a.constData());
+    const char16_t* pb = reinterpret_cast<const char16_t*>(b.constData());
+    int folded = 0;
+    qsizetype i = 0;
+    for (; i < common; ++i) {
+        char16_t ca = pa[i];
+        char16_t cb = pb[i];
+        if (ca >= 0x80 || cb >= 0x80)
+            break;
+        if (ca >= u'A' && ca <= u'Z')
+            ca += u'a' - u'A';
+        if (cb >= u'A' && cb <= u'Z')
+            cb += u'a' - u'A';
+        if (ca != cb) {
+            folded = ca < cb ? -1 : 1;
+            break;
+        }
+    }
+    if (folded == 0 && i < common)
+        folded = QStringView(a).mid(i).compare(QStringView(b).mid(i), Qt::CaseInsensitive);
+    else if (folded == 0)
+        folded = a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
     return folded != 0 ? folded < 0 : a < b;
 }

@@ -6,8 +6,10 @@
 
 // The files of one folder (files only, no folders), sorted by name, one row each. Rows are keyed
 // by the upper-cased full path (folder + "/" + name). Every read of the folder, by setPath or
-// Refresh, is framed by ListBegin and ListEnd. A read takes one directory scan and one stat per
-// entry; types and icons are looked up only for rows on screen, so large folders list quickly.
+// Refresh, is framed by ListBegin and ListEnd. A read takes one directory scan, with a stat only
+// for entries the scan does not report as plain files (links); sizes, times, types and icons are
+// looked up for rows as they come on screen, so large folders list quickly. A file gone by then
+// shows no size or time.
 class FileListView : public QTreeView {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FileListView)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -145,6 +147,48 @@ TEST_F(FileListViewTest, RowsShowSizeTypeAndTime) {
     EXPECT_FALSE(model->index(row, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
     EXPECT_EQ(list.selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_EQ(list.selectionMode(), QAbstractItemView::ExtendedSelection);
+}
+
+// The row order against its definition, QString's case-insensitive comparison with ties by exact
+// name, over names that meet the byte-wise shortcut for ASCII and the way out of it.
+TEST(FileListViewOrderTest, NameOrderIsCaseInsensitiveWithTiesByExactName) {
+    const QStringList names = {
+        "a",      "A",      "_a",    "[x",    "Z",       "b",          "B.txt",      "b.txt", "ab",
+        "aB",     "a b",    "a0",    "é.txt", "E.txt",   "e.txt",      "Ä",          "ä",     "äb",
+        "Äa",     "file10", "file9", "FILE9", "日本",    "日本語",     "ß",          "ss",    "SS",
+        "\u2126", "\u03c9", "~",     "a~",    "a\u00e0", "\U0001F600", "a\U0001F600"};
+    const auto reference = [](const QString& a, const QString& b) {
+        const int folded = QString::compare(a, b, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a < b;
+    };
+    for (const QString& a : names) {
+        for (const QString& b : names) {
+            EXPECT_EQ(FileListView::nameLess(a, b), reference(a, b))
+                << a.toStdString() << " < " << b.toStdString();
+        }
+    }
+
+    TempTree tree;
+    for (const QString& name : names)
+        tree.file(name);
+    QStringList expected = names;
+    std::sort(expected.begin(), expected.end(), reference);
+    FileListView list;
+    ASSERT_TRUE(list.setPath(tree.root()));
+    EXPECT_EQ(list.Files(), expected);
+}
+
+TEST_F(FileListViewTest, FileGoneBeforeItsRowIsDrawnShowsNoSizeOrTime) {
+    ASSERT_TRUE(list.setPath(tree.root()));
+    const int row = int(list.findRow(FileListView::keyFor(tree.root(), "b.txt")));
+    ASSERT_TRUE(QFile::remove(tree.path("b.txt")));
+    const QAbstractItemModel* model = list.model();
+    EXPECT_EQ(model->index(row, 0).data().toString(), "b.txt");
+    EXPECT_EQ(model->index(row, 1).data().toString(), "");
+    EXPECT_EQ(model->index(row, 3).data().toString(), "");
+    // The link to it was looked at by the read itself and keeps what it showed then.
+    const int link = int(list.findRow(FileListView::keyFor(tree.root(), "link.txt")));
+    EXPECT_EQ(model->index(link, 1).data().toString(), "3");
 }
 
 } // namespace
