@@ -415,11 +415,15 @@ bool frmZelvo::CloseRequest(CloseReason reason) {
 }
 
 void frmZelvo::closeEvent(QCloseEvent* event) {
-    // A close from the window system is the user's through the frame; close() from code is ours.
-    const CloseReason reason =
-        (m_closeByProgram || !event->spontaneous()) ? CloseReason::Program : CloseReason::Frame;
+    const CloseReason reason = closeReasonFor(m_closeByProgram, event->spontaneous());
     m_closeByProgram = false;
     if (CloseRequest(reason)) {
+        event->ignore();
+        return;
+    }
+    if (m_copyRunning) {
+        // The copy and its report run below us on the stack; leaving now would unload under them.
+        m_closeAfterCopy = true;
         event->ignore();
         return;
     }

@@ -33,6 +33,11 @@ class frmZelvo final : public QMainWindow {
 public:
     // Why a close was asked for: only a close through the window frame is questioned.
     enum class CloseReason { Frame, Program, System };
+    // A close from the window system is the user's through the frame; close() from code, and any
+    // close while Exit runs, is the program's.
+    static constexpr CloseReason closeReasonFor(bool byProgram, bool spontaneous) {
+        return (byProgram || !spontaneous) ? CloseReason::Program : CloseReason::Frame;
+    }
 
     explicit frmZelvo(QWidget* parent = nullptr);
     ~frmZelvo() override;
@@ -165,6 +170,9 @@ private:
     bool m_closeAfterSearch = false;
 
     // --- update state (frmZelvoUpdate.cpp) ---
+    // A close that arrives while the copy runs waits for it to end, then goes ahead.
+    bool m_copyRunning = false;
+    bool m_closeAfterCopy = false;
 
     // --- layout and menu state (frmZelvoLayout.cpp, frmZelvoMenus.cpp) ---
 };

@@ -11,6 +11,7 @@
 #include "search/SearchMatcher.h"
 
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QLabel>
 
 void frmZelvo::wireSearch() {
@@ -18,6 +19,9 @@ void frmZelvo::wireSearch() {
     connect(fndModify, &FileFind::Walked, this, &frmZelvo::fndModify_Walked);
     connect(lsvFind, &ResultList::ItemClick, this, &frmZelvo::lsvFind_ItemClick);
     connect(lsvFind, &ResultList::Click, this, &frmZelvo::UpdateCommandState);
+    // A selection made with the keyboard enables the copy and batch commands as a click does.
+    connect(lsvFind->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &frmZelvo::UpdateCommandState);
     lsvFind->setCountPanel(panel(QStringLiteral("Count")));
 }
 

@@ -48,6 +48,7 @@ void frmZelvo::CopyCheckedFiles() {
                                            panel(QStringLiteral("Folder"))->text());
     setEnabled(true);
 
+    m_copyRunning = true;
     const int result = ShellTools::CopyFiles(lists.sources, lists.targets, 0, this);
 
     for (qsizetype i = 0; i < lsvFind->rowCount(); ++i)
@@ -60,6 +61,11 @@ void frmZelvo::CopyCheckedFiles() {
     MessageDialogs::Show(
         this, panel(QStringLiteral("Info"))->text(),
         copied ? MessageDialogs::StyleInformation : MessageDialogs::StyleExclamation, title);
+    m_copyRunning = false;
+    if (m_closeAfterCopy) {
+        m_closeAfterCopy = false;
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
 }
 
 void frmZelvo::CreateBatchFile() {

@@ -14,6 +14,8 @@ bool installJapaneseTranslations() {
         return false;
     if (installed != nullptr)
         return true;
+    // The window speaks Japanese whatever the system locale is; file type names follow it.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     auto translator = new QTranslator(app);
     if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
                           QStringLiteral("_"),

@@ -299,10 +299,19 @@ TEST_F(MainWindowTest, EveryControlAPersonMeetsHasAnAccessibleName) {
     EXPECT_GE(checked, 20) << "the walk must reach the trees, lists, bars, panels and buttons";
     for (const QList<QAction*>* items : {&w.mnuF, &w.mnuS, &w.mnuV, &w.mnuH}) {
         for (QAction* item : *items) {
-            if (!item->isSeparator() && item->isVisible())
+            if (!item->isSeparator() && item->isVisible()) {
                 EXPECT_FALSE(item->text().isEmpty());
+            }
         }
     }
+}
+
+TEST(CloseReasonTest, OnlyAWindowSystemCloseOutsideExitIsTheFrames) {
+    using R = frmZelvo::CloseReason;
+    EXPECT_EQ(frmZelvo::closeReasonFor(false, true), R::Frame);
+    EXPECT_EQ(frmZelvo::closeReasonFor(false, false), R::Program);
+    EXPECT_EQ(frmZelvo::closeReasonFor(true, true), R::Program);
+    EXPECT_EQ(frmZelvo::closeReasonFor(true, false), R::Program);
 }
 
 TEST(CommandStateTest, ButtonsFollowSearchAndSelection) {

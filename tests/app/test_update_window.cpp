@@ -11,12 +11,15 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TempTree.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QSettings>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +28,11 @@
 namespace {
 
 const QString ExeName = QString::fromUtf8(AppInfo::ExeName);
+
+QString iniPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           "/Zelvo/Zelvo.ini";
+}
 
 QByteArray readAll(const QString& path) {
     QFile file(path);
@@ -59,7 +67,7 @@ private:
 class UpdateWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Zelvo/Zelvo.ini");
+        QFile::remove(iniPath());
         // The copy's own report and question, recorded rather than shown, so that an unexpected
         // one fails the test instead of waiting for a click.
         ShellTools::SetCopyReportHandler(
@@ -168,6 +176,28 @@ TEST_F(UpdateWindowTest, CopyReplacesTheCheckedRowsNamesakes) {
     window->CopyCheckedFiles();
     EXPECT_EQ(readAll(targetA), "new a");
     EXPECT_EQ(infoText(), "コピー完了しました");
+}
+
+TEST_F(UpdateWindowTest, CloseDuringTheCopyWaitsForItThenStores) {
+    // A newer target makes the copy ask; the window is closed from inside that question.
+    const QString kept = tree.file("t/a.txt", "newer target", TempTree::at(12, 0, 0));
+    showTarget("t");
+    addRow(source("x/a.txt", "source"));
+    ShellTools::SetReplaceHandler([this](QWidget*, const ReplaceQuestion&) {
+        EXPECT_FALSE(window->close()) << "the close waits for the copy";
+        EXPECT_TRUE(window->isVisible());
+        return ReplaceAnswer::Yes;
+    });
+    ScriptedDialogs dialogs({MessageDialogs::AnswerOk});
+    window->CopyCheckedFiles();
+    EXPECT_EQ(readAll(kept), "source");
+    EXPECT_EQ(infoText(), "コピー完了しました");
+    EXPECT_EQ(dialogs.calls().size(), 2) << "the outcome is still reported";
+
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(QSettings(iniPath(), QSettings::IniFormat).value("FolderPath").toString(),
+              tree.path("t"));
 }
 
 TEST_F(UpdateWindowTest, CancelAtTheQuestionChangesNothing) {

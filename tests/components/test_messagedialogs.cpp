@@ -6,7 +6,9 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -142,4 +144,9 @@ TEST_F(MessageDialogsTest, TheSeamAnswersShowAndShowAbout) {
                                    .arg(AppInfo::VersionRevision)))
         << about.toStdString();
     EXPECT_TRUE(MessageDialogs::aboutText("extra line").endsWith("\nextra line"));
+}
+
+TEST_F(MessageDialogsTest, FileTypesAreNamedInJapaneseWhateverTheSystemLocale) {
+    EXPECT_EQ(QLocale().language(), QLocale::Japanese);
+    EXPECT_EQ(QMimeDatabase().mimeTypeForName("text/plain").comment(), "平文テキストドキュメント");
 }
