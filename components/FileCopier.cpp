@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace {
@@ -31,6 +32,10 @@ constexpr int BatchFiles = 256;
 const QByteArray TemporaryMark = QByteArrayLiteral(".zelvo-");
 constexpr int TemporaryTail = 6;
 
+constexpr qint64 NsPerSecond = 1000000000;
+constexpr qint64 MsdosMagic = 0x4d44;
+constexpr qint64 ExfatMagic = 0x2011BAB0;
+
 QString osError(int error) {
     char buffer[256];
     return QString::fromLocal8Bit(::strerror_r(error, buffer, sizeof buffer));
@@ -42,6 +47,10 @@ QString withError(const QString& what, int error) {
 
 QDateTime toDateTime(const struct timespec& time) {
     return QDateTime::fromMSecsSinceEpoch(qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000);
+}
+
+qint64 nanosecondsOf(const struct timespec& time) {
+    return qint64(time.tv_sec) * NsPerSecond + time.tv_nsec;
 }
 
 QByteArray parentOf(const QByteArray& path) {
@@ -190,6 +199,21 @@ bool TargetIsOlder(const QDateTime& targetModified, const QDateTime& sourceModif
     return targetModified.toSecsSinceEpoch() < sourceModified.toSecsSinceEpoch();
 }
 
+qint64 TimeStepOf(qint64 fsType) {
+    return fsType == MsdosMagic || fsType == ExfatMagic ? 2 * NsPerSecond : NsPerSecond;
+}
+
+bool TimeKept(qint64 sourceNs, qint64 targetNs, qint64 stepNs) {
+    if (stepNs <= NsPerSecond) {
+        // Whole seconds, counted down also before 1970.
+        const auto seconds = [](qint64 ns) {
+            return ns / NsPerSecond - (ns % NsPerSecond < 0 ? 1 : 0);
+        };
+        return seconds(sourceNs) == seconds(targetNs);
+    }
+    return qAbs(sourceNs - targetNs) < stepNs;
+}
+
 QByteArray TemporaryTemplate(const QByteArray& targetName) {
     const qsizetype room = NAME_MAX - 1 - TemporaryMark.size() - TemporaryTail;
     return '.' + targetName.left(room) + TemporaryMark + QByteArray(TemporaryTail, 'X');
@@ -215,6 +239,7 @@ struct FileCopier::Pending {
     QByteArray dir;
     dev_t device = 0;
     struct timespec modified {};
+    qint64 timeStepNs = NsPerSecond; // of the target's file system
 };
 
 // What the worker knows of one pair before it copies.
@@ -369,7 +394,8 @@ void FileCopier::run() {
                                error));
             } else if (::stat(p.target.constData(), &st) != 0) {
                 fail(p.index, withError(QStringLiteral("コピーしましたが、確認できません"), errno));
-            } else if (st.st_mtim.tv_sec != p.modified.tv_sec) {
+            } else if (!TimeKept(nanosecondsOf(p.modified), nanosecondsOf(st.st_mtim),
+                                 p.timeStepNs)) {
                 fail(p.index, QStringLiteral("コピーしましたが、更新日時が保たれませんでした (%1、"
                                              "コピー元は %2)")
                                   .arg(toDateTime(st.st_mtim).toString(u"yyyy/MM/dd HH:mm:ss"),
@@ -544,6 +570,9 @@ void FileCopier::run() {
 
         struct stat made {};
         ::fstat(out.get(), &made);
+        struct statfs fs {};
+        const qint64 timeStep =
+            ::fstatfs(out.get(), &fs) == 0 ? TimeStepOf(qint64(fs.f_type)) : TimeStepOf(0);
         // Replacing the file must not hand it to whoever copies: keep the old owner where allowed.
         if (targetExists && (made.st_uid != target.st_uid || made.st_gid != target.st_gid))
             (void)::fchown(out.get(), target.st_uid, target.st_gid);
@@ -561,7 +590,7 @@ void FileCopier::run() {
             continue;
         }
 
-        pending.append({i, temporary, job.target, dir, made.st_dev, source.st_mtim});
+        pending.append({i, temporary, job.target, dir, made.st_dev, source.st_mtim, timeStep});
         pendingTargets.insert(job.target);
         pendingBytes += written;
         finishPair();

@@ -54,6 +54,15 @@ CopyPairs PairsFromLists(const QString& sources, const QString& targets);
 // A target "is older" at whole seconds, the resolution at which the search compares times.
 bool TargetIsOlder(const QDateTime& targetModified, const QDateTime& sourceModified);
 
+// How finely a file system keeps modification times, in nanoseconds, by its statfs f_type: the
+// FAT family (vfat/msdos, exFAT) in 2-second steps, any other at least to the second.
+qint64 TimeStepOf(qint64 fsType);
+
+// Whether a target kept its source's modification time. At a step of a second or finer the two
+// agree at whole seconds; at a coarser step they differ by less than one step, since the kernel
+// rounds to the step in a direction of its own.
+bool TimeKept(qint64 sourceNs, qint64 targetNs, qint64 stepNs);
+
 // The hidden temporary name beside a target, with mkstemp's six-letter tail, and whether a name
 // is one of ours (left behind by a copy that was killed).
 QByteArray TemporaryTemplate(const QByteArray& targetName);

@@ -214,6 +214,40 @@ TEST(CopyTemporaries, NamesAreHiddenFitAndAreRecognised) {
         EXPECT_FALSE(IsCopyTemporary(name)) << name;
 }
 
+TEST(CopyTimes, AKeptTimeIsJudgedAtTheTargetFileSystemsStep) {
+    constexpr qint64 s = 1000000000;
+    const qint64 fat = TimeStepOf(0x4d44);
+    EXPECT_EQ(fat, 2 * s);
+    EXPECT_EQ(TimeStepOf(0x2011BAB0), 2 * s) << "exFAT";
+    for (const qint64 other : std::initializer_list<qint64>{0xEF53, 0x01021994, 0x9123683E, 0})
+        EXPECT_EQ(TimeStepOf(other), s) << std::hex << other;
+
+    const qint64 odd = (Base + 11) * s;
+    struct Row {
+        const char* name;
+        qint64 source, target, step;
+        bool kept;
+    };
+    const Row rows[] = {
+        {"exact", odd, odd, s, true},
+        {"same second, nanoseconds dropped", odd + 999999999, odd, s, true},
+        {"a second earlier", odd, odd - s, s, false},
+        {"a second later", odd, odd + s, s, false},
+        {"clamped far away", odd, 2147483647 * s, s, false},
+        {"before 1970, same second", -s - 1, -2 * s, s, true},
+        {"before 1970, across a second", -1, 0, s, false},
+        {"FAT rounds an odd second down", odd, odd - s, fat, true},
+        {"FAT rounds a fraction up", odd + s / 2, odd + s, fat, true},
+        {"FAT drops almost two seconds", odd + 2 * s + 999999999, odd + s, fat, true},
+        {"FAT exact", odd + s, odd + s, fat, true},
+        {"FAT two seconds off", odd, odd - 2 * s, fat, false},
+        {"FAT two seconds later", odd, odd + 2 * s, fat, false},
+        {"FAT out of its years", odd, 315532800 * s, fat, false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(TimeKept(row.source, row.target, row.step), row.kept) << row.name;
+}
+
 TEST(FileCopier, CopiesContentTimePermissionsAndReportsProgress) {
     TempTree tree;
     const QByteArray big = randomBytes(20 << 20); // several chunks
@@ -716,4 +750,59 @@ TEST_F(CopyFilesTest, ReportsFailuresAndBadListsWithoutCopying) {
     EXPECT_EQ(m_reports[1][0].source, missing);
     EXPECT_EQ(contentOf(t1), "new a");
     EXPECT_EQ(contentOf(t2), "old none");
+}
+
+// A FAT file system keeps times in 2-second steps: a copy there whose time was rounded has
+// still kept it, and counts as copied.
+TEST_F(CopyFilesTest, ACopyOntoFatWithItsTwoSecondStepSucceeds) {
+    const QString image = m_tree.path("stick.img");
+    {
+        QFile file(image);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(16 << 20));
+    }
+    struct Maker {
+        const char* program;
+        QStringList arguments;
+        const char* type;
+    };
+    const Maker makers[] = {{"mkfs.vfat", {image}, "vfat"}, {"mkfs.exfat", {image}, "exfat"}};
+    const char* type = nullptr;
+    for (const Maker& maker : makers) {
+        QProcess make;
+        make.start(maker.program, maker.arguments);
+        if (make.waitForFinished() && make.exitStatus() == QProcess::NormalExit &&
+            make.exitCode() == 0) {
+            type = maker.type;
+            break;
+        }
+    }
+    if (!type) {
+        GTEST_SKIP() << "neither mkfs.vfat (dosfstools) nor mkfs.exfat (exfatprogs) is available";
+    }
+    const QString dir = m_tree.dir("stick");
+    QProcess mount;
+    mount.start("mount", {"-t", type, "-o", "loop", image, dir});
+    if (!mount.waitForFinished() || mount.exitStatus() != QProcess::NormalExit ||
+        mount.exitCode() != 0) {
+        GTEST_SKIP() << "cannot mount a " << type
+                     << " image here (needs root, loop devices and the kernel's file system): "
+                     << mount.readAllStandardError().trimmed().toStdString();
+    }
+    const struct Unmount {
+        QByteArray dir;
+        ~Unmount() { ::umount2(dir.constData(), MNT_DETACH); }
+    } unmount{enc(dir)};
+
+    const QString source = makeFile(m_tree.path("src/a.txt"), "new a", Base + 11, 500000000);
+    const QString target = makeFile(dir + "/a.txt", "old a", Base);
+
+    EXPECT_EQ(ShellTools::CopyFiles(list({source}), list({target}), 0, nullptr), 0);
+
+    EXPECT_TRUE(m_reports.isEmpty()) << m_reports.value(0).value(0).reason.toStdString();
+    EXPECT_EQ(contentOf(target), "new a");
+    const qint64 kept = statOf(target).st_mtim.tv_sec;
+    EXPECT_LE(qAbs(kept - (Base + 11)), 1) << kept;
+    if (QByteArray(type) == "vfat") {
+        EXPECT_EQ(kept % 2, 0) << "vfat keeps even seconds only, so the step was met";
+    }
 }
