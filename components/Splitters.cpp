@@ -12,8 +12,7 @@
 
 namespace {
 
-int ceilPixels(double twips, double dpi)
-{
+int ceilPixels(double twips, double dpi) {
     if (!(twips > 0))
         return 0;
     return static_cast<int>(std::ceil(twips * dpi / 1440.0 - 1e-9));
@@ -81,70 +80,78 @@ void forgetOnDestroy(QObject* context, QWidget* widget, QWidget** member) {
 
 } // namespace
 
-// --- SplitterV ---
+AxisSplitter::AxisSplitter(bool stacked, QObject* parent)
+    : QObject(parent)
+    , m_stacked(stacked) {}
 
-SplitterV::SplitterV(QObject* parent)
-    : QObject(parent) {}
-
-void SplitterV::SetBar(QWidget* bar) {
+void AxisSplitter::SetBar(QWidget* bar) {
     if (m_bar != nullptr)
         m_bar->removeEventFilter(this);
     m_bar = bar;
     if (bar == nullptr)
         return;
-    bar->setCursor(Qt::SplitVCursor);
+    bar->setCursor(m_stacked ? Qt::SplitVCursor : Qt::SplitHCursor);
     bar->installEventFilter(this);
-    m_split = Twips::fromPixels(bar->y(), bar);
+    m_split = Twips::fromPixels(m_stacked ? bar->y() : bar->x(), bar);
     forgetOnDestroy(this, bar, &m_bar);
 }
 
-void SplitterV::SetTop(QWidget* pane) {
-    m_top = pane;
-    forgetOnDestroy(this, pane, &m_top);
+void AxisSplitter::setFirst(QWidget* pane) {
+    m_first = pane;
+    forgetOnDestroy(this, pane, &m_first);
 }
 
-void SplitterV::SetBottom(QWidget* pane) {
-    m_bottom = pane;
-    forgetOnDestroy(this, pane, &m_bottom);
+void AxisSplitter::setSecond(QWidget* pane) {
+    m_second = pane;
+    forgetOnDestroy(this, pane, &m_second);
 }
 
-void SplitterV::Move(double left, double top, double width, double height) {
+void AxisSplitter::Move(double left, double top, double width, double height) {
     m_left = left;
-    m_areaTop = top;
+    m_top = top;
     m_width = width;
     m_height = height;
-    layOut(true, m_top, m_bar, m_bottom, left, top, width, height, m_split, m_min1, m_min2);
+    layOut(m_stacked, m_first, m_bar, m_second, left, top, width, height, m_split, m_min1, m_min2);
 }
 
-double SplitterV::barTop() const {
-    return m_split;
+void AxisSplitter::setSplit(double edge) {
+    m_split = edge;
+    if (m_bar == nullptr)
+        return;
+    const int pixels = Twips::toPixels(edge, m_bar);
+    if (m_stacked)
+        m_bar->move(m_bar->x(), pixels);
+    else
+        m_bar->move(pixels, m_bar->y());
 }
 
-void SplitterV::setBarTop(double top) {
-    m_split = top;
-    if (m_bar != nullptr)
-        m_bar->move(m_bar->x(), Twips::toPixels(top, m_bar));
+double AxisSplitter::barThickness() const {
+    if (m_bar == nullptr)
+        return 0;
+    return Twips::fromPixels(m_stacked ? m_bar->height() : m_bar->width(), m_bar);
 }
 
-double SplitterV::barHeight() const {
-    return m_bar == nullptr ? 0 : Twips::fromPixels(m_bar->height(), m_bar);
+void AxisSplitter::setBarThickness(double thickness) {
+    if (m_bar == nullptr)
+        return;
+    const int pixels = std::max(0, Twips::toPixels(thickness, m_bar));
+    if (m_stacked)
+        m_bar->resize(m_bar->width(), pixels);
+    else
+        m_bar->resize(pixels, m_bar->height());
 }
 
-void SplitterV::setBarHeight(double height) {
-    if (m_bar != nullptr)
-        m_bar->resize(m_bar->width(), std::max(0, Twips::toPixels(height, m_bar)));
-}
-
-bool SplitterV::eventFilter(QObject* watched, QEvent* event) {
+bool AxisSplitter::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_bar || m_bar == nullptr)
         return QObject::eventFilter(watched, event);
+    auto along = [this](const QPointF& point) { return m_stacked ? point.y() : point.x(); };
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton)
             break;
         m_dragging = true;
-        m_grab = mouse->position().y();
+        m_grab = along(mouse->position());
         return true;
     }
     case QEvent::MouseMove: {
@@ -152,100 +159,12 @@ bool SplitterV::eventFilter(QObject* watched, QEvent* event) {
             break;
         auto* mouse = static_cast<QMouseEvent*>(event);
         // The bar moves under the pointer, so the pointer is taken in the parent's coordinates.
-        const double topPixels = m_bar->y() + mouse->position().y() - m_grab;
-        const double wanted = Twips::fromPixels(topPixels, m_bar) - m_areaTop;
-        m_split =
-            m_areaTop + SplitGeometry::clampSplit(m_height, barHeight(), wanted, m_min1, m_min2);
-        Move(m_left, m_areaTop, m_width, m_height);
-        return true;
-    }
-    case QEvent::MouseButtonRelease: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (!m_dragging || mouse->button() != Qt::LeftButton)
-            break;
-        m_dragging = false;
-        return true;
-    }
-    default:
-        break;
-    }
-    return QObject::eventFilter(watched, event);
-}
-
-// --- SplitterH ---
-
-SplitterH::SplitterH(QObject* parent)
-    : QObject(parent) {}
-
-void SplitterH::SetBar(QWidget* bar) {
-    if (m_bar != nullptr)
-        m_bar->removeEventFilter(this);
-    m_bar = bar;
-    if (bar == nullptr)
-        return;
-    bar->setCursor(Qt::SplitHCursor);
-    bar->installEventFilter(this);
-    m_split = Twips::fromPixels(bar->x(), bar);
-    forgetOnDestroy(this, bar, &m_bar);
-}
-
-void SplitterH::SetLeft(QWidget* pane) {
-    m_leftPane = pane;
-    forgetOnDestroy(this, pane, &m_leftPane);
-}
-
-void SplitterH::SetRight(QWidget* pane) {
-    m_rightPane = pane;
-    forgetOnDestroy(this, pane, &m_rightPane);
-}
-
-void SplitterH::Move(double left, double top, double width, double height) {
-    m_left = left;
-    m_top = top;
-    m_width = width;
-    m_height = height;
-    layOut(false, m_leftPane, m_bar, m_rightPane, left, top, width, height, m_split, m_min1,
-           m_min2);
-}
-
-double SplitterH::barLeft() const {
-    return m_split;
-}
-
-void SplitterH::setBarLeft(double left) {
-    m_split = left;
-    if (m_bar != nullptr)
-        m_bar->move(Twips::toPixels(left, m_bar), m_bar->y());
-}
-
-double SplitterH::barWidth() const {
-    return m_bar == nullptr ? 0 : Twips::fromPixels(m_bar->width(), m_bar);
-}
-
-void SplitterH::setBarWidth(double width) {
-    if (m_bar != nullptr)
-        m_bar->resize(std::max(0, Twips::toPixels(width, m_bar)), m_bar->height());
-}
-
-bool SplitterH::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != m_bar || m_bar == nullptr)
-        return QObject::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton)
-            break;
-        m_dragging = true;
-        m_grab = mouse->position().x();
-        return true;
-    }
-    case QEvent::MouseMove: {
-        if (!m_dragging)
-            break;
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        const double leftPixels = m_bar->x() + mouse->position().x() - m_grab;
-        const double wanted = Twips::fromPixels(leftPixels, m_bar) - m_left;
-        m_split = m_left + SplitGeometry::clampSplit(m_width, barWidth(), wanted, m_min1, m_min2);
+        const double edgePixels =
+            (m_stacked ? m_bar->y() : m_bar->x()) + along(mouse->position()) - m_grab;
+        const double start = m_stacked ? m_top : m_left;
+        const double extent = m_stacked ? m_height : m_width;
+        const double wanted = Twips::fromPixels(edgePixels, m_bar) - start;
+        m_split = start + SplitGeometry::clampSplit(extent, barThickness(), wanted, m_min1, m_min2);
         Move(m_left, m_top, m_width, m_height);
         return true;
     }

@@ -6,78 +6,81 @@ class QWidget;
 
 // Two panes and the bar between them. The bar's position is the split: set by the caller, kept by
 // Move, changed by the user dragging the bar. All lengths are twips in the panes' parent.
-
-// Top pane, bar, bottom pane.
-class SplitterV final : public QObject {
+// AxisSplitter holds the whole behaviour along one axis; SplitterV and SplitterH name its sides.
+class AxisSplitter : public QObject {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(SplitterV)
+    Q_DISABLE_COPY_MOVE(AxisSplitter)
 
 public:
-    explicit SplitterV(QObject* parent = nullptr);
-
     void SetBar(QWidget* bar);
-    void SetTop(QWidget* pane);
-    void SetBottom(QWidget* pane);
     void SetMin1(double extent) { m_min1 = extent; }
     void SetMin2(double extent) { m_min2 = extent; }
 
-    // Lays out top pane, bar and bottom pane in the rectangle.
+    // Lays out first pane, bar and second pane in the rectangle.
     void Move(double left, double top, double width, double height);
 
-    // The bar's top edge and thickness.
-    double barTop() const;
-    void setBarTop(double top);
-    double barHeight() const;
-    void setBarHeight(double height);
-
 protected:
+    // stacked: the panes are above and below the bar; otherwise left and right of it.
+    AxisSplitter(bool stacked, QObject* parent);
+
+    void setFirst(QWidget* pane);
+    void setSecond(QWidget* pane);
+
+    // The bar's leading edge and thickness along the axis.
+    double split() const { return m_split; }
+    void setSplit(double edge);
+    double barThickness() const;
+    void setBarThickness(double thickness);
+
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    const bool m_stacked;
     QWidget* m_bar = nullptr;
-    QWidget* m_top = nullptr;
-    QWidget* m_bottom = nullptr;
+    QWidget* m_first = nullptr;
+    QWidget* m_second = nullptr;
     double m_min1 = 0;
     double m_min2 = 0;
-    double m_left = 0, m_areaTop = 0, m_width = 0, m_height = 0; // the last rectangle given
-    double m_split = 0; // the bar's top as set or dragged; shown clamped to the rectangle
+    double m_left = 0, m_top = 0, m_width = 0, m_height = 0; // the last rectangle given
+    double m_split = 0; // the bar's edge as set or dragged; shown clamped to the rectangle
     bool m_dragging = false;
     double m_grab = 0;
 };
 
+// Top pane, bar, bottom pane.
+class SplitterV final : public AxisSplitter {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SplitterV)
+
+public:
+    explicit SplitterV(QObject* parent = nullptr)
+        : AxisSplitter(true, parent) {}
+
+    void SetTop(QWidget* pane) { setFirst(pane); }
+    void SetBottom(QWidget* pane) { setSecond(pane); }
+
+    // The bar's top edge and thickness.
+    double barTop() const { return split(); }
+    void setBarTop(double top) { setSplit(top); }
+    double barHeight() const { return barThickness(); }
+    void setBarHeight(double height) { setBarThickness(height); }
+};
+
 // Left pane, bar, right pane.
-class SplitterH final : public QObject {
+class SplitterH final : public AxisSplitter {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SplitterH)
 
 public:
-    explicit SplitterH(QObject* parent = nullptr);
+    explicit SplitterH(QObject* parent = nullptr)
+        : AxisSplitter(false, parent) {}
 
-    void SetBar(QWidget* bar);
-    void SetLeft(QWidget* pane);
-    void SetRight(QWidget* pane);
-    void SetMin1(double extent) { m_min1 = extent; }
-    void SetMin2(double extent) { m_min2 = extent; }
-
-    void Move(double left, double top, double width, double height);
+    void SetLeft(QWidget* pane) { setFirst(pane); }
+    void SetRight(QWidget* pane) { setSecond(pane); }
 
     // The bar's left edge and thickness.
-    double barLeft() const;
-    void setBarLeft(double left);
-    double barWidth() const;
-    void setBarWidth(double width);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    QWidget* m_bar = nullptr;
-    QWidget* m_leftPane = nullptr;
-    QWidget* m_rightPane = nullptr;
-    double m_min1 = 0;
-    double m_min2 = 0;
-    double m_left = 0, m_top = 0, m_width = 0, m_height = 0;
-    double m_split = 0; // the bar's left as set or dragged; shown clamped to the rectangle
-    bool m_dragging = false;
-    double m_grab = 0;
+    double barLeft() const { return split(); }
+    void setBarLeft(double left) { setSplit(left); }
+    double barWidth() const { return barThickness(); }
+    void setBarWidth(double width) { setBarThickness(width); }
 };
