@@ -6,6 +6,7 @@
 #include "components/DirWalker.h"
 #include "components/FileFind.h"
 #include "components/FileListView.h"
+#include "components/FileNames.h"
 #include "components/RecentPairs.h"
 #include "search/ResultList.h"
 #include "search/SearchMatcher.h"
@@ -78,7 +79,7 @@ void frmZelvo::StartSearch() {
 }
 
 void frmZelvo::Found(const QString& folder, const QString& name) {
-    const QString path = walk::joinPath(folder, name);
+    const QString path = FileNames::join(folder, name);
     ShowInfo(path);
     FoundEntry(folder, name, QFileInfo(path).isDir());
 }
@@ -97,7 +98,7 @@ void frmZelvo::FoundEntry(const QString& folder, const QString& name, bool isDir
                   : std::make_shared<const TargetIndex>(lsvFolder->path(), lsvFolder->Files());
     if (const QStringList* namesakes = targets->namesakes(name)) {
         // Any failure from here ends this entry silently and leaves CommandStateShown as it is.
-        const QString foundPath = walk::joinPath(folder, name);
+        const QString foundPath = FileNames::join(folder, name);
         const std::optional<qint64> found = modifiedSeconds(foundPath);
         if (!found)
             return;

@@ -1,5 +1,7 @@
 #include "components/DirWalker.h"
 
+#include "components/FileNames.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -63,12 +65,6 @@ int coreCount() {
     if (::sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0)
         return CPU_COUNT(&cores);
     return int(std::max(1u, std::thread::hardware_concurrency()));
-}
-
-QString joinPath(const QString& folder, const QString& name) {
-    if (folder.endsWith(QLatin1Char('/')))
-        return folder + name;
-    return folder + QLatin1Char('/') + name;
 }
 
 NameScreen::NameScreen(const QStringList& names) {
@@ -207,7 +203,7 @@ void readFolder(State& s, const Folder& folder, std::vector<char>& buffer,
 
             if (walkInto)
                 subfolders.push_back(
-                    {joinBytes(folder.bytes, bytes), joinPath(folder.text, name())});
+                    {joinBytes(folder.bytes, bytes), FileNames::join(folder.text, name())});
             if (!fitsPattern(s, rawName))
                 continue;
 
@@ -228,7 +224,7 @@ void readFolder(State& s, const Folder& folder, std::vector<char>& buffer,
             lastPassedAscii ? QString::fromLatin1(lastPassedName.data(),
                                                   static_cast<qsizetype>(lastPassedName.size()))
                             : QFile::decodeName(QByteArray::fromStdString(lastPassedName));
-        batch.lastPassedPath = joinPath(folder.text, name);
+        batch.lastPassedPath = FileNames::join(folder.text, name);
     }
 }
 

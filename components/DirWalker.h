@@ -67,9 +67,6 @@ struct Batch {
     bool lastPassedIsDirectory = false;
 };
 
-// Joins a folder text and a name; the root "/" joins as "/name".
-QString joinPath(const QString& folder, const QString& name);
-
 class DirWalker final {
 public:
     // root: a folder text without trailing "/" (except "/" itself). pattern: "*.*" or "*" for

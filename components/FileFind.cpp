@@ -1,6 +1,7 @@
 #include "components/FileFind.h"
 
 #include "components/DirWalker.h"
+#include "components/FileNames.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -130,7 +131,7 @@ void FileFind::pump() {
     if (passedFiles + passedFolders > 0) {
         emit Walked(lastPassedPath, lastPassedIsDirectory, passedFiles, passedFolders);
     } else if (!lastRaised.name.isEmpty()) {
-        emit Walked(walk::joinPath(lastRaised.folder, lastRaised.name), lastRaised.isDirectory, 0,
+        emit Walked(FileNames::join(lastRaised.folder, lastRaised.name), lastRaised.isDirectory, 0,
                     0);
     }
     m_pumping = false;

@@ -1,6 +1,7 @@
 #include "search/SearchMatcher.h"
 
 #include "components/DirWalker.h"
+#include "components/FileNames.h"
 
 #include <QFile>
 
@@ -20,7 +21,7 @@ const QStringList* TargetIndex::namesakes(const QString& name) const {
 }
 
 QString TargetIndex::targetPath(const QString& targetName) const {
-    return walk::joinPath(m_folder, targetName);
+    return FileNames::join(m_folder, targetName);
 }
 
 std::optional<qint64> modifiedSeconds(const QString& path) {
