@@ -396,9 +396,9 @@ QString FileListView::keyFor(const QString& folder, const QString& name) {
 }
 
 bool FileListView::nameLess(const QString& a, const QString& b) {
-    // Sorting a large folder makes this the hottest line of a read. Over an ASCII stretch the
-    // letters fold as QString::compare folds them, without its table lookups; from the first
-    // other character on, QString::compare decides.
+    // Sorts call this for every pair they weigh. Over an ASCII stretch the letters fold as
+    // QString::compare folds them, without its table lookups; from the first other character on,
+    // QString::compare decides.
     const qsizetype common = std::min(a.size(), b.size());
     const char16_t* pa = reinterpret_cast<const char16_t*>(a.constData());
     const char16_t* pb = reinterpret_cast<const char16_t*>(b.constData());
