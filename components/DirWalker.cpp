@@ -33,14 +33,6 @@ struct Folder {
     bool isRoot = false;
 };
 
-bool isAscii(std::string_view bytes) {
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
 std::string joinBytes(const std::string& folder, std::string_view name) {
     std::string path;
     path.reserve(folder.size() + 1 + name.size());
@@ -74,7 +66,7 @@ NameScreen::NameScreen(const QStringList& names) {
 }
 
 bool NameScreen::admits(std::string_view bytes, const QString& name) const {
-    if (isAscii(bytes)) {
+    if (FileNames::isAscii(bytes)) {
         // Plain ASCII folds to ASCII lower case; no string needs to be built for it.
         char lowered[256];
         if (bytes.size() > sizeof lowered)
@@ -168,7 +160,7 @@ void readFolder(State& s, const Folder& folder, std::vector<char>& buffer,
 
             // The name as text, skipped when it would not lead back to the same bytes. Plain
             // ASCII always does; its text is only made for what needs it (most entries do not).
-            const bool ascii = isAscii(bytes);
+            const bool ascii = FileNames::isAscii(bytes);
             QString decoded;
             if (!ascii) {
                 const QByteArray raw =

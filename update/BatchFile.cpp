@@ -50,14 +50,6 @@ std::optional<QByteArray> convert(const char* to, const char* from, const QByteA
     return output;
 }
 
-bool isAscii(const QString& text) {
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return false;
-    }
-    return true;
-}
-
 bool holdsLineBreakOrNul(const QString& text) {
     return text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar(u'\0'));
 }
@@ -80,7 +72,7 @@ QString CommandLine(const Pair& pair, const QString& option) {
 
 std::optional<QByteArray> ToCodePage932(const QString& text) {
     // ASCII has the same codes in code page 932.
-    if (isAscii(text))
+    if (FileNames::isAscii(text))
         return text.toLatin1();
     const std::optional<QByteArray> encoded = convert("CP932", "UTF-8", text.toUtf8());
     if (!encoded)
