@@ -2,6 +2,7 @@
 
 #include "components/FileNames.h"
 #include "components/FileTypes.h"
+#include "components/TimeText.h"
 #include "components/Twips.h"
 
 #include <QAbstractTableModel>
@@ -171,8 +172,7 @@ public:
             case ModifiedColumn:
                 if (stated(index.row()).gone)
                     return QString();
-                return QDateTime::fromSecsSinceEpoch(row.modifiedSecs)
-                    .toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+                return timeText(QDateTime::fromSecsSinceEpoch(row.modifiedSecs));
             }
             break;
         case Qt::DecorationRole:

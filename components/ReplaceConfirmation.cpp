@@ -1,5 +1,7 @@
 #include "components/ReplaceConfirmation.h"
 
+#include "components/TimeText.h"
+
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,7 +18,7 @@ QString sizeText(qint64 bytes) {
 QString fileLines(const QString& heading, const QString& path, qint64 size,
                   const QDateTime& modified) {
     return QStringLiteral("%1\n    %2\n    %3    %4")
-        .arg(heading, path, sizeText(size), modified.toString(u"yyyy/MM/dd HH:mm:ss"));
+        .arg(heading, path, sizeText(size), timeText(modified));
 }
 
 ShellTools::ReplaceHandler& replaceHandler() {

@@ -1,5 +1,7 @@
 #include "search/ResultText.h"
 
+#include "components/TimeText.h"
+
 namespace ResultText {
 
 QString SizeText(qint64 bytes) {
@@ -7,7 +9,7 @@ QString SizeText(qint64 bytes) {
 }
 
 QString TimeText(const QDateTime& modified) {
-    return modified.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    return timeText(modified);
 }
 
 } // namespace ResultText

@@ -12,7 +12,7 @@ namespace ResultText {
 // not cut). Example: 1234 gives eleven spaces followed by 1234.
 QString SizeText(qint64 bytes);
 
-// "yyyy/MM/dd HH:mm:ss", the time as given (local time for a file's modification time).
+// The time as every list shows it (timeText).
 QString TimeText(const QDateTime& modified);
 
 } // namespace ResultText
