@@ -66,8 +66,11 @@ QIcon toolbarPicture(const QString& key, const QStyle* style) {
         {"Refresh", "view-refresh", QStyle::SP_BrowserReload},
     };
     for (const Picture& p : pictures) {
-        if (key == QLatin1String(p.key))
-            return QIcon::fromTheme(QLatin1String(p.theme), style->standardIcon(p.fallback));
+        if (key != QLatin1String(p.key))
+            continue;
+        // The style's picture is drawn only where the desktop's theme has none.
+        const QIcon themed = QIcon::fromTheme(QLatin1String(p.theme));
+        return themed.isNull() ? style->standardIcon(p.fallback) : themed;
     }
     return {};
 }
