@@ -1,5 +1,6 @@
-// The network-drive connection: what reaches gio, the dialog's outcomes with a stand-in gio
-// program that records its arguments, and the message when no gio is on the path.
+// The network-drive connection: what reaches gio, the answers to its questions, the dialog's
+// outcomes with a stand-in gio program that records its arguments and what it read, and the
+// message when no gio is on the path.
 #include "AppInfo.h"
 #include "components/ConnectDriveDialog.h"
 #include "components/MessageDialogs.h"
@@ -15,6 +16,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -57,6 +61,135 @@ TEST(NetworkLocation, ReasonIsGiosOwnWordsOrTheExitCode) {
     EXPECT_FALSE(NetworkLocation::reasonFromProcess(0, true, {}).isEmpty());
 }
 
+TEST(NetworkLocation, AnAnswerMustFitOnGiosOneLine) {
+    EXPECT_TRUE(NetworkLocation::answerFits({}));
+    EXPECT_TRUE(NetworkLocation::answerFits(QByteArray(254, 'x')));
+    EXPECT_FALSE(NetworkLocation::answerFits(QByteArray(255, 'x')));
+    EXPECT_FALSE(NetworkLocation::answerFits("pass\nword"));
+    EXPECT_FALSE(NetworkLocation::answerFits(QByteArray("pass\0word", 9)));
+}
+
+TEST(NetworkLocation, WipeOverwritesTheCharactersEveryCopyShares) {
+    QByteArray bytes("secret");
+    const QByteArray bytesCopy = bytes;
+    NetworkLocation::wipe(bytes);
+    EXPECT_TRUE(bytes.isEmpty());
+    EXPECT_EQ(bytesCopy, QByteArray(6, '\0'));
+
+    QString text = QString::fromUtf8("秘密secret");
+    const QString textCopy = text;
+    NetworkLocation::wipe(text);
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_EQ(textCopy, QString(8, QChar(0)));
+
+    // Read-only literals cannot be overwritten; they are only let go.
+    QByteArray literal = QByteArrayLiteral("literal");
+    NetworkLocation::wipe(literal);
+    EXPECT_TRUE(literal.isEmpty());
+}
+
+// gio's output arriving in pieces, what each piece is answered with, and why the mount stopped.
+struct PromptCase {
+    const char* name;
+    const char* user;
+    const char* domain;
+    const char* password;
+    struct Piece {
+        const char* output;
+        const char* reply;
+        bool closeInput;
+    };
+    std::vector<Piece> pieces;
+    QString reason;
+};
+
+TEST(GioMountPrompts, EachQuestionIsAnsweredByItsWordOnce) {
+    const QString refused = NetworkLocation::refusedMessage();
+    const std::vector<PromptCase> cases = {
+        {"gio's own order, an empty domain takes gio's default",
+         "taro",
+         "",
+         "pw",
+         {{"Password required for share x on nas\n", "", false},
+          {"User [guest]: ", "taro\n", false},
+          {"Domain [WORKGROUP]: ", "\n", false},
+          {"Password: ", "pw\n", true}},
+         {}},
+        {"a question in pieces, then the next on the same line",
+         "taro",
+         "OFFICE",
+         "pw",
+         {{"Authentication required\nUs", "", false},
+          {"er [a]: ", "taro\n", false},
+          {"Dom", "", false},
+          {"ain [b]: ", "OFFICE\n", false}},
+         {}},
+        {"only the password asked", "taro", "", "pw", {{"Password: ", "pw\n", false}}, {}},
+        {"asked again after the answers were turned down",
+         "taro",
+         "",
+         "pw",
+         {{"User: ", "taro\n", false},
+          {"Password: ", "pw\n", false},
+          {"\nUser [taro]: ", "", true}},
+         refused},
+        {"asked again after the input was closed: the question and gio's line break at once",
+         "taro",
+         "OFFICE",
+         "pw",
+         {{"User: ", "taro\n", false},
+          {"Domain: ", "OFFICE\n", false},
+          {"Password: ", "pw\n", true},
+          {"\nUser [taro]: \n", "", false}},
+         refused},
+        {"the same question twice in one round",
+         "taro",
+         "",
+         "",
+         {{"User: ", "taro\n", false}, {"User: ", "", true}},
+         refused},
+        {"a question with no answer here",
+         "taro",
+         "",
+         "pw",
+         {{"Can't verify the identity of host\n[1] Log In Anyway\n[2] Cancel Login\nChoice: ", "",
+           true}},
+         NetworkLocation::unansweredQuestionMessage(QStringLiteral(
+             "Can't verify the identity of host\n[1] Log In Anyway\n[2] Cancel Login\nChoice:"))},
+        {"no answers: gio's input is closed from the start",
+         "",
+         "",
+         "",
+         {{"Password required\nUser: \n", "", false}},
+         NetworkLocation::credentialsNeededMessage()},
+    };
+    for (const PromptCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray password(c.password);
+        GioMountPrompts prompts(QString::fromUtf8(c.user), QString::fromUtf8(c.domain), password);
+        EXPECT_TRUE(password.isEmpty());
+        EXPECT_EQ(prompts.anonymous(), !*c.user && !*c.domain && !*c.password);
+        for (const PromptCase::Piece& piece : c.pieces) {
+            const GioMountPrompts::Step step = prompts.take(piece.output);
+            EXPECT_EQ(step.reply, QByteArray(piece.reply)) << piece.output;
+            EXPECT_EQ(step.closeInput, piece.closeInput) << piece.output;
+        }
+        EXPECT_EQ(prompts.reason(), c.reason);
+    }
+}
+
+TEST(GioMountPrompts, ThePasswordIsRedactedFromWhatGioPrinted) {
+    QByteArray password("hunter2");
+    GioMountPrompts prompts(QStringLiteral("taro"), {}, password);
+    QByteArray said("gio: smb://nas/x/: hunter2 was refused (hunter2)");
+    prompts.redact(said);
+    EXPECT_EQ(said, QByteArray("gio: smb://nas/x/: **** was refused (****)"));
+
+    prompts.take("Echo hunter2\nChoice: ");
+    EXPECT_FALSE(prompts.reason().contains(QStringLiteral("hunter2")));
+    EXPECT_TRUE(prompts.reason().contains(QStringLiteral("Echo ****")));
+}
+
 // PATH set for the scope of one test and put back afterwards.
 class ScopedPath final {
 public:
@@ -95,16 +228,28 @@ TEST(ConnectDrive, TheSeamAnswersInsteadOfTheDialog) {
     ShellTools::SetConnectDriveHandler({});
 }
 
-// A stand-in gio: writes its arguments, NUL-terminated, to a log and ends as told.
+// A stand-in gio: writes its arguments, NUL-terminated, to a log; asks its questions as gio does
+// (the text, with no line break, then one line read from its input) and records each answer, or
+// "<EOF>" where its input had ended; ends as told.
 class FakeGio : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
-    QString program(int exitCode, const QByteArray& errorOutput = {}) {
+    QString program(int exitCode, const QByteArray& errorOutput = {},
+                    const QList<QByteArray>& questions = {}, bool answersToErrorOutput = false) {
         const QString path = dir.filePath(QStringLiteral("gio"));
         QFile script(path);
         EXPECT_TRUE(script.open(QIODevice::WriteOnly));
         script.write("#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + logPath().toLocal8Bit() + "'\n");
+        const QByteArray answers = "'" + answersPath().toLocal8Bit() + "'";
+        script.write(": > " + answers + "\n");
+        for (const QByteArray& question : questions)
+            // Like gio, a line break where no answer came.
+            script.write("printf '%s' '" + question +
+                         "'\nif IFS= read -r answer; then printf '%s\\0' " + "\"$answer\" >> " +
+                         answers + "; else printf '<EOF>\\0' >> " + answers + "; echo; fi\n");
+        if (answersToErrorOutput)
+            script.write("tr '\\0' ' ' < " + answers + " >&2\n");
         if (!errorOutput.isEmpty())
             script.write("printf '%s\\n' '" + errorOutput + "' >&2\n");
         script.write("exit " + QByteArray::number(exitCode) + "\n");
@@ -114,15 +259,18 @@ protected:
     }
 
     QString logPath() const { return dir.filePath(QStringLiteral("args")); }
+    QString answersPath() const { return dir.filePath(QStringLiteral("answers")); }
 
-    QStringList loggedArguments() const {
-        QFile log(logPath());
+    static QStringList readList(const QString& path) {
+        QFile log(path);
         if (!log.open(QIODevice::ReadOnly))
             return {};
-        QStringList arguments = QString::fromLocal8Bit(log.readAll()).split(QChar(0));
-        arguments.removeLast(); // after the last NUL
-        return arguments;
+        QStringList items = QString::fromUtf8(log.readAll()).split(QChar(0));
+        items.removeLast(); // after the last NUL
+        return items;
     }
+    QStringList loggedArguments() const { return readList(logPath()); }
+    QStringList loggedAnswers() const { return readList(answersPath()); }
 
     // Runs one attempt and waits for its outcome (bounded, so a hang fails instead of blocking).
     std::pair<bool, QString> mount(ConnectDriveDialog& dialog) {
@@ -199,6 +347,153 @@ TEST_F(FakeGio, AProgramThatCannotStartIsAFailureWithItsReason) {
     EXPECT_FALSE(mounted);
     EXPECT_FALSE(reason.isEmpty());
     EXPECT_EQ(dialogs.calls().size(), 1);
+}
+
+// A password a shell would split or expand, were it ever put on a command line.
+const QString awkwardPassword = QStringLiteral("p@ss word;$(id) \\'\"秘");
+
+void enterCredentials(ConnectDriveDialog& dialog, const QString& user, const QString& domain,
+                      const QString& password) {
+    dialog.txtLocation->setText(QStringLiteral("smb://nas/share"));
+    dialog.txtUser->setText(user);
+    dialog.txtDomain->setText(domain);
+    // A copy of its own, as typed text is: a literal's characters could not be overwritten.
+    dialog.txtPassword->setText(QString(password.constData(), password.size()));
+}
+
+bool mentions(const QStringList& texts, const QString& secret) {
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const QString& text) { return text.contains(secret); });
+}
+
+TEST_F(FakeGio, AnswersReachGiosInputInTheOrderItAsksAndNeverItsArguments) {
+    struct Row {
+        const char* name;
+        QList<QByteArray> questions;
+        QStringList answers;
+    };
+    const QString user = QStringLiteral("taro");
+    const Row rows[] = {
+        {"user, domain, password",
+         {"Password required for share on nas\nUser [guest]: ", "Domain [WORKGROUP]: ",
+          "Password: "},
+         {user, QStringLiteral("OFFICE"), awkwardPassword}},
+        {"password before user", {"Password: ", "\nUser: "}, {awkwardPassword, user}},
+        {"password only", {"Password: "}, {awkwardPassword}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedDialogs dialogs;
+        ConnectDriveDialog dialog(nullptr, program(0, {}, row.questions));
+        enterCredentials(dialog, user, QStringLiteral("OFFICE"), awkwardPassword);
+        // Shares its characters with the box, so it shows whether the box's own were overwritten.
+        const QString boxCharacters = dialog.txtPassword->text();
+        const auto [mounted, reason] = mount(dialog);
+
+        EXPECT_TRUE(mounted) << reason.toStdString();
+        EXPECT_EQ(loggedAnswers(), row.answers);
+        EXPECT_EQ(loggedArguments(),
+                  QStringList({QStringLiteral("mount"), QStringLiteral("smb://nas/share")}));
+        EXPECT_FALSE(mentions(loggedArguments(), awkwardPassword));
+        EXPECT_TRUE(dialog.txtPassword->text().isEmpty());
+        EXPECT_EQ(boxCharacters, QString(awkwardPassword.size(), QChar(0)));
+        EXPECT_TRUE(dialogs.calls().isEmpty());
+    }
+}
+
+TEST_F(FakeGio, TurnedDownAnswersAreNotRepeatedAndGioIsNotLeftWaiting) {
+    ScriptedDialogs dialogs;
+    ConnectDriveDialog dialog(
+        nullptr, program(2, {}, {"User: ", "Password: ", "\nUser [taro]: ", "Password: "}));
+    enterCredentials(dialog, QStringLiteral("taro"), {}, awkwardPassword);
+    const auto [mounted, reason] = mount(dialog);
+
+    EXPECT_FALSE(mounted);
+    EXPECT_EQ(loggedAnswers(), QStringList({QStringLiteral("taro"), awkwardPassword,
+                                            QStringLiteral("<EOF>"), QStringLiteral("<EOF>")}));
+    EXPECT_EQ(reason, NetworkLocation::refusedMessage());
+    ASSERT_EQ(dialogs.calls().size(), 1);
+    EXPECT_EQ(dialogs.calls()[0].message,
+              NetworkLocation::failureMessage(QStringLiteral("smb://nas/share"), reason));
+    // Kept for another try, but for the password, which is typed again.
+    EXPECT_EQ(dialog.txtUser->text(), QStringLiteral("taro"));
+    EXPECT_TRUE(dialog.txtPassword->text().isEmpty());
+    EXPECT_TRUE(dialog.txtPassword->isEnabled());
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(FakeGio, WhatGioSaysIsShownWithoutThePassword) {
+    ScriptedDialogs dialogs;
+    ConnectDriveDialog dialog(nullptr,
+                              program(2, "gio: smb://nas/share/: Permission denied",
+                                      {"User: ", "Password: "}, /*answersToErrorOutput=*/true));
+    enterCredentials(dialog, QStringLiteral("taro"), {}, awkwardPassword);
+    const auto [mounted, reason] = mount(dialog);
+
+    EXPECT_FALSE(mounted);
+    EXPECT_EQ(reason, QStringLiteral("taro **** gio: smb://nas/share/: Permission denied"));
+    ASSERT_EQ(dialogs.calls().size(), 1);
+    EXPECT_FALSE(dialogs.calls()[0].message.contains(awkwardPassword));
+    EXPECT_FALSE(dialog.lblMsg->text().contains(awkwardPassword));
+}
+
+TEST_F(FakeGio, AQuestionItCannotAnswerEndsTheMountWithGiosWords) {
+    struct Row {
+        const char* name;
+        QString user;
+        QList<QByteArray> questions;
+        QString reason;
+    };
+    const Row rows[] = {
+        {"no answers typed",
+         {},
+         {"Password required for share on nas\nUser [guest]: "},
+         NetworkLocation::credentialsNeededMessage()},
+        {"a choice",
+         QStringLiteral("taro"),
+         {"Cannot verify host\n[1] Log In Anyway\n[2] Cancel Login\nChoice: "},
+         NetworkLocation::unansweredQuestionMessage(
+             QStringLiteral("Cannot verify host\n[1] Log In Anyway\n[2] Cancel Login\nChoice:"))},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedDialogs dialogs;
+        ConnectDriveDialog dialog(nullptr, program(2, {}, row.questions));
+        enterCredentials(dialog, row.user, {}, {});
+        const auto [mounted, reason] = mount(dialog);
+
+        EXPECT_FALSE(mounted);
+        EXPECT_EQ(loggedAnswers(), QStringList({QStringLiteral("<EOF>")}));
+        EXPECT_EQ(reason, row.reason);
+        EXPECT_EQ(dialogs.calls().size(), 1);
+    }
+}
+
+TEST_F(FakeGio, AnswersThatWouldSpillIntoTheNextQuestionNeverReachGio) {
+    struct Row {
+        const char* name;
+        QString user;
+        QString domain;
+        QString password;
+    };
+    const Row rows[] = {
+        {"a password over 254 bytes", QStringLiteral("taro"), {}, QString(85, QChar(0x3042))},
+        {"a user name with a line break", QStringLiteral("taro\npw"), {}, QStringLiteral("pw")},
+        {"a domain with a NUL", {}, QStringLiteral("OFFICE") + QChar(0), {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedDialogs dialogs;
+        ConnectDriveDialog dialog(nullptr, program(0, {}, {"User: ", "Password: "}));
+        enterCredentials(dialog, row.user, row.domain, row.password);
+        dialog.startMount();
+
+        EXPECT_FALSE(dialog.isMounting());
+        EXPECT_FALSE(QFile::exists(logPath()));
+        EXPECT_FALSE(dialog.lblMsg->text().isEmpty());
+        EXPECT_TRUE(dialog.txtPassword->text().isEmpty());
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+    }
 }
 
 } // namespace
