@@ -45,10 +45,6 @@ std::string joinBytes(const std::string& folder, std::string_view name) {
 
 } // namespace
 
-QString foldName(const QString& name) {
-    return name.toCaseFolded();
-}
-
 int coreCount() {
     // The cores this process may run on, which a container or taskset may hold below the
     // machine's.
@@ -62,7 +58,7 @@ int coreCount() {
 NameScreen::NameScreen(const QStringList& names) {
     m_folded.reserve(static_cast<size_t>(names.size()));
     for (const QString& name : names)
-        m_folded.insert(foldName(name).toStdString());
+        m_folded.insert(FileNames::foldName(name).toStdString());
 }
 
 bool NameScreen::admits(std::string_view bytes, const QString& name) const {
@@ -77,7 +73,8 @@ bool NameScreen::admits(std::string_view bytes, const QString& name) const {
         }
         return m_folded.find(std::string_view(lowered, bytes.size())) != m_folded.end();
     }
-    return m_folded.find(std::string_view(foldName(name).toStdString())) != m_folded.end();
+    return m_folded.find(std::string_view(FileNames::foldName(name).toStdString())) !=
+           m_folded.end();
 }
 
 struct DirWalker::State {

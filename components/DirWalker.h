@@ -28,9 +28,6 @@
 // - The root itself is not reported. Order of entries is free.
 namespace walk {
 
-// Names as the comparison sees them: equal ignoring letter case (Unicode case folding).
-QString foldName(const QString& name);
-
 // The cores this process may use: the default number of workers.
 int coreCount();
 
@@ -49,7 +46,7 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
-    std::unordered_set<std::string, Hash, std::equal_to<>> m_folded; // UTF-8 of foldName()
+    std::unordered_set<std::string, Hash, std::equal_to<>> m_folded; // UTF-8 of folded names
 };
 
 struct Entry {

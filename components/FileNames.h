@@ -34,6 +34,12 @@ inline std::optional<QString> decoded(const char* raw, qsizetype length) {
     return name;
 }
 
+// A name as the comparisons ignoring letter case see it (Unicode case folding): two names are
+// namesakes when their folded forms are equal.
+inline QString foldName(const QString& name) {
+    return name.toCaseFolded();
+}
+
 // folder + "/" + name; the root joins as "/name".
 inline QString join(const QString& folder, const QString& name) {
     if (folder.endsWith(u'/'))

@@ -1,6 +1,5 @@
 #include "search/SearchMatcher.h"
 
-#include "components/DirWalker.h"
 #include "components/FileNames.h"
 
 #include <QFile>
@@ -12,11 +11,11 @@ TargetIndex::TargetIndex(const QString& folder, const QStringList& names)
     , m_size(names.size()) {
     m_byFolded.reserve(names.size());
     for (const QString& name : names)
-        m_byFolded[walk::foldName(name)].append(name);
+        m_byFolded[FileNames::foldName(name)].append(name);
 }
 
 const QStringList* TargetIndex::namesakes(const QString& name) const {
-    const auto it = m_byFolded.constFind(walk::foldName(name));
+    const auto it = m_byFolded.constFind(FileNames::foldName(name));
     return it == m_byFolded.constEnd() ? nullptr : &it.value();
 }
 

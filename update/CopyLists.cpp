@@ -4,12 +4,22 @@
 
 QList<RowPair> FindPairs(const QList<ResultRowData>& rows, const QStringList& targetNames,
                          Qt::CaseSensitivity sensitivity) {
+    // Ignoring letter case, names are namesakes as in the search: by their folded forms.
+    auto key = [sensitivity](const QString& name) {
+        return sensitivity == Qt::CaseSensitive ? name : FileNames::foldName(name);
+    };
+    QStringList targetKeys;
+    targetKeys.reserve(targetNames.size());
+    for (const QString& name : targetNames)
+        targetKeys.append(key(name));
+
     QList<RowPair> pairs;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (!rows[i].checked)
             continue;
-        for (qsizetype j = 0; j < targetNames.size(); ++j) {
-            if (QString::compare(rows[i].text, targetNames[j], sensitivity) == 0)
+        const QString rowKey = key(rows[i].text);
+        for (qsizetype j = 0; j < targetKeys.size(); ++j) {
+            if (rowKey == targetKeys[j])
                 pairs.append({i, j});
         }
     }
