@@ -1,5 +1,7 @@
 #include "components/FileCopier.h"
 
+#include "components/TimeText.h"
+
 #include <QFile>
 #include <QHash>
 #include <QMetaMethod>
@@ -396,10 +398,10 @@ void FileCopier::run() {
                 fail(p.index, withError(QStringLiteral("コピーしましたが、確認できません"), errno));
             } else if (!TimeKept(nanosecondsOf(p.modified), nanosecondsOf(st.st_mtim),
                                  p.timeStepNs)) {
-                fail(p.index, QStringLiteral("コピーしましたが、更新日時が保たれませんでした (%1、"
-                                             "コピー元は %2)")
-                                  .arg(toDateTime(st.st_mtim).toString(u"yyyy/MM/dd HH:mm:ss"),
-                                       toDateTime(p.modified).toString(u"yyyy/MM/dd HH:mm:ss")));
+                fail(p.index,
+                     QStringLiteral("コピーしましたが、更新日時が保たれませんでした (%1、"
+                                    "コピー元は %2)")
+                         .arg(timeText(toDateTime(st.st_mtim)), timeText(toDateTime(p.modified))));
             } else {
                 ++m_copied;
             }
