@@ -1,5 +1,6 @@
 #include "components/FileCopier.h"
 
+#include "components/FileTimes.h"
 #include "components/TimeText.h"
 
 #include <QFile>
@@ -198,7 +199,7 @@ CopyPairs PairsFromLists(const QString& sources, const QString& targets) {
 }
 
 bool TargetIsOlder(const QDateTime& targetModified, const QDateTime& sourceModified) {
-    return targetModified.toSecsSinceEpoch() < sourceModified.toSecsSinceEpoch();
+    return isNewer(sourceModified.toSecsSinceEpoch(), targetModified.toSecsSinceEpoch());
 }
 
 qint64 TimeStepOf(qint64 fsType) {

@@ -51,7 +51,8 @@ struct CopyPairs {
 };
 CopyPairs PairsFromLists(const QString& sources, const QString& targets);
 
-// A target "is older" at whole seconds, the resolution at which the search compares times.
+// A target "is older" when the source isNewer than it. The seconds are QDateTime's, cut toward
+// zero, so before 1970 a time with a fraction counts one second later than in modifiedSeconds.
 bool TargetIsOlder(const QDateTime& targetModified, const QDateTime& sourceModified);
 
 // How finely a file system keeps modification times, in nanoseconds, by its statfs f_type: the

@@ -2,10 +2,6 @@
 
 #include "components/FileNames.h"
 
-#include <QFile>
-
-#include <sys/stat.h>
-
 TargetIndex::TargetIndex(const QString& folder, const QStringList& names)
     : m_folder(folder)
     , m_size(names.size()) {
@@ -21,11 +17,4 @@ const QStringList* TargetIndex::namesakes(const QString& name) const {
 
 QString TargetIndex::targetPath(const QString& targetName) const {
     return FileNames::join(m_folder, targetName);
-}
-
-std::optional<qint64> modifiedSeconds(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return std::nullopt;
-    return qint64(st.st_mtim.tv_sec);
 }

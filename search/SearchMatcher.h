@@ -1,14 +1,14 @@
 #pragma once
 
+#include "components/FileTimes.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
 // The matching rule of a search, free of widgets: a found file is listed for each file of the
 // target folder whose name equals the found name ignoring letter case and whose last-modified
-// time, at whole seconds, is strictly earlier than the found file's.
+// time is earlier than the found file's (isNewer, with times from modifiedSeconds).
 //
 // TargetIndex holds the target folder's names by their case-folded form, built once per search,
 // so an entry is matched by one look-up however many files the target folder has.
@@ -31,15 +31,6 @@ private:
     qsizetype m_size = 0;
     QHash<QString, QStringList> m_byFolded;
 };
-
-// A path's last-modified time in whole seconds since the epoch, through symbolic links; nothing
-// when the path cannot be examined (vanished, no access).
-std::optional<qint64> modifiedSeconds(const QString& path);
-
-// The one rule between two times: strictly later, at whole seconds.
-constexpr bool isNewer(qint64 foundSeconds, qint64 targetSeconds) {
-    return foundSeconds > targetSeconds;
-}
 
 // CommandStateShown decides at which found entries the command state is refreshed: an entry
 // refreshes it when it is clear and sets it; a file entry that is matched to the end clears it.

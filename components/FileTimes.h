@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// When one file counts as newer than another: strictly later at whole seconds. The search lists
+// by this rule and the copy asks before replacing a target that is not older by it.
+
+// `seconds` is strictly later than `thanSeconds`.
+constexpr bool isNewer(qint64 seconds, qint64 thanSeconds) {
+    return seconds > thanSeconds;
+}
+
+// A path's last-modified time in whole seconds since the epoch, through symbolic links; nothing
+// when the path cannot be examined (vanished, no access).
+std::optional<qint64> modifiedSeconds(const QString& path);
