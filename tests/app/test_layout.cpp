@@ -11,26 +11,18 @@
 #include "components/Twips.h"
 #include "search/ResultList.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WindowTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QSettings>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace {
-
-// Where the settings store keeps its file (QSettings' own place for the user scope).
-QString iniPath() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QLatin1String(AppInfo::ExeName),
-                     QLatin1String(AppInfo::ExeName))
-        .fileName();
-}
 
 using LayoutMath::Rect;
 
@@ -129,26 +121,13 @@ void drag(QWidget* bar, int dx, int dy) {
     sendMouse(bar, QEvent::MouseButtonRelease, local(start + QPoint(dx, dy)), Qt::NoButton);
 }
 
-class WindowLayout : public ::testing::Test {
+class WindowLayout : public WindowTestSupport::WindowTest {
 protected:
-    void SetUp() override { QFile::remove(iniPath()); }
-    void TearDown() override {
-        window.reset();
-        QFile::remove(iniPath());
-    }
-
     frmZelvo& open() {
-        window = std::make_unique<frmZelvo>();
-        window->Load();
+        WindowTest::open();
         QApplication::processEvents();
         EXPECT_EQ(Twips::dpiOf(window.get()), 96.0) << "the pixel figures below assume 96 DPI";
         return *window;
-    }
-
-    void closeByProgram() {
-        window->Exit();
-        QApplication::processEvents();
-        window.reset();
     }
 
     // Gives the client area this size in pixels by resizing the window around it.
@@ -166,8 +145,6 @@ protected:
         window->clbZelvo->setFixedHeight(39);
         window->stbZelvo->setFixedHeight(25);
     }
-
-    std::unique_ptr<frmZelvo> window;
 };
 
 TEST_F(WindowLayout, InnerArea13035By9210WithBothBars) {

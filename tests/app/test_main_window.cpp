@@ -11,6 +11,7 @@
 #include "search/ResultList.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempTree.h"
+#include "support/WindowTestSupport.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -32,56 +32,17 @@
 
 namespace {
 
-// Where the window's settings live (the test mode of QStandardPaths moves the configuration).
-QString iniPath() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           "/Zelvo/Zelvo.ini";
-}
+using WindowTestSupport::iniPath;
+using WindowTestSupport::storedSettings;
 
-QSettings storedSettings() {
-    return QSettings(iniPath(), QSettings::IniFormat);
-}
-
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public WindowTestSupport::WindowTest {
 protected:
-    void SetUp() override { QFile::remove(iniPath()); }
-    void TearDown() override {
-        window.reset();
-        QFile::remove(iniPath());
-    }
-
-    frmZelvo& open() {
-        window = std::make_unique<frmZelvo>();
-        window->Load();
-        return *window;
-    }
-
-    // Closes as the Exit command does, which stores the settings.
-    void closeByProgram() {
-        window->Exit();
-        QCoreApplication::processEvents();
-        window.reset();
-    }
-
-    QString text(const char* key) const { return window->panel(QLatin1String(key))->text(); }
-    bool enabled(const char* key) const { return window->button(QLatin1String(key))->isEnabled(); }
-
     // Runs check() while a real search walks the tree, at its first batch of entries.
     void duringSearch(const TempTree& tree, const std::function<void()>& check) {
         window->trvFind->setPath(tree.root());
-        bool ran = false;
-        auto connection = QObject::connect(window->fndModify, &FileFind::Walked, window.get(), [&] {
-            if (!ran) {
-                ran = true;
-                check();
-            }
-        });
-        window->StartCommand();
-        QObject::disconnect(connection);
-        ASSERT_TRUE(ran) << "the search reported no entry";
+        atFirstReport(
+            &FileFind::Walked, [] { return true; }, check, "the search reported no entry");
     }
-
-    std::unique_ptr<frmZelvo> window;
 };
 
 TEST_F(MainWindowTest, FirstStartUsesTheDefaults) {
@@ -336,11 +297,7 @@ TEST_F(MainWindowTest, CopyAndBatFollowTheSelectionNotTheCheckMarks) {
     TempTree tree;
     tree.file("target/a.txt", "old", TempTree::at(10, 0, 0));
     tree.file("root/a.txt", "new", TempTree::at(10, 0, 1));
-    {
-        QSettings s = storedSettings();
-        s.setValue("FolderPath", tree.path("target"));
-        s.setValue("FindPath", tree.path("root"));
-    }
+    WindowTestSupport::storeFolders(tree.path("target"), tree.path("root"));
     frmZelvo& w = open();
     w.StartCommand();
     ASSERT_EQ(w.lsvFind->rowCount(), 1);

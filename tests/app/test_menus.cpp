@@ -16,13 +16,12 @@
 #include "search/ResultList.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempTree.h"
+#include "support/WindowTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QMenu>
-#include <QSettings>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -31,13 +30,6 @@
 #include <memory>
 
 namespace {
-
-// Where the settings store keeps its file (QSettings' own place for the user scope).
-QString iniPath() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QLatin1String(AppInfo::ExeName),
-                     QLatin1String(AppInfo::ExeName))
-        .fileName();
-}
 
 using CommandRouting::FileItem;
 using CommandRouting::FolderPair;
@@ -97,13 +89,11 @@ TEST(CommandRouting, RecentPairSplitsAtItsFirstArrow) {
 
 // --- the real window ---
 
-class MenuTest : public ::testing::Test {
+class MenuTest : public WindowTestSupport::WindowTest {
 protected:
-    void SetUp() override { QFile::remove(iniPath()); }
     void TearDown() override {
         ShellTools::SetConnectDriveHandler({});
-        window.reset();
-        QFile::remove(iniPath());
+        WindowTest::TearDown();
     }
 
     // A target folder with f.txt and a search root with `count` newer namesakes, one per folder.
@@ -111,14 +101,11 @@ protected:
         tree.file("target/f.txt", "old", TempTree::at(9, 0, 0));
         for (int i = 0; i < count; ++i)
             tree.file(QString("root/d%1/f.txt").arg(i), "new", TempTree::at(10, 0, i));
-        QSettings s(iniPath(), QSettings::IniFormat);
-        s.setValue("FolderPath", tree.path("target"));
-        s.setValue("FindPath", tree.path("root"));
+        WindowTestSupport::storeFolders(tree.path("target"), tree.path("root"));
     }
 
     frmZelvo& open() {
-        window = std::make_unique<frmZelvo>();
-        window->Load();
+        WindowTest::open();
         window->activateWindow();
         QApplication::processEvents();
         return *window;
@@ -132,26 +119,16 @@ protected:
 
     // Runs check() during a real search, at the first found entry after which rows exist.
     void whileRowsComeIn(const std::function<void()>& check) {
-        bool ran = false;
-        auto connection = QObject::connect(window->fndModify, &FileFind::Found, window.get(), [&] {
-            if (!ran && window->lsvFind->rowCount() > 0) {
-                ran = true;
-                check();
-            }
-        });
-        window->StartCommand();
-        QObject::disconnect(connection);
-        ASSERT_TRUE(ran) << "the search added no row";
+        atFirstReport(
+            &FileFind::Found, [this] { return window->lsvFind->rowCount() > 0; }, check,
+            "the search added no row");
     }
 
     void selectFirstRow() {
         window->lsvFind->setCurrentIndex(window->lsvFind->model()->index(0, 0));
     }
 
-    QString count() const { return window->panel("Count")->text(); }
-
     TempTree tree;
-    std::unique_ptr<frmZelvo> window;
 };
 
 struct MenuStates {

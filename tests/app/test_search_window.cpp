@@ -10,6 +10,7 @@
 #include "search/ResultList.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempTree.h"
+#include "support/WindowTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSettings>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -83,31 +83,15 @@ void click(QWidget* widget, QPoint at) {
     QApplication::sendEvent(widget, &release);
 }
 
-class SearchWindowTest : public ::testing::Test {
+class SearchWindowTest : public WindowTestSupport::WindowTest {
 protected:
-    void SetUp() override { QFile::remove(iniPath()); }
-    void TearDown() override {
-        window.reset();
-        QFile::remove(iniPath());
-    }
-
-    // Where the window's settings live (the test mode of QStandardPaths moves them).
-    static QString iniPath() {
-        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-               "/Zelvo/Zelvo.ini";
-    }
-
     // Opens the window on tree's "target" and "root" folders.
     frmZelvo& open(const TempTree& tree) {
-        window = std::make_unique<frmZelvo>();
-        window->Load();
+        WindowTest::open();
         EXPECT_TRUE(window->trvFolder->setPath(tree.dir("target")));
         EXPECT_TRUE(window->trvFind->setPath(tree.dir("root")));
         return *window;
     }
-
-    QString text(const char* key) const { return window->panel(QLatin1String(key))->text(); }
-    bool enabled(const char* key) const { return window->button(QLatin1String(key))->isEnabled(); }
 
     // The rows as "key relative to root | text", in list order.
     QStringList rows(const TempTree& tree) const {
@@ -125,19 +109,9 @@ protected:
 
     // Runs `check` at the first found entry of a search started by the Start command.
     void duringSearch(const std::function<void()>& check) {
-        bool ran = false;
-        auto connection = QObject::connect(window->fndModify, &FileFind::Found, window.get(), [&] {
-            if (!ran) {
-                ran = true;
-                check();
-            }
-        });
-        window->StartCommand();
-        QObject::disconnect(connection);
-        ASSERT_TRUE(ran) << "the search reported no entry";
+        atFirstReport(
+            &FileFind::Found, [] { return true; }, check, "the search reported no entry");
     }
-
-    std::unique_ptr<frmZelvo> window;
 };
 
 TEST_F(SearchWindowTest, NewerNamesakesBecomeCheckedRows) {
@@ -419,7 +393,7 @@ TEST_F(SearchWindowTest, ExitDuringASearchStopsTheWalkThenClosesAndStores) {
     QApplication::processEvents();
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(dialogs.calls().isEmpty()) << "Exit asks nothing";
-    const QSettings stored(iniPath(), QSettings::IniFormat);
+    const QSettings stored(WindowTestSupport::iniPath(), QSettings::IniFormat);
     EXPECT_EQ(stored.value("FindPath").toString(), tree.path("root"));
     EXPECT_EQ(stored.value("FolderPath").toString(), tree.path("target"));
 }

@@ -10,6 +10,7 @@
 #include "search/ResultList.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempTree.h"
+#include "support/WindowTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,7 +20,6 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QSettings>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -28,11 +28,6 @@
 namespace {
 
 const QString ExeName = QString::fromUtf8(AppInfo::ExeName);
-
-QString iniPath() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           "/Zelvo/Zelvo.ini";
-}
 
 QByteArray readAll(const QString& path) {
     QFile file(path);
@@ -64,10 +59,10 @@ private:
     QWidget* m_window;
 };
 
-class UpdateWindowTest : public ::testing::Test {
+class UpdateWindowTest : public WindowTestSupport::WindowTest {
 protected:
     void SetUp() override {
-        QFile::remove(iniPath());
+        WindowTest::SetUp();
         // The copy's own report and question, recorded rather than shown, so that an unexpected
         // one fails the test instead of waiting for a click.
         ShellTools::SetCopyReportHandler(
@@ -76,12 +71,11 @@ protected:
             replaceQuestions << question.target;
             return ReplaceAnswer::No;
         });
-        window = std::make_unique<frmZelvo>();
-        window->Load();
+        open();
     }
 
     void TearDown() override {
-        window.reset();
+        WindowTest::TearDown();
         ShellTools::SetCopyReportHandler({});
         ShellTools::SetReplaceHandler({});
     }
@@ -122,12 +116,11 @@ protected:
         return marks;
     }
 
-    QString folderText() const { return window->panel("Folder")->text(); }
-    QString infoText() const { return window->panel("Info")->text(); }
+    QString folderText() const { return text("Folder"); }
+    QString infoText() const { return text("Info"); }
     QString batchPath() const { return frmZelvo::GetDesktopPath() + "/Zelvo.bat"; }
 
     TempTree tree;
-    std::unique_ptr<frmZelvo> window;
     QList<CopyFailure> copyFailures;
     QStringList replaceQuestions;
 };
@@ -196,8 +189,7 @@ TEST_F(UpdateWindowTest, CloseDuringTheCopyWaitsForItThenStores) {
 
     QCoreApplication::processEvents();
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(QSettings(iniPath(), QSettings::IniFormat).value("FolderPath").toString(),
-              tree.path("t"));
+    EXPECT_EQ(WindowTestSupport::storedSettings().value("FolderPath").toString(), tree.path("t"));
 }
 
 TEST_F(UpdateWindowTest, CancelAtTheQuestionChangesNothing) {
