@@ -72,6 +72,13 @@ void make(const TempTree& tree, const QString& folder, const Item& item) {
     }
 }
 
+// A target a.txt and `count` newer a.txt in folders d0, d1, ... of the search root.
+void makeNamesakes(const TempTree& tree, int count) {
+    make(tree, "target", {"a.txt", 0});
+    for (int i = 0; i < count; ++i)
+        make(tree, "root", {QString("d%1/a.txt").arg(i).toUtf8().constData(), 1});
+}
+
 void click(QWidget* widget, QPoint at) {
     const QPointF local(at);
     const QPointF global(widget->mapToGlobal(at));
@@ -214,9 +221,7 @@ TEST_F(SearchWindowTest, StartRecordsThePairFirstEvenWhenNothingIsFound) {
 
 TEST_F(SearchWindowTest, PanelsTreesAndButtonsDuringAndAfterASearch) {
     TempTree tree;
-    make(tree, "target", {"a.txt", 0});
-    for (int i = 0; i < 30; ++i)
-        make(tree, "root", {QString("d%1/a.txt").arg(i).toUtf8().constData(), 1});
+    makeNamesakes(tree, 30);
     frmZelvo& w = open(tree);
     // A row from an earlier search is gone once the next one starts.
     ASSERT_TRUE(w.lsvFind->AddResultRow(tree.path("target/a.txt"), "a.txt"));
@@ -252,9 +257,7 @@ TEST_F(SearchWindowTest, PanelsTreesAndButtonsDuringAndAfterASearch) {
 
 TEST_F(SearchWindowTest, StopInMidWalkKeepsTheRowsFoundSoFar) {
     TempTree tree;
-    make(tree, "target", {"a.txt", 0});
-    for (int i = 0; i < 200; ++i)
-        make(tree, "root", {QString("d%1/a.txt").arg(i).toUtf8().constData(), 1});
+    makeNamesakes(tree, 200);
     frmZelvo& w = open(tree);
 
     duringSearch([&] { w.StopCommand(); });
@@ -273,9 +276,7 @@ TEST_F(SearchWindowTest, StopInMidWalkKeepsTheRowsFoundSoFar) {
 
 TEST_F(SearchWindowTest, AStartDuringASearchIsIgnored) {
     TempTree tree;
-    make(tree, "target", {"a.txt", 0});
-    for (int i = 0; i < 50; ++i)
-        make(tree, "root", {QString("d%1/a.txt").arg(i).toUtf8().constData(), 1});
+    makeNamesakes(tree, 50);
     frmZelvo& w = open(tree);
 
     duringSearch([&] {
@@ -353,9 +354,7 @@ TEST_F(SearchWindowTest, ARowClickSelectsItsNamesakeInTheTargetList) {
 
 TEST_F(SearchWindowTest, TheCloseQuestionDuringASearch) {
     TempTree tree;
-    make(tree, "target", {"a.txt", 0});
-    for (int i = 0; i < 200; ++i)
-        make(tree, "root", {QString("d%1/a.txt").arg(i).toUtf8().constData(), 1});
+    makeNamesakes(tree, 200);
     frmZelvo& w = open(tree);
     w.show();
 
@@ -381,9 +380,7 @@ TEST_F(SearchWindowTest, TheCloseQuestionDuringASearch) {
 
 TEST_F(SearchWindowTest, ExitDuringASearchStopsTheWalkThenClosesAndStores) {
     TempTree tree;
-    make(tree, "target", {"a.txt", 0});
-    for (int i = 0; i < 200; ++i)
-        make(tree, "root", {QString("d%1/a.txt").arg(i).toUtf8().constData(), 1});
+    makeNamesakes(tree, 200);
     frmZelvo& w = open(tree);
     w.show();
     ScriptedDialogs dialogs;
