@@ -27,8 +27,13 @@ void printLine(const QByteArray& line) {
     std::fflush(stdout);
 }
 
-bool switchOn(const char* name) {
+// The switches exist only in builds made with the tests; the product reads no variable of its own.
+bool switchOn([[maybe_unused]] const char* name) {
+#ifdef ZELVO_PROBES
     return qEnvironmentVariable(name) == QLatin1String("1");
+#else
+    return false;
+#endif
 }
 
 void bringToFront(QWidget* window) {
