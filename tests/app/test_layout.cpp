@@ -10,6 +10,7 @@
 #include "components/StatusBar.h"
 #include "components/Twips.h"
 #include "search/ResultList.h"
+#include "support/BarDrag.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowTestSupport.h"
 
@@ -103,23 +104,6 @@ TEST(CaptionRule, MinimizedWindowShowsTheLatestMessage) {
 }
 
 // --- the real window ---
-
-void sendMouse(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(pos), QPointF(target->mapToGlobal(pos)), button, buttons,
-                      Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-}
-
-// Drags a bar by (dx, dy) pixels, as a user does: press on its middle, move, release.
-void drag(QWidget* bar, int dx, int dy) {
-    const QPoint start = bar->pos() + QPoint(bar->width() / 2, bar->height() / 2);
-    auto local = [bar](QPoint inParent) { return bar->mapFromParent(inParent); };
-    sendMouse(bar, QEvent::MouseButtonPress, local(start), Qt::LeftButton);
-    sendMouse(bar, QEvent::MouseMove, local(start + QPoint(dx / 2, dy / 2)), Qt::LeftButton);
-    sendMouse(bar, QEvent::MouseMove, local(start + QPoint(dx, dy)), Qt::LeftButton);
-    sendMouse(bar, QEvent::MouseButtonRelease, local(start + QPoint(dx, dy)), Qt::NoButton);
-}
 
 class WindowLayout : public WindowTestSupport::WindowTest {
 protected:
@@ -240,13 +224,13 @@ TEST_F(WindowLayout, SearchPaneKeepsItsMinimumsAndTheTargetPaneHasNone) {
     frmZelvo& w = open();
     setInner(600, 500);
 
-    drag(w.picHS2, -1000, 0);
+    dragBar(w.picHS2, -1000, 0);
     EXPECT_GE(Twips::fromPixels(w.trvFind->width(), &w), 2000);
-    drag(w.picHS2, 2000, 0);
+    dragBar(w.picHS2, 2000, 0);
     EXPECT_GE(Twips::fromPixels(w.lsvFind->width(), &w), 2000);
     EXPECT_GT(w.picHS2->x(), 300);
 
-    drag(w.picHS1, -1000, 0);
+    dragBar(w.picHS1, -1000, 0);
     EXPECT_EQ(w.trvFolder->width(), 0);
     EXPECT_EQ(w.picHS1->x(), 0);
 
@@ -266,9 +250,9 @@ TEST_F(WindowLayout, FullRefreshRecentresTheSplitAndKeepsThePaneSplits) {
     const int middle = w.picVS->y();
     ASSERT_EQ(middle, Twips::toPixels(4605, &w));
 
-    drag(w.picVS, 0, 80);
-    drag(w.picHS1, 40, 0);
-    drag(w.picHS2, 60, 0);
+    dragBar(w.picVS, 0, 80);
+    dragBar(w.picHS1, 40, 0);
+    dragBar(w.picHS2, 60, 0);
     ASSERT_EQ(w.picVS->y(), middle + 80);
     ASSERT_EQ(w.picHS1->x(), 240);
     ASSERT_EQ(w.picHS2->x(), 260);
@@ -287,9 +271,9 @@ TEST_F(WindowLayout, PaneSplitsSurviveARestartAndThePaneSplitDoesNot) {
     frmZelvo& first = open();
     setInner(869, 614);
     const int middle = first.picVS->y();
-    drag(first.picVS, 0, -70);
-    drag(first.picHS1, 40, 0);
-    drag(first.picHS2, -30, 0);
+    dragBar(first.picVS, 0, -70);
+    dragBar(first.picHS1, 40, 0);
+    dragBar(first.picHS2, -30, 0);
     ASSERT_EQ(first.picVS->y(), middle - 70);
     closeByProgram();
 

@@ -3,6 +3,7 @@
 #include "components/SplitGeometry.h"
 #include "components/Splitters.h"
 #include "components/Twips.h"
+#include "support/BarDrag.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -56,24 +57,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 double twips(int pixels, const QWidget* w) {
     return Twips::fromPixels(pixels, w);
-}
-
-void sendMouse(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(pos), QPointF(target->mapToGlobal(pos)), button, buttons,
-                      Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-}
-
-// Drags the bar by (dx, dy) pixels in two steps, grabbing it at its middle as a user does; each
-// event is given in the bar's coordinates at the moment it is sent, as the bar moves meanwhile.
-void drag(QWidget* bar, int dx, int dy) {
-    const QPoint start = bar->pos() + QPoint(bar->width() / 2, bar->height() / 2);
-    auto local = [bar](QPoint inParent) { return bar->mapFromParent(inParent); };
-    sendMouse(bar, QEvent::MouseButtonPress, local(start), Qt::LeftButton);
-    sendMouse(bar, QEvent::MouseMove, local(start + QPoint(dx / 2, dy / 2)), Qt::LeftButton);
-    sendMouse(bar, QEvent::MouseMove, local(start + QPoint(dx, dy)), Qt::LeftButton);
-    sendMouse(bar, QEvent::MouseButtonRelease, local(start + QPoint(dx, dy)), Qt::NoButton);
 }
 
 // A host 600 x 400 pixels (9000 x 6000 twips at 96 DPI) with two panes and a bar.
@@ -184,17 +167,17 @@ TEST_F(SplitterWidgets, DraggingTheBarMovesTheSplitWithinTheMinimums) {
     splitter.setBarLeft(3000);
     splitter.Move(0, 0, 9000, 6000);
 
-    drag(bar, 100, 0);
+    dragBar(bar, 100, 0);
     EXPECT_EQ(bar->x(), 300);
     EXPECT_DOUBLE_EQ(splitter.barLeft(), 4500);
     EXPECT_EQ(first->width(), 300);
     EXPECT_EQ(second->x(), 303);
 
     // Far past either end: each side keeps its 2000 twips.
-    drag(bar, -1000, 0);
+    dragBar(bar, -1000, 0);
     EXPECT_DOUBLE_EQ(splitter.barLeft(), 2000);
     EXPECT_GE(twips(first->width(), &host), 2000);
-    drag(bar, 1000, 0);
+    dragBar(bar, 1000, 0);
     EXPECT_DOUBLE_EQ(splitter.barLeft(), 9000 - 45 - 2000);
     EXPECT_GE(twips(second->width(), &host), 2000);
 
@@ -213,13 +196,13 @@ TEST_F(SplitterWidgets, DraggingTheVerticalBarFollowsThePointer) {
     splitter.setBarTop(3000);
     splitter.Move(0, 0, 9000, 6000);
 
-    drag(bar, 0, 40);
+    dragBar(bar, 0, 40);
     EXPECT_EQ(bar->y(), 240);
     EXPECT_DOUBLE_EQ(splitter.barTop(), 3600);
     EXPECT_EQ(first->height(), 240);
     EXPECT_EQ(second->y(), 243);
 
-    drag(bar, 0, -1000);
+    dragBar(bar, 0, -1000);
     EXPECT_EQ(bar->y(), 0);
     EXPECT_EQ(first->height(), 0);
 }
