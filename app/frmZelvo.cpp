@@ -1,17 +1,17 @@
 #include "app/frmZelvo.h"
 
 #include "AppInfo.h"
-#include "app/CommandState.h"
-#include "components/DirTreeView.h"
-#include "components/FileFind.h"
-#include "components/FileListView.h"
-#include "components/MessageDialogs.h"
-#include "components/RecentPairs.h"
-#include "components/SettingsStore.h"
-#include "components/Splitters.h"
-#include "components/StatusBar.h"
-#include "components/Twips.h"
+#include "app/rules/CommandState.h"
+#include "components/base/SettingsStore.h"
+#include "components/helpers/MessageDialogs.h"
+#include "components/helpers/RecentPairs.h"
+#include "components/helpers/WidgetTwips.h"
+#include "components/views/DirTreeView.h"
+#include "components/views/FileListView.h"
+#include "components/views/Splitters.h"
+#include "components/views/StatusBar.h"
 #include "search/ResultList.h"
+#include "search/walk/FileFind.h"
 
 #include <QAction>
 #include <QApplication>

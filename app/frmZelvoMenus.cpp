@@ -2,13 +2,13 @@
 // the full refresh and the three small commands: the recent pair pick, the about box and Exit.
 #include "app/frmZelvo.h"
 
-#include "app/CommandRouting.h"
-#include "components/DirTreeView.h"
-#include "components/FileListView.h"
-#include "components/MessageDialogs.h"
-#include "components/RecentPairs.h"
-#include "components/ShellTools.h"
-#include "components/StatusBar.h"
+#include "app/rules/CommandRouting.h"
+#include "components/helpers/MessageDialogs.h"
+#include "components/helpers/RecentPairs.h"
+#include "components/helpers/ShellTools.h"
+#include "components/views/DirTreeView.h"
+#include "components/views/FileListView.h"
+#include "components/views/StatusBar.h"
 #include "search/ResultList.h"
 #include "update/frmXOption.h"
 
@@ -214,7 +214,7 @@ void frmZelvo::RecentPairPick(int index) {
     if (item == nullptr || m_recentPairs == nullptr)
         return;
     // The entry itself, not the caption, which escapes "&" for the menu.
-    const auto pair = CommandRouting::splitRecentPair(m_recentPairs->entryOf(item));
+    const auto pair = RecentPairList::split(m_recentPairs->entryOf(item));
     if (!pair)
         return;
 

@@ -1,9 +1,9 @@
 #include "search/ResultList.h"
 
-#include "components/FileInfo.h"
-#include "components/Twips.h"
+#include "components/helpers/FileInfo.h"
+#include "components/helpers/WidgetTwips.h"
 #include "search/ResultModel.h"
-#include "search/ResultText.h"
+#include "search/match/ResultText.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>

@@ -1,10 +1,11 @@
 // The result list on real files: what a row holds, the size and time texts, the columns, sorting
 // by a header click, the click signals, and emptying the rows and the image lists.
-#include "components/FileInfo.h"
-#include "components/Twips.h"
+#include "components/helpers/FileInfo.h"
+#include "components/helpers/WidgetTwips.h"
 #include "search/ResultList.h"
 #include "search/ResultModel.h"
-#include "search/ResultText.h"
+#include "search/match/ResultText.h"
+#include "support/Mouse.h"
 #include "support/TempTree.h"
 
 #include <QApplication>
@@ -27,49 +28,10 @@ QString spaces(int n) {
     return QString(n, QLatin1Char(' '));
 }
 
-// A left click as the window system delivers it: press, then release, at one point.
-void click(QWidget* widget, QPoint at) {
-    const QPointF local(at);
-    const QPointF global(widget->mapToGlobal(at));
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
-}
-
 void showNow(QWidget& widget, int width, int height) {
     widget.resize(width, height);
     widget.show();
     QApplication::processEvents();
-}
-
-TEST(ResultText, SizeTextIsRightAlignedIn15Characters) {
-    struct Row {
-        qint64 bytes;
-        QString text;
-    };
-    const Row rows[] = {
-        {0, spaces(14) + "0"},
-        {1234, spaces(11) + "1234"},
-        {2147483647, spaces(5) + "2147483647"},
-        {2147483648LL, spaces(5) + "2147483648"}, // 2 GiB and more stay positive
-        {5LL << 30, spaces(5) + "5368709120"},
-        {999999999999999LL, "999999999999999"},
-        {10000000000000000LL, "10000000000000000"}, // longer values are not cut
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.bytes);
-        EXPECT_EQ(ResultText::SizeText(row.bytes), row.text);
-    }
-}
-
-TEST(ResultText, TimeTextHasFixedFields) {
-    EXPECT_EQ(ResultText::TimeText(QDateTime(QDate(2000, 12, 31), QTime(23, 59, 58))),
-              "2000/12/31 23:59:58");
-    EXPECT_EQ(ResultText::TimeText(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))),
-              "2024/01/02 03:04:05");
 }
 
 class ResultListTest : public ::testing::Test {
