@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/base/Setting.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -31,6 +33,20 @@ public:
     float GetSingle(const QString& key, float fallback) const;
 
     void SetValue(const QString& key, const QVariant& value);
+
+    // The typed forms, by a setting's table entry.
+    QString get(const Setting<QString>& setting) const {
+        return GetText(setting.name(), setting.fallback());
+    }
+    bool get(const Setting<bool>& setting) const {
+        return GetBoolean(setting.name(), setting.fallback());
+    }
+    float get(const Setting<float>& setting) const {
+        return GetSingle(setting.name(), setting.fallback());
+    }
+    template <typename T> void set(const Setting<T>& setting, const T& value) {
+        SetValue(setting.name(), QVariant::fromValue(value));
+    }
     // Writes pending values to disk.
     void Sync();
     // False once writing the file failed (unwritable folder, full disk).
