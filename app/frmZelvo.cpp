@@ -1,6 +1,7 @@
 #include "app/frmZelvo.h"
 
 #include "AppInfo.h"
+#include "app/rules/CommandRouting.h"
 #include "app/rules/CommandState.h"
 #include "app/rules/WindowSettings.h"
 #include "components/base/SettingsStore.h"
@@ -323,13 +324,14 @@ void frmZelvo::Load() {
     picHS1->move(Twips::toPixels(m_settings->get(S::HPos1), this), picHS1->y());
     picHS2->move(Twips::toPixels(m_settings->get(S::HPos2), this), picHS2->y());
     m_XOption = m_settings->get(S::XOption);
-    mnuV[3]->setChecked(m_settings->get(S::Removable));
-    mnuV[4]->setChecked(m_settings->get(S::Cdrom));
+    mnuV[CommandRouting::ViewIndex::Removable]->setChecked(m_settings->get(S::Removable));
+    mnuV[CommandRouting::ViewIndex::Cdrom]->setChecked(m_settings->get(S::Cdrom));
 
     // 7. The recent pairs and their five slots.
     m_recentPairs = new RecentPairs(this);
     m_recentPairs->SetAppName(QLatin1String(AppInfo::ExeName));
-    for (int i = 3; i <= 7; ++i)
+    using CommandRouting::FileIndex::FirstRecentPair, CommandRouting::FileIndex::LastRecentPair;
+    for (int i = FirstRecentPair; i <= LastRecentPair; ++i)
         m_recentPairs->AddSlot(mnuF[i]);
 
     // 8. The splitters, each bar 45 twips thick.
@@ -354,10 +356,10 @@ void frmZelvo::Load() {
     // 9. Buttons and panels are reached by key (button(), panel()).
 
     // 10. Drive filters, the trees read anew, the count, and the split in the middle.
-    trvFolder->setRemovable(mnuV[3]->isChecked());
-    trvFind->setRemovable(mnuV[3]->isChecked());
-    trvFolder->setCdrom(mnuV[4]->isChecked());
-    trvFind->setCdrom(mnuV[4]->isChecked());
+    trvFolder->setRemovable(mnuV[CommandRouting::ViewIndex::Removable]->isChecked());
+    trvFind->setRemovable(mnuV[CommandRouting::ViewIndex::Removable]->isChecked());
+    trvFolder->setCdrom(mnuV[CommandRouting::ViewIndex::Cdrom]->isChecked());
+    trvFind->setCdrom(mnuV[CommandRouting::ViewIndex::Cdrom]->isChecked());
     trvFolder->Refresh();
     trvFind->Refresh();
     panel(QStringLiteral("Count"))->setText(QStringLiteral("0"));
@@ -390,8 +392,8 @@ void frmZelvo::Unload() {
     m_settings->set(S::HPos1, static_cast<float>(m_splitH1->barLeft()));
     m_settings->set(S::HPos2, static_cast<float>(m_splitH2->barLeft()));
     m_settings->set(S::XOption, m_XOption);
-    m_settings->set(S::Removable, mnuV[3]->isChecked());
-    m_settings->set(S::Cdrom, mnuV[4]->isChecked());
+    m_settings->set(S::Removable, mnuV[CommandRouting::ViewIndex::Removable]->isChecked());
+    m_settings->set(S::Cdrom, mnuV[CommandRouting::ViewIndex::Cdrom]->isChecked());
     if (m_recentPairs != nullptr)
         m_recentPairs->Save();
     m_settings->Sync();

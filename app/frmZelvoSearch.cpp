@@ -23,7 +23,9 @@ void frmZelvo::wireSearch() {
     // A selection made with the keyboard enables the copy and batch commands as a click does.
     connect(lsvFind->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &frmZelvo::UpdateCommandState);
-    lsvFind->setCountPanel(panel(QStringLiteral("Count")));
+    connect(lsvFind, &ResultList::RowAdded, this, [this](qsizetype rows) {
+        panel(QStringLiteral("Count"))->setText(QString::number(rows));
+    });
 }
 
 bool frmZelvo::isSearching() const {

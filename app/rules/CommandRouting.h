@@ -6,28 +6,68 @@
 // window that acts on them.
 namespace CommandRouting {
 
+// Where the items that do something sit in their menus; the separators sit between them.
+namespace FileIndex {
+inline constexpr int Copy = 0;
+inline constexpr int Batch = 1;
+inline constexpr int FirstRecentPair = 3;
+inline constexpr int LastRecentPair = 7;
+inline constexpr int XOption = 9;
+inline constexpr int Exit = 11;
+} // namespace FileIndex
+namespace SearchIndex {
+inline constexpr int Start = 0;
+inline constexpr int Stop = 1;
+} // namespace SearchIndex
+namespace ViewIndex {
+inline constexpr int ToolBar = 0;
+inline constexpr int StatusBar = 1;
+inline constexpr int Removable = 3;
+inline constexpr int Cdrom = 4;
+inline constexpr int NetworkDrive = 6;
+inline constexpr int Refresh = 8;
+} // namespace ViewIndex
+namespace HelpIndex {
+inline constexpr int About = 0;
+} // namespace HelpIndex
+
 enum class FileItem { None, Copy, Batch, RecentPair, XOption, Exit };
+enum class ViewItem { None, ToolBar, StatusBar, Removable, Cdrom, NetworkDrive, Refresh };
 enum class ToolbarButton { None, Copy, Refresh, Start, Stop, Drive, Bat };
 
-// mnuF by index: 0 copy, 1 batch, 3 to 7 the recent pairs, 9 the XCOPY options, 11 exit.
 constexpr FileItem fileItemAt(int index) {
-    switch (index) {
-    case 0:
-        return FileItem::Copy;
-    case 1:
-        return FileItem::Batch;
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
+    if (index >= FileIndex::FirstRecentPair && index <= FileIndex::LastRecentPair)
         return FileItem::RecentPair;
-    case 9:
+    switch (index) {
+    case FileIndex::Copy:
+        return FileItem::Copy;
+    case FileIndex::Batch:
+        return FileItem::Batch;
+    case FileIndex::XOption:
         return FileItem::XOption;
-    case 11:
+    case FileIndex::Exit:
         return FileItem::Exit;
     default:
         return FileItem::None;
+    }
+}
+
+constexpr ViewItem viewItemAt(int index) {
+    switch (index) {
+    case ViewIndex::ToolBar:
+        return ViewItem::ToolBar;
+    case ViewIndex::StatusBar:
+        return ViewItem::StatusBar;
+    case ViewIndex::Removable:
+        return ViewItem::Removable;
+    case ViewIndex::Cdrom:
+        return ViewItem::Cdrom;
+    case ViewIndex::NetworkDrive:
+        return ViewItem::NetworkDrive;
+    case ViewIndex::Refresh:
+        return ViewItem::Refresh;
+    default:
+        return ViewItem::None;
     }
 }
 

@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
-#include <QLabel>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -36,7 +35,10 @@ void showNow(QWidget& widget, int width, int height) {
 
 class ResultListTest : public ::testing::Test {
 protected:
-    ResultListTest() { list.setCountPanel(&count); }
+    ResultListTest() {
+        QObject::connect(&list, &ResultList::RowAdded,
+                         [this](qsizetype rows) { count = QString::number(rows); });
+    }
 
     // A file of that many bytes; each call one second later than the one before.
     QString file(const QString& relative, qsizetype bytes = 0) {
@@ -50,7 +52,7 @@ protected:
     }
 
     TempTree tree;
-    QLabel count;
+    QString count; // as the last RowAdded gave it
     ResultList list;
 
 private:
@@ -70,11 +72,11 @@ TEST_F(ResultListTest, AddResultRowFillsACheckedRowWithItsOwnPictures) {
     EXPECT_EQ(list.subItemText(0, 3), info.TypeText());
     EXPECT_EQ(list.subItemText(0, 4), "2024/05/01 10:00:01");
     EXPECT_TRUE(list.isChecked(0));
-    EXPECT_EQ(count.text(), "1");
+    EXPECT_EQ(count, "1");
 
     const QString second = file("dir/B.TXT");
     ASSERT_TRUE(list.AddResultRow(second, "B.TXT"));
-    EXPECT_EQ(count.text(), "2");
+    EXPECT_EQ(count, "2");
     EXPECT_EQ(list.largeIconOf(0), 0);
     EXPECT_EQ(list.smallIconOf(0), 0);
     EXPECT_EQ(list.largeIconOf(1), 1);
@@ -87,12 +89,12 @@ TEST_F(ResultListTest, AddResultRowFillsACheckedRowWithItsOwnPictures) {
     EXPECT_FALSE(list.AddResultRow(first, "other"));
     EXPECT_EQ(list.rowCount(), 2);
     EXPECT_EQ(list.rowText(0), "a.txt");
-    EXPECT_EQ(count.text(), "2");
+    EXPECT_EQ(count, "2");
 
     // A file that cannot be described gives no row.
     EXPECT_FALSE(list.AddResultRow(tree.path("dir/gone.txt"), "gone.txt"));
     EXPECT_EQ(list.rowCount(), 2);
-    EXPECT_EQ(count.text(), "2");
+    EXPECT_EQ(count, "2");
 }
 
 TEST_F(ResultListTest, SizesOf2GiBAndMoreShowAsTheyAre) {
@@ -203,7 +205,7 @@ TEST_F(ResultListTest, RowsAndPicturesAreEmptiedApart) {
     ASSERT_TRUE(list.AddResultRow(file("c.txt"), "c.txt"));
     EXPECT_TRUE(list.imagesAttached());
     EXPECT_EQ(list.smallIconOf(0), 0);
-    EXPECT_EQ(count.text(), "1");
+    EXPECT_EQ(count, "1");
 }
 
 } // namespace
