@@ -7,13 +7,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QPersistentModelIndex>
 #include <QSortFilterProxyModel>
 #include <QTest>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -23,18 +21,8 @@
 
 namespace {
 
-// Waits for rows the tree may deliver after the call that asked for them.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
+// The tree may deliver rows after the call that asked for them.
+constexpr int kWaitMs = 10000;
 
 FolderTreeModel* fileSystemOf(const DirTreeView& tree) {
     return static_cast<FolderTreeModel*>(
@@ -107,7 +95,8 @@ TEST_F(DirTreeViewTest, RefusedPathsChangeNothing) {
 
 TEST_F(DirTreeViewTest, UserSelectionRaisesChange) {
     ASSERT_TRUE(view.setPath(tree.root()));
-    ASSERT_TRUE(waitUntil([&] { return shownChildren(view, tree.root()).size() == 2; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return shownChildren(view, tree.root()).size() == 2; }, kWaitMs));
     changes.clear();
     view.setFocus();
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
@@ -124,7 +113,7 @@ TEST_F(DirTreeViewTest, NamesThatAreNotUtf8AreNotShown) {
     QObject::connect(fileSystemOf(view), &FolderTreeModel::directoryLoaded, &view,
                      [&](const QString& folder) { loaded = loaded || folder == tree.root(); });
     ASSERT_TRUE(view.setPath(tree.root()));
-    const bool done = waitUntil([&] { return loaded; });
+    const bool done = QTest::qWaitFor([&] { return loaded; }, kWaitMs);
     const QStringList shown = shownChildren(view, tree.root());
     ::rmdir(bad.constData()); // out of reach of the temporary folder's clean-up, which decodes
     ASSERT_TRUE(done);
@@ -133,14 +122,15 @@ TEST_F(DirTreeViewTest, NamesThatAreNotUtf8AreNotShown) {
 
 TEST_F(DirTreeViewTest, RefreshReadsFoldersAnewAndKeepsTheSelection) {
     ASSERT_TRUE(view.setPath(tree.root()));
-    ASSERT_TRUE(waitUntil([&] { return loadedChildren(view, tree.root()) == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loadedChildren(view, tree.root()) == 2; }, kWaitMs));
     tree.dir("gamma");
     changes.clear();
     view.Refresh();
     EXPECT_TRUE(changes.isEmpty());
     EXPECT_EQ(view.path(), tree.root());
     EXPECT_TRUE(view.selectionModel()->isSelected(view.currentIndex()));
-    ASSERT_TRUE(waitUntil([&] { return shownChildren(view, tree.root()).size() == 3; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return shownChildren(view, tree.root()).size() == 3; }, kWaitMs));
     EXPECT_EQ(shownChildren(view, tree.root()), QStringList({"alpha", "beta", "gamma"}));
 }
 
@@ -226,7 +216,7 @@ TEST_F(DirTreeDrivesTest, SwitchesShowAndHideMountPointsAtOnce) {
     EXPECT_FALSE(view->removable());
     EXPECT_FALSE(view->cdrom());
     ASSERT_TRUE(view->setPath(tree.root()));
-    ASSERT_TRUE(waitUntil([&] { return loadedChildren(*view, tree.root()) == 3; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loadedChildren(*view, tree.root()) == 3; }, kWaitMs));
     EXPECT_EQ(shownChildren(*view, tree.root()), QStringList({"disk"}));
     EXPECT_FALSE(view->setPath(tree.path("usb/photos")));
 
@@ -268,9 +258,9 @@ TEST_F(DirTreeDrivesTest, SwitchesThatHideNothingNeedNoMountTable) {
 
 TEST_F(DirTreeDrivesTest, RefreshKeepsTheSwitches) {
     ASSERT_TRUE(view->setPath(tree.root()));
-    ASSERT_TRUE(waitUntil([&] { return loadedChildren(*view, tree.root()) == 3; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loadedChildren(*view, tree.root()) == 3; }, kWaitMs));
     view->Refresh();
-    ASSERT_TRUE(waitUntil([&] { return loadedChildren(*view, tree.root()) == 3; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loadedChildren(*view, tree.root()) == 3; }, kWaitMs));
     EXPECT_EQ(shownChildren(*view, tree.root()), QStringList({"disk"}));
 }
 
