@@ -1,22 +1,13 @@
 // The test executables of the core start here: a QCoreApplication (no display platform: the core
-// cannot reach one), with HOME and the configuration folder in a temporary folder, so no test
-// reads or writes the user's own files.
+// cannot reach one) in a temporary HOME.
+#include "support/TestHome.h"
+
 #include <QCoreApplication>
-#include <QDir>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 
 int main(int argc, char** argv) {
-    QTemporaryDir home;
-    QDir(home.path()).mkpath(".config");
-    QDir(home.path()).mkpath("Desktop");
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
-    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
-
+    const TestHome home;
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();
