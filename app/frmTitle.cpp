@@ -1,8 +1,8 @@
 #include "app/frmTitle.h"
 
 #include "AppInfo.h"
-#include "components/AppVersion.h"
-#include "components/Twips.h"
+#include "components/base/AppVersion.h"
+#include "components/helpers/WidgetTwips.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>

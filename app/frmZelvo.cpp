@@ -1,17 +1,19 @@
 #include "app/frmZelvo.h"
 
 #include "AppInfo.h"
-#include "app/CommandState.h"
-#include "components/DirTreeView.h"
-#include "components/FileFind.h"
-#include "components/FileListView.h"
-#include "components/MessageDialogs.h"
-#include "components/RecentPairs.h"
-#include "components/SettingsStore.h"
-#include "components/Splitters.h"
-#include "components/StatusBar.h"
-#include "components/Twips.h"
+#include "app/rules/CommandRouting.h"
+#include "app/rules/CommandState.h"
+#include "app/rules/WindowSettings.h"
+#include "components/base/SettingsStore.h"
+#include "components/helpers/MessageDialogs.h"
+#include "components/helpers/RecentPairs.h"
+#include "components/helpers/WidgetTwips.h"
+#include "components/views/DirTreeView.h"
+#include "components/views/FileListView.h"
+#include "components/views/Splitters.h"
+#include "components/views/StatusBar.h"
 #include "search/ResultList.h"
+#include "search/walk/FileFind.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,10 +28,6 @@
 #include <QToolBar>
 
 namespace {
-
-const QString kDefaultFolder() {
-    return QDir::homePath();
-}
 
 // The list and tree type; Qt falls back along the families to an installed Japanese gothic.
 QFont paneFont() {
@@ -318,22 +316,22 @@ void frmZelvo::Load() {
     m_settings->SetFlag2(true);
 
     // 2 to 6. The settings, in table order.
-    const QString folderPath = m_settings->GetText(QStringLiteral("FolderPath"), kDefaultFolder());
-    const QString findPath = m_settings->GetText(QStringLiteral("FindPath"), kDefaultFolder());
-    clbZelvo->setVisible(m_settings->GetBoolean(QStringLiteral("ToolBar"), true));
-    stbZelvo->setVisible(m_settings->GetBoolean(QStringLiteral("StatusBar"), true));
-    const float hpos1 = m_settings->GetSingle(QStringLiteral("HPos1"), 3000);
-    picHS1->move(Twips::toPixels(hpos1, this), picHS1->y());
-    const float hpos2 = m_settings->GetSingle(QStringLiteral("HPos2"), 3000);
-    picHS2->move(Twips::toPixels(hpos2, this), picHS2->y());
-    m_XOption = m_settings->GetText(QStringLiteral("XOption"), QString(""));
-    mnuV[3]->setChecked(m_settings->GetBoolean(QStringLiteral("Removable"), true));
-    mnuV[4]->setChecked(m_settings->GetBoolean(QStringLiteral("Cdrom"), true));
+    namespace S = WindowSettings;
+    const QString folderPath = m_settings->get(S::FolderPath);
+    const QString findPath = m_settings->get(S::FindPath);
+    clbZelvo->setVisible(m_settings->get(S::ToolBar));
+    stbZelvo->setVisible(m_settings->get(S::StatusBar));
+    picHS1->move(Twips::toPixels(m_settings->get(S::HPos1), this), picHS1->y());
+    picHS2->move(Twips::toPixels(m_settings->get(S::HPos2), this), picHS2->y());
+    m_XOption = m_settings->get(S::XOption);
+    mnuV[CommandRouting::ViewIndex::Removable]->setChecked(m_settings->get(S::Removable));
+    mnuV[CommandRouting::ViewIndex::Cdrom]->setChecked(m_settings->get(S::Cdrom));
 
     // 7. The recent pairs and their five slots.
     m_recentPairs = new RecentPairs(this);
     m_recentPairs->SetAppName(QLatin1String(AppInfo::ExeName));
-    for (int i = 3; i <= 7; ++i)
+    using CommandRouting::FileIndex::FirstRecentPair, CommandRouting::FileIndex::LastRecentPair;
+    for (int i = FirstRecentPair; i <= LastRecentPair; ++i)
         m_recentPairs->AddSlot(mnuF[i]);
 
     // 8. The splitters, each bar 45 twips thick.
@@ -358,10 +356,10 @@ void frmZelvo::Load() {
     // 9. Buttons and panels are reached by key (button(), panel()).
 
     // 10. Drive filters, the trees read anew, the count, and the split in the middle.
-    trvFolder->setRemovable(mnuV[3]->isChecked());
-    trvFind->setRemovable(mnuV[3]->isChecked());
-    trvFolder->setCdrom(mnuV[4]->isChecked());
-    trvFind->setCdrom(mnuV[4]->isChecked());
+    trvFolder->setRemovable(mnuV[CommandRouting::ViewIndex::Removable]->isChecked());
+    trvFind->setRemovable(mnuV[CommandRouting::ViewIndex::Removable]->isChecked());
+    trvFolder->setCdrom(mnuV[CommandRouting::ViewIndex::Cdrom]->isChecked());
+    trvFind->setCdrom(mnuV[CommandRouting::ViewIndex::Cdrom]->isChecked());
     trvFolder->Refresh();
     trvFind->Refresh();
     panel(QStringLiteral("Count"))->setText(QStringLiteral("0"));
@@ -385,16 +383,17 @@ void frmZelvo::Unload() {
     if (m_unloaded || !m_settings)
         return;
     m_unloaded = true;
-    m_settings->SetValue(QStringLiteral("FolderPath"), panel(QStringLiteral("Folder"))->text());
-    m_settings->SetValue(QStringLiteral("FindPath"), panel(QStringLiteral("Find"))->text());
-    m_settings->SetValue(QStringLiteral("ToolBar"), !clbZelvo->isHidden());
-    m_settings->SetValue(QStringLiteral("StatusBar"), !stbZelvo->isHidden());
+    namespace S = WindowSettings;
+    m_settings->set(S::FolderPath, panel(QStringLiteral("Folder"))->text());
+    m_settings->set(S::FindPath, panel(QStringLiteral("Find"))->text());
+    m_settings->set(S::ToolBar, !clbZelvo->isHidden());
+    m_settings->set(S::StatusBar, !stbZelvo->isHidden());
     // The split the user chose, not where a narrow window has clamped the bar for now.
-    m_settings->SetValue(QStringLiteral("HPos1"), static_cast<float>(m_splitH1->barLeft()));
-    m_settings->SetValue(QStringLiteral("HPos2"), static_cast<float>(m_splitH2->barLeft()));
-    m_settings->SetValue(QStringLiteral("XOption"), m_XOption);
-    m_settings->SetValue(QStringLiteral("Removable"), mnuV[3]->isChecked());
-    m_settings->SetValue(QStringLiteral("Cdrom"), mnuV[4]->isChecked());
+    m_settings->set(S::HPos1, static_cast<float>(m_splitH1->barLeft()));
+    m_settings->set(S::HPos2, static_cast<float>(m_splitH2->barLeft()));
+    m_settings->set(S::XOption, m_XOption);
+    m_settings->set(S::Removable, mnuV[CommandRouting::ViewIndex::Removable]->isChecked());
+    m_settings->set(S::Cdrom, mnuV[CommandRouting::ViewIndex::Cdrom]->isChecked());
     if (m_recentPairs != nullptr)
         m_recentPairs->Save();
     m_settings->Sync();

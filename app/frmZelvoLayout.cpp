@@ -3,10 +3,10 @@
 #include "app/frmZelvo.h"
 
 #include "AppInfo.h"
-#include "app/LayoutMath.h"
-#include "components/Splitters.h"
-#include "components/StatusBar.h"
-#include "components/Twips.h"
+#include "app/rules/LayoutMath.h"
+#include "components/helpers/WidgetTwips.h"
+#include "components/views/Splitters.h"
+#include "components/views/StatusBar.h"
 
 #include <QLabel>
 

@@ -2,13 +2,13 @@
 // the full refresh and the three small commands: the recent pair pick, the about box and Exit.
 #include "app/frmZelvo.h"
 
-#include "app/CommandRouting.h"
-#include "components/DirTreeView.h"
-#include "components/FileListView.h"
-#include "components/MessageDialogs.h"
-#include "components/RecentPairs.h"
-#include "components/ShellTools.h"
-#include "components/StatusBar.h"
+#include "app/rules/CommandRouting.h"
+#include "components/helpers/MessageDialogs.h"
+#include "components/helpers/RecentPairs.h"
+#include "components/helpers/ShellTools.h"
+#include "components/views/DirTreeView.h"
+#include "components/views/FileListView.h"
+#include "components/views/StatusBar.h"
 #include "search/ResultList.h"
 #include "update/frmXOption.h"
 
@@ -44,106 +44,108 @@ bool reverseMark(const QList<QAction*>& items, int index) {
 
 } // namespace
 
+using namespace CommandRouting;
+
 // --- menu openings: the only place where the items' states are set ---
 
 void frmZelvo::mnuFile_Click() {
     if (!isSearching()) {
-        enableItem(mnuF, 0, HasSelectedItem(lsvFind));
-        enableItem(mnuF, 1, HasSelectedItem(lsvFind));
+        enableItem(mnuF, FileIndex::Copy, HasSelectedItem(lsvFind));
+        enableItem(mnuF, FileIndex::Batch, HasSelectedItem(lsvFind));
     } else {
-        enableItem(mnuF, 0, false);
-        enableItem(mnuF, 1, false);
+        enableItem(mnuF, FileIndex::Copy, false);
+        enableItem(mnuF, FileIndex::Batch, false);
     }
     UpdateCommandState();
 }
 
 void frmZelvo::mnuSearch_Click() {
     const bool searching = isSearching();
-    enableItem(mnuS, 0, !searching);
-    enableItem(mnuS, 1, searching);
+    enableItem(mnuS, SearchIndex::Start, !searching);
+    enableItem(mnuS, SearchIndex::Stop, searching);
     UpdateCommandState();
 }
 
 void frmZelvo::mnuView_Click() {
-    checkItem(mnuV, 0, clbZelvo != nullptr && !clbZelvo->isHidden());
-    checkItem(mnuV, 1, stbZelvo != nullptr && !stbZelvo->isHidden());
-    enableItem(mnuV, 3, !isSearching());
+    checkItem(mnuV, ViewIndex::ToolBar, clbZelvo != nullptr && !clbZelvo->isHidden());
+    checkItem(mnuV, ViewIndex::StatusBar, stbZelvo != nullptr && !stbZelvo->isHidden());
+    enableItem(mnuV, ViewIndex::Removable, !isSearching());
     UpdateCommandState();
 }
 
 // --- item handlers ---
 
 void frmZelvo::mnuF_Click(int index) {
-    switch (CommandRouting::fileItemAt(index)) {
-    case CommandRouting::FileItem::Copy:
+    switch (fileItemAt(index)) {
+    case FileItem::Copy:
         CopyCheckedFiles();
         break;
-    case CommandRouting::FileItem::Batch:
+    case FileItem::Batch:
         CreateBatchFile();
         break;
-    case CommandRouting::FileItem::RecentPair:
+    case FileItem::RecentPair:
         RecentPairPick(index);
         break;
-    case CommandRouting::FileItem::XOption: {
+    case FileItem::XOption: {
         frmXOption dialog(this);
         setXOption(dialog.ShowEx(this, XOption()));
         break;
     }
-    case CommandRouting::FileItem::Exit:
+    case FileItem::Exit:
         Exit();
         return;
-    case CommandRouting::FileItem::None:
+    case FileItem::None:
         break;
     }
     UpdateCommandState();
 }
 
 void frmZelvo::mnuS_Click(int index) {
-    if (index == 0)
+    if (index == SearchIndex::Start)
         StartCommand();
-    else if (index == 1)
+    else if (index == SearchIndex::Stop)
         StopCommand();
     UpdateCommandState();
 }
 
 void frmZelvo::mnuV_Click(int index) {
-    switch (index) {
-    case 0: {
-        const bool show = reverseMark(mnuV, 0);
+    switch (viewItemAt(index)) {
+    case ViewItem::ToolBar: {
+        const bool show = reverseMark(mnuV, index);
         if (clbZelvo != nullptr)
             clbZelvo->setVisible(show);
         break;
     }
-    case 1: {
-        const bool show = reverseMark(mnuV, 1);
+    case ViewItem::StatusBar: {
+        const bool show = reverseMark(mnuV, index);
         if (stbZelvo != nullptr)
             stbZelvo->setVisible(show);
         break;
     }
-    case 3: {
+    case ViewItem::Removable: {
         // The trees show the change themselves; no refresh is needed.
-        const bool show = reverseMark(mnuV, 3);
+        const bool show = reverseMark(mnuV, index);
         if (trvFolder != nullptr)
             trvFolder->setRemovable(show);
         if (trvFind != nullptr)
             trvFind->setRemovable(show);
         break;
     }
-    case 4: {
-        const bool show = reverseMark(mnuV, 4);
+    case ViewItem::Cdrom: {
+        const bool show = reverseMark(mnuV, index);
         if (trvFolder != nullptr)
             trvFolder->setCdrom(show);
         if (trvFind != nullptr)
             trvFind->setCdrom(show);
         break;
     }
-    case 6:
+    case ViewItem::NetworkDrive:
         NetworkDriveCommand();
         break;
-    case 8:
+    case ViewItem::Refresh:
         RefreshAll();
         break;
-    default:
+    case ViewItem::None:
         break;
     }
     UpdateCommandState();
@@ -151,14 +153,13 @@ void frmZelvo::mnuV_Click(int index) {
 }
 
 void frmZelvo::mnuH_Click(int index) {
-    if (index == 0)
+    if (index == HelpIndex::About)
         MessageDialogs::ShowAbout(this, QCoreApplication::instance(), QString());
     UpdateCommandState();
 }
 
 void frmZelvo::tlbZelvo_ButtonClick(const QString& key) {
-    using CommandRouting::ToolbarButton;
-    switch (CommandRouting::toolbarButtonFor(key)) {
+    switch (toolbarButtonFor(key)) {
     case ToolbarButton::Copy:
         CopyCheckedFiles();
         break;
@@ -214,7 +215,7 @@ void frmZelvo::RecentPairPick(int index) {
     if (item == nullptr || m_recentPairs == nullptr)
         return;
     // The entry itself, not the caption, which escapes "&" for the menu.
-    const auto pair = CommandRouting::splitRecentPair(m_recentPairs->entryOf(item));
+    const auto pair = RecentPairList::split(m_recentPairs->entryOf(item));
     if (!pair)
         return;
 

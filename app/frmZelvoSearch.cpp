@@ -2,14 +2,14 @@
 // of each entry the walk reports, and the row click that finds a result's namesake.
 #include "app/frmZelvo.h"
 
-#include "components/DirTreeView.h"
-#include "components/DirWalker.h"
-#include "components/FileFind.h"
-#include "components/FileListView.h"
-#include "components/FileNames.h"
-#include "components/RecentPairs.h"
+#include "components/base/FileNames.h"
+#include "components/helpers/RecentPairs.h"
+#include "components/views/DirTreeView.h"
+#include "components/views/FileListView.h"
 #include "search/ResultList.h"
-#include "search/SearchMatcher.h"
+#include "search/match/SearchMatcher.h"
+#include "search/walk/DirWalker.h"
+#include "search/walk/FileFind.h"
 
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -23,7 +23,9 @@ void frmZelvo::wireSearch() {
     // A selection made with the keyboard enables the copy and batch commands as a click does.
     connect(lsvFind->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &frmZelvo::UpdateCommandState);
-    lsvFind->setCountPanel(panel(QStringLiteral("Count")));
+    connect(lsvFind, &ResultList::RowAdded, this, [this](qsizetype rows) {
+        panel(QStringLiteral("Count"))->setText(QString::number(rows));
+    });
 }
 
 bool frmZelvo::isSearching() const {
@@ -36,7 +38,7 @@ void frmZelvo::StartCommand() {
     if (isSearching())
         return;
     if (m_recentPairs != nullptr)
-        m_recentPairs->Add(trvFolder->path() + QChar(0x2192) + trvFind->path());
+        m_recentPairs->Add(RecentPairList::join(trvFolder->path(), trvFind->path()));
     StartSearch();
     UpdateCommandState();
 }

@@ -3,12 +3,12 @@
 #include "app/frmZelvo.h"
 
 #include "AppInfo.h"
-#include "components/FileListView.h"
-#include "components/MessageDialogs.h"
-#include "components/ShellTools.h"
+#include "components/helpers/MessageDialogs.h"
+#include "components/views/FileListView.h"
 #include "search/ResultList.h"
-#include "update/BatchFile.h"
-#include "update/CopyLists.h"
+#include "update/ShellCopy.h"
+#include "update/batch/BatchFile.h"
+#include "update/copy/CopyLists.h"
 
 #include <QLabel>
 #include <QStandardPaths>

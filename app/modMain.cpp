@@ -3,9 +3,9 @@
 #include "AppInfo.h"
 #include "app/frmTitle.h"
 #include "app/frmZelvo.h"
-#include "components/ShellTools.h"
-#include "components/SingleInstance.h"
-#include "components/Translations.h"
+#include "components/helpers/ShellTools.h"
+#include "components/helpers/Translations.h"
+#include "components/instance/SingleInstance.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -25,15 +25,6 @@ void printLine(const QByteArray& line) {
     std::fputs(line.constData(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
-}
-
-// The switches exist only in builds made with the tests; the product reads no variable of its own.
-bool switchOn([[maybe_unused]] const char* name) {
-#ifdef ZELVO_PROBES
-    return qEnvironmentVariable(name) == QLatin1String("1");
-#else
-    return false;
-#endif
 }
 
 void bringToFront(QWidget* window) {
@@ -109,7 +100,7 @@ bool displayNamed() {
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
-int Main(int argc, char** argv) {
+int Main(int argc, char** argv, StartProbes probes) {
     // Before Qt, which would print a screenful of its own and abort.
     if (!displayNamed()) {
         std::fputs("Zelvo needs a graphical display: set DISPLAY or WAYLAND_DISPLAY.\n", stderr);
@@ -126,7 +117,7 @@ int Main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("zelvo"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/zelvo.png")));
     installJapaneseTranslations();
-    const bool reportActivation = switchOn("ZELVO_TEST_REPORT_ACTIVATION");
+    const bool reportActivation = probes.reportActivation;
 
     // 1. A copy is running: bring it to the front and end.
     auto* instance = new SingleInstance(QString::fromUtf8(AppInfo::ExeName), &app);
@@ -177,7 +168,7 @@ int Main(int argc, char** argv) {
     // 3.
     main = new frmZelvo;
     main->setAttribute(Qt::WA_DeleteOnClose);
-    if (switchOn("ZELVO_EXIT_AFTER_PAINT"))
+    if (probes.exitAfterPaint)
         new PaintProbe(main);
     main->Load();
 

@@ -4,7 +4,7 @@
 // two taking turns. Prints the medians and the ratio to the reference.
 //
 //   bench_copy [folder] [rounds]     (folder: where the test files go, default the temp folder)
-#include "components/ShellTools.h"
+#include "update/ShellCopy.h"
 
 #include <QApplication>
 #include <QDir>

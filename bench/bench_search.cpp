@@ -15,12 +15,12 @@
 //   bench_search once DIR       one windowed search over DIR/tree
 // With BENCH_GAPS set, each windowed search also names its longest gap and its slowest event.
 #include "app/frmZelvo.h"
-#include "components/DirTreeView.h"
-#include "components/DirWalker.h"
-#include "components/FileFind.h"
-#include "components/FileListView.h"
+#include "components/views/DirTreeView.h"
+#include "components/views/FileListView.h"
 #include "search/ResultList.h"
-#include "search/SearchMatcher.h"
+#include "search/match/SearchMatcher.h"
+#include "search/walk/DirWalker.h"
+#include "search/walk/FileFind.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,7 +2,7 @@
 // of 10,000 files, against a bare Qt program that only shows an empty main window
 // (bench_bare_window), both measured in the same run. Goal: Zelvo within 1.5 times the bare one.
 //
-//   bench_startup [runs] [path/to/Zelvo] [path/to/bench_bare_window]
+//   bench_startup [runs] [path/to/ZelvoProbed] [path/to/bench_bare_window]
 //
 // Both programs print "painted <steady clock in ns>" after their first paint (Zelvo with
 // ZELVO_EXIT_AFTER_PAINT=1); the clock is the system's monotonic one, shared by all processes,
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     const int runs = args.size() > 1 ? std::max(1, args[1].toInt()) : 9;
     const QString binDir = QCoreApplication::applicationDirPath();
-    const QString zelvo = args.size() > 2 ? args[2] : binDir + "/../app/Zelvo";
+    const QString zelvo = args.size() > 2 ? args[2] : binDir + "/../tests/ZelvoProbed";
     const QString bare = args.size() > 3 ? args[3] : binDir + "/bench_bare_window";
     for (const QString& program : {zelvo, bare}) {
         if (!QFile::exists(program)) {

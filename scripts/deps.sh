@@ -7,7 +7,7 @@ packages=(g++ cmake make qt6-base-dev qt6-translations-l10n libgl-dev fonts-ipaf
 # cpack's Debian package takes its library dependencies from dpkg-shlibdeps, which needs file.
 packages+=(dpkg-dev file)
 if [ "${1:-run}" = test ]; then
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev)
+    packages+=(libgtest-dev libgmock-dev)
     # The validators the package tests run.
     packages+=(desktop-file-utils appstream lintian)
 fi

@@ -3,5 +3,5 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh" run
-"$root/scripts/build.sh" -DBUILD_TESTING=OFF
+"$root/scripts/build.sh" --target Zelvo
 exec "${ZELVO_BUILD_DIR:-$root/build}/app/Zelvo"

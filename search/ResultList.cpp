@@ -1,9 +1,9 @@
 #include "search/ResultList.h"
 
-#include "components/FileInfo.h"
-#include "components/Twips.h"
+#include "components/helpers/FileInfo.h"
+#include "components/helpers/WidgetTwips.h"
 #include "search/ResultModel.h"
-#include "search/ResultText.h"
+#include "search/match/ResultText.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -62,8 +62,7 @@ bool ResultList::AddResultRow(const QString& foundPath, const QString& name) {
     if (!m_model->append(std::move(row)))
         return false;
 
-    if (m_countPanel)
-        m_countPanel->setText(QString::number(m_model->size()));
+    emit RowAdded(m_model->size());
     return true;
 }
 
@@ -135,10 +134,6 @@ QIcon ResultList::smallImage(qsizetype i) const {
 
 bool ResultList::imagesAttached() const {
     return m_model->imagesAttached();
-}
-
-void ResultList::setCountPanel(QLabel* panel) {
-    m_countPanel = panel;
 }
 
 void ResultList::ColumnClick(int column) {

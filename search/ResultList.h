@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QIcon>
-#include <QLabel>
-#include <QPointer>
 #include <QString>
 #include <QTreeView>
 
@@ -45,8 +43,6 @@ public:
     // Header click on the column at this 0-based position: sorts once, flipping the direction.
     void ColumnClick(int column);
 
-    // The panel that shows the number of rows after every added row.
-    void setCountPanel(QLabel* panel);
     // SubItems 1 (path) to 4 (time), as shown.
     QString subItemText(qsizetype row, int subItem) const;
     // The row's own pictures: positions in the large and small image lists.
@@ -66,13 +62,14 @@ signals:
     // A click on a row (ItemClick) and any click on the list (Click).
     void ItemClick(qsizetype row);
     void Click();
+    // A row was added; `rows` is the number of rows now.
+    void RowAdded(qsizetype rows);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     ResultModel* m_model = nullptr;
-    QPointer<QLabel> m_countPanel;
     int m_sortKey = 0;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
 };

@@ -1,6 +1,6 @@
 #include "search/ResultModel.h"
 
-#include "search/ResultText.h"
+#include "search/match/ResultText.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,6 +1,6 @@
 #include "update/frmXOption.h"
 
-#include "components/Twips.h"
+#include "components/helpers/WidgetTwips.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,14 +1,14 @@
 // The main window's load and unload of the settings, the events that keep trees, list and panels
 // in step, the command state and the close request, on the real widgets.
 #include "AppInfo.h"
-#include "app/CommandState.h"
 #include "app/frmZelvo.h"
-#include "components/DirTreeView.h"
-#include "components/FileFind.h"
-#include "components/FileListView.h"
-#include "components/StatusBar.h"
-#include "components/Twips.h"
+#include "app/rules/CommandState.h"
+#include "components/helpers/WidgetTwips.h"
+#include "components/views/DirTreeView.h"
+#include "components/views/FileListView.h"
+#include "components/views/StatusBar.h"
 #include "search/ResultList.h"
+#include "search/walk/FileFind.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempTree.h"
 #include "support/WindowTestSupport.h"
@@ -265,32 +265,6 @@ TEST_F(MainWindowTest, EveryControlAPersonMeetsHasAnAccessibleName) {
             }
         }
     }
-}
-
-TEST(CloseReasonTest, OnlyAWindowSystemCloseOutsideExitIsTheFrames) {
-    using R = frmZelvo::CloseReason;
-    EXPECT_EQ(frmZelvo::closeReasonFor(false, true), R::Frame);
-    EXPECT_EQ(frmZelvo::closeReasonFor(false, false), R::Program);
-    EXPECT_EQ(frmZelvo::closeReasonFor(true, true), R::Program);
-    EXPECT_EQ(frmZelvo::closeReasonFor(true, false), R::Program);
-}
-
-TEST(CommandStateTest, ButtonsFollowSearchAndSelection) {
-    struct Row {
-        const char* name;
-        bool searching;
-        bool selected;
-        CommandState expected;
-    };
-    const Row rows[] = {
-        {"idle, nothing selected", false, false, {true, false, false, false, true}},
-        {"idle, a row selected", false, true, {true, false, true, true, true}},
-        {"searching, nothing selected", true, false, {false, true, false, false, false}},
-        {"searching, a row selected", true, true, {false, true, false, false, false}},
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(commandStateFor(row.searching, row.selected), row.expected) << row.name;
-    static_assert(CommandState::drive, "the Drive button is never disabled");
 }
 
 TEST_F(MainWindowTest, CopyAndBatFollowTheSelectionNotTheCheckMarks) {

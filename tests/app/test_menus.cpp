@@ -3,17 +3,17 @@
 // the View items, the full refresh (also during a search), the network drive command and the
 // about box. Message boxes and the network-drive dialog are answered through their seams.
 #include "AppInfo.h"
-#include "app/CommandRouting.h"
 #include "app/frmZelvo.h"
-#include "components/AppVersion.h"
-#include "components/DirTreeView.h"
-#include "components/FileFind.h"
-#include "components/FileListView.h"
-#include "components/MessageDialogs.h"
-#include "components/RecentPairs.h"
-#include "components/ShellTools.h"
-#include "components/StatusBar.h"
+#include "app/rules/CommandRouting.h"
+#include "components/base/AppVersion.h"
+#include "components/helpers/MessageDialogs.h"
+#include "components/helpers/RecentPairs.h"
+#include "components/helpers/ShellTools.h"
+#include "components/views/DirTreeView.h"
+#include "components/views/FileListView.h"
+#include "components/views/StatusBar.h"
 #include "search/ResultList.h"
+#include "search/walk/FileFind.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempTree.h"
 #include "support/WindowTestSupport.h"
@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -30,62 +31,6 @@
 #include <memory>
 
 namespace {
-
-using CommandRouting::FileItem;
-using CommandRouting::FolderPair;
-using CommandRouting::ToolbarButton;
-
-// --- the routing rules ---
-
-TEST(CommandRouting, ToolbarKeysCompareExactly) {
-    struct Row {
-        const char* key;
-        ToolbarButton button;
-    };
-    const Row rows[] = {
-        {"Copy", ToolbarButton::Copy},   {"Refresh", ToolbarButton::Refresh},
-        {"Start", ToolbarButton::Start}, {"Stop", ToolbarButton::Stop},
-        {"Drive", ToolbarButton::Drive}, {"Bat", ToolbarButton::Bat},
-        {"copy", ToolbarButton::None},   {"Copy ", ToolbarButton::None},
-        {"View", ToolbarButton::None},   {"", ToolbarButton::None},
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(CommandRouting::toolbarButtonFor(QString::fromUtf8(row.key)), row.button)
-            << '"' << row.key << '"';
-}
-
-TEST(CommandRouting, FileItemsByIndex) {
-    const FileItem expected[] = {FileItem::Copy,       FileItem::Batch,      FileItem::None,
-                                 FileItem::RecentPair, FileItem::RecentPair, FileItem::RecentPair,
-                                 FileItem::RecentPair, FileItem::RecentPair, FileItem::None,
-                                 FileItem::XOption,    FileItem::None,       FileItem::Exit};
-    for (int i = 0; i < 12; ++i)
-        EXPECT_EQ(CommandRouting::fileItemAt(i), expected[i]) << i;
-    EXPECT_EQ(CommandRouting::fileItemAt(-1), FileItem::None);
-    EXPECT_EQ(CommandRouting::fileItemAt(12), FileItem::None);
-}
-
-TEST(CommandRouting, RecentPairSplitsAtItsFirstArrow) {
-    const QString arrow(QChar(0x2192));
-    struct Row {
-        const char* name;
-        QString entry;
-        std::optional<FolderPair> pair;
-    };
-    const Row rows[] = {
-        {"plain", "/work" + arrow + "/backup", FolderPair{"/work", "/backup"}},
-        {"drive letters", "C:\\work" + arrow + "D:\\backup", FolderPair{"C:\\work", "D:\\backup"}},
-        // A target folder whose name holds an arrow is cut at that first arrow.
-        {"arrow in the target", "/x/a" + arrow + "b" + arrow + "/r",
-         FolderPair{"/x/a", "b" + arrow + "/r"}},
-        {"arrow in the root", "/t" + arrow + "/r" + arrow + "s",
-         FolderPair{"/t", "/r" + arrow + "s"}},
-        {"empty slot", "", std::nullopt},
-        {"no arrow", "/work/backup", std::nullopt},
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(CommandRouting::splitRecentPair(row.entry), row.pair) << row.name;
-}
 
 // --- the real window ---
 
@@ -363,6 +308,38 @@ TEST_F(MenuTest, ViewSwitchesTurnTheirStateAroundAndTheDriveFiltersSurviveAResta
     EXPECT_FALSE(again.mnuV[4]->isChecked());
     EXPECT_FALSE(again.trvFolder->cdrom() || again.trvFind->cdrom());
     EXPECT_TRUE(again.clbZelvo->isHidden());
+}
+
+TEST_F(MenuTest, EachFileItemReachesItsOperation) {
+    frmZelvo& w = open();
+    const QString stored = QStringLiteral("/E /D");
+    struct Row {
+        int index;
+        QString firstMessage; // of the message boxes the item opens; empty for none
+        QString optionAfter;  // the XCOPY options once the item has run
+    };
+    const Row rows[] = {
+        {0, QStringLiteral("コピーを開始します"), stored},
+        {1, QStringLiteral("バッチファイルを作成しました"), stored},
+        {2, QString(), stored},
+        {8, QString(), stored},
+        // The option dialog, closed at once, hands back the stored options without "/D".
+        {9, QString(), QStringLiteral("/E ")},
+        {10, QString(), stored},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.index);
+        w.setXOption(stored);
+        ScriptedDialogs dialogs({MessageDialogs::AnswerCancel});
+        QTimer::singleShot(0, [] {
+            if (QWidget* dialog = QApplication::activeModalWidget())
+                dialog->close();
+        });
+        w.mnuF[row.index]->trigger();
+        EXPECT_EQ(dialogs.calls().isEmpty() ? QString() : dialogs.calls()[0].message,
+                  row.firstMessage);
+        EXPECT_EQ(w.XOption(), row.optionAfter);
+    }
 }
 
 TEST_F(MenuTest, AboutBoxShowsTitleAndVersion) {

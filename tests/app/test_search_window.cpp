@@ -2,12 +2,13 @@
 // found files become rows, the panels, trees and buttons around a search, stopping, a Start during
 // a search, the row click, and closing during a search.
 #include "app/frmZelvo.h"
-#include "components/DirTreeView.h"
-#include "components/FileFind.h"
-#include "components/FileListView.h"
-#include "components/MessageDialogs.h"
-#include "components/RecentPairs.h"
+#include "components/helpers/MessageDialogs.h"
+#include "components/helpers/RecentPairs.h"
+#include "components/views/DirTreeView.h"
+#include "components/views/FileListView.h"
 #include "search/ResultList.h"
+#include "search/walk/FileFind.h"
+#include "support/Mouse.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempTree.h"
 #include "support/WindowTestSupport.h"
@@ -77,17 +78,6 @@ void makeNamesakes(const TempTree& tree, int count) {
     make(tree, "target", {"a.txt", 0});
     for (int i = 0; i < count; ++i)
         make(tree, "root", {QString("d%1/a.txt").arg(i).toUtf8().constData(), 1});
-}
-
-void click(QWidget* widget, QPoint at) {
-    const QPointF local(at);
-    const QPointF global(widget->mapToGlobal(at));
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
 }
 
 class SearchWindowTest : public WindowTestSupport::WindowTest {

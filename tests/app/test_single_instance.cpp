@@ -1,6 +1,6 @@
 // The real executable as processes of its own: a second start hands over to the first and ends.
 #include "AppInfo.h"
-#include "components/SingleInstance.h"
+#include "components/instance/SingleInstance.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

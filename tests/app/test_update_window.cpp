@@ -2,15 +2,15 @@
 // temporary folder, with the message boxes answered through their seam.
 #include "AppInfo.h"
 #include "app/frmZelvo.h"
-#include "components/CopyProgressDialog.h"
-#include "components/DirTreeView.h"
-#include "components/FileListView.h"
-#include "components/MessageDialogs.h"
-#include "components/ReplaceConfirmation.h"
+#include "components/helpers/MessageDialogs.h"
+#include "components/views/DirTreeView.h"
+#include "components/views/FileListView.h"
 #include "search/ResultList.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempTree.h"
 #include "support/WindowTestSupport.h"
+#include "update/CopyProgressDialog.h"
+#include "update/ReplaceConfirmation.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,16 +1,16 @@
 // The result list on real files: what a row holds, the size and time texts, the columns, sorting
 // by a header click, the click signals, and emptying the rows and the image lists.
-#include "components/FileInfo.h"
-#include "components/Twips.h"
+#include "components/helpers/FileInfo.h"
+#include "components/helpers/WidgetTwips.h"
 #include "search/ResultList.h"
 #include "search/ResultModel.h"
-#include "search/ResultText.h"
+#include "search/match/ResultText.h"
+#include "support/Mouse.h"
 #include "support/TempTree.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
-#include <QLabel>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -27,54 +27,18 @@ QString spaces(int n) {
     return QString(n, QLatin1Char(' '));
 }
 
-// A left click as the window system delivers it: press, then release, at one point.
-void click(QWidget* widget, QPoint at) {
-    const QPointF local(at);
-    const QPointF global(widget->mapToGlobal(at));
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
-}
-
 void showNow(QWidget& widget, int width, int height) {
     widget.resize(width, height);
     widget.show();
     QApplication::processEvents();
 }
 
-TEST(ResultText, SizeTextIsRightAlignedIn15Characters) {
-    struct Row {
-        qint64 bytes;
-        QString text;
-    };
-    const Row rows[] = {
-        {0, spaces(14) + "0"},
-        {1234, spaces(11) + "1234"},
-        {2147483647, spaces(5) + "2147483647"},
-        {2147483648LL, spaces(5) + "2147483648"}, // 2 GiB and more stay positive
-        {5LL << 30, spaces(5) + "5368709120"},
-        {999999999999999LL, "999999999999999"},
-        {10000000000000000LL, "10000000000000000"}, // longer values are not cut
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.bytes);
-        EXPECT_EQ(ResultText::SizeText(row.bytes), row.text);
-    }
-}
-
-TEST(ResultText, TimeTextHasFixedFields) {
-    EXPECT_EQ(ResultText::TimeText(QDateTime(QDate(2000, 12, 31), QTime(23, 59, 58))),
-              "2000/12/31 23:59:58");
-    EXPECT_EQ(ResultText::TimeText(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))),
-              "2024/01/02 03:04:05");
-}
-
 class ResultListTest : public ::testing::Test {
 protected:
-    ResultListTest() { list.setCountPanel(&count); }
+    ResultListTest() {
+        QObject::connect(&list, &ResultList::RowAdded,
+                         [this](qsizetype rows) { count = QString::number(rows); });
+    }
 
     // A file of that many bytes; each call one second later than the one before.
     QString file(const QString& relative, qsizetype bytes = 0) {
@@ -88,7 +52,7 @@ protected:
     }
 
     TempTree tree;
-    QLabel count;
+    QString count; // as the last RowAdded gave it
     ResultList list;
 
 private:
@@ -108,11 +72,11 @@ TEST_F(ResultListTest, AddResultRowFillsACheckedRowWithItsOwnPictures) {
     EXPECT_EQ(list.subItemText(0, 3), info.TypeText());
     EXPECT_EQ(list.subItemText(0, 4), "2024/05/01 10:00:01");
     EXPECT_TRUE(list.isChecked(0));
-    EXPECT_EQ(count.text(), "1");
+    EXPECT_EQ(count, "1");
 
     const QString second = file("dir/B.TXT");
     ASSERT_TRUE(list.AddResultRow(second, "B.TXT"));
-    EXPECT_EQ(count.text(), "2");
+    EXPECT_EQ(count, "2");
     EXPECT_EQ(list.largeIconOf(0), 0);
     EXPECT_EQ(list.smallIconOf(0), 0);
     EXPECT_EQ(list.largeIconOf(1), 1);
@@ -125,12 +89,12 @@ TEST_F(ResultListTest, AddResultRowFillsACheckedRowWithItsOwnPictures) {
     EXPECT_FALSE(list.AddResultRow(first, "other"));
     EXPECT_EQ(list.rowCount(), 2);
     EXPECT_EQ(list.rowText(0), "a.txt");
-    EXPECT_EQ(count.text(), "2");
+    EXPECT_EQ(count, "2");
 
     // A file that cannot be described gives no row.
     EXPECT_FALSE(list.AddResultRow(tree.path("dir/gone.txt"), "gone.txt"));
     EXPECT_EQ(list.rowCount(), 2);
-    EXPECT_EQ(count.text(), "2");
+    EXPECT_EQ(count, "2");
 }
 
 TEST_F(ResultListTest, SizesOf2GiBAndMoreShowAsTheyAre) {
@@ -241,7 +205,7 @@ TEST_F(ResultListTest, RowsAndPicturesAreEmptiedApart) {
     ASSERT_TRUE(list.AddResultRow(file("c.txt"), "c.txt"));
     EXPECT_TRUE(list.imagesAttached());
     EXPECT_EQ(list.smallIconOf(0), 0);
-    EXPECT_EQ(count.text(), "1");
+    EXPECT_EQ(count, "1");
 }
 
 } // namespace

@@ -1,23 +1,15 @@
-// Every test executable starts here: a QApplication on the offscreen platform, with HOME and the
-// configuration folder in a temporary folder, so no test reads or writes the user's own files.
+// The widget test executables start here: a QApplication on the offscreen platform, in a
+// temporary HOME.
+#include "support/TestHome.h"
+
 #include <QApplication>
-#include <QDir>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    QDir(home.path()).mkpath(".config");
-    QDir(home.path()).mkpath("Desktop");
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
-    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
-
+    const TestHome home;
     QApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();

@@ -4,7 +4,7 @@
 // starts each test without one and opens, closes and reads the window, and a hook into a running
 // search. Header-only, since the support library does not link the app; only app tests include it.
 #include "app/frmZelvo.h"
-#include "components/FileFind.h"
+#include "search/walk/FileFind.h"
 
 #include <QAction>
 #include <QCoreApplication>

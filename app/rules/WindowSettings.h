@@ -1,0 +1,28 @@
+#pragma once
+
+#include "components/base/Setting.h"
+
+#include <QDir>
+#include <QString>
+
+// The nine settings of the main window, in the order the load sequence reads them and the unload
+// sequence writes them: each key with its type and default, written here alone.
+namespace WindowSettings {
+
+// The default folder of both trees: the home folder (the system drive's root elsewhere).
+inline QString defaultFolder() {
+    return QDir::homePath();
+}
+
+inline constexpr Setting<QString> FolderPath{"FolderPath", &defaultFolder};
+inline constexpr Setting<QString> FindPath{"FindPath", &defaultFolder};
+inline constexpr Setting<bool> ToolBar{"ToolBar", [] { return true; }};
+inline constexpr Setting<bool> StatusBar{"StatusBar", [] { return true; }};
+inline constexpr Setting<float> HPos1{"HPos1", [] { return 3000.0f; }};
+inline constexpr Setting<float> HPos2{"HPos2", [] { return 3000.0f; }};
+// An empty text, not an absent one.
+inline constexpr Setting<QString> XOption{"XOption", [] { return QString(""); }};
+inline constexpr Setting<bool> Removable{"Removable", [] { return true; }};
+inline constexpr Setting<bool> Cdrom{"Cdrom", [] { return true; }};
+
+} // namespace WindowSettings

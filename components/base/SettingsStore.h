@@ -1,0 +1,64 @@
+#pragma once
+
+#include "components/base/Setting.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+class QSettings;
+class QObject;
+
+// The values kept between runs, in an INI file named after the application
+// ($XDG_CONFIG_HOME/<name>/<name>.ini), each key under its own name in the general section.
+// A stored value that is missing or cannot be converted to the type asked for reads as the
+// fallback, so a damaged file never stops the program.
+class SettingsStore final {
+    Q_DISABLE_COPY_MOVE(SettingsStore)
+
+public:
+    SettingsStore();
+    ~SettingsStore();
+
+    void SetOwner(QObject* owner);
+    void SetAppName(const QString& name);
+    // Flag1: every SetValue is written to disk at once. Flag2: the file is the user's own
+    // ($XDG_CONFIG_HOME); cleared, it is the system-wide one (/etc/xdg). Both are always set true.
+    void SetFlag1(bool on);
+    void SetFlag2(bool on);
+
+    QString GetText(const QString& key, const QString& fallback) const;
+    bool GetBoolean(const QString& key, bool fallback) const;
+    float GetSingle(const QString& key, float fallback) const;
+
+    void SetValue(const QString& key, const QVariant& value);
+
+    // The typed forms, by a setting's table entry.
+    QString get(const Setting<QString>& setting) const {
+        return GetText(setting.name(), setting.fallback());
+    }
+    bool get(const Setting<bool>& setting) const {
+        return GetBoolean(setting.name(), setting.fallback());
+    }
+    float get(const Setting<float>& setting) const {
+        return GetSingle(setting.name(), setting.fallback());
+    }
+    template <typename T> void set(const Setting<T>& setting, const T& value) {
+        SetValue(setting.name(), QVariant::fromValue(value));
+    }
+    // Writes pending values to disk.
+    void Sync();
+    // False once writing the file failed (unwritable folder, full disk).
+    bool isWritten() const;
+    QString fileName() const;
+
+private:
+    QSettings& settings() const;
+
+    QObject* m_owner = nullptr;
+    QString m_appName;
+    bool m_flag1 = false;
+    bool m_flag2 = false;
+    mutable std::unique_ptr<QSettings> m_settings;
+};

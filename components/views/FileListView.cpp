@@ -1,0 +1,397 @@
+#include "components/views/FileListView.h"
+
+#include "components/base/FileNames.h"
+#include "components/base/FileTypes.h"
+#include "components/base/TimeText.h"
+#include "components/helpers/FileIcons.h"
+#include "components/helpers/WidgetTwips.h"
+
+#include <QAbstractTableModel>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QHeaderView>
+#include <QItemSelection>
+#include <QSet>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+// Size and time of a plain file are read when its row is first drawn; a link's come with the
+// scan, which has to follow it to know whether it leads to a file.
+struct FileRow {
+    mutable qint64 size = 0;
+    mutable qint64 modifiedSecs = 0;
+    mutable int typeId = -1; // looked up when the row is first drawn
+    mutable bool stated = false;
+    mutable bool gone = false; // no longer a file when its row was first drawn
+};
+
+struct Listing {
+    QStringList names;
+    std::vector<FileRow> rows;
+    QString error;
+};
+
+// One scan of the folder: regular files, and symbolic links that lead to one (a broken link or a
+// link to a folder is not a file). Names that are not valid UTF-8 are left out: their text would
+// name another file.
+Listing readFolder(const QString& folder) {
+    Listing listing;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) {
+        listing.error = QString::fromLocal8Bit(std::strerror(errno));
+        return listing;
+    }
+    const int dirFd = ::dirfd(dir);
+    QStringList names;
+    std::vector<FileRow> rows;
+    // Sorting is the dearest step of a large folder's read. An ASCII name's bytes, letters
+    // lowered, sort as FileNames::nameLess sorts the name, so such names are compared as
+    // bytes; an empty key marks a name that takes FileNames::nameLess itself.
+    std::vector<std::string> asciiKeys;
+    // A folder's own size grows with its entries on the common file systems: a fair first guess
+    // of how many there are, which spares the lists most of their regrowing.
+    struct stat folderStat {};
+    if (::fstat(dirFd, &folderStat) == 0) {
+        const auto guess = qsizetype(std::min<qint64>(qint64(folderStat.st_size) / 32, 1 << 16));
+        names.reserve(guess);
+        rows.reserve(std::size_t(guess));
+        asciiKeys.reserve(std::size_t(guess));
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            if (errno != 0)
+                listing.error = QString::fromLocal8Bit(std::strerror(errno));
+            break;
+        }
+        const char* raw = entry->d_name;
+        if (entry->d_type == DT_DIR || std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0)
+            continue;
+        const qsizetype length = qsizetype(std::strlen(raw));
+        std::string key(raw, std::size_t(length));
+        for (char& c : key) {
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                key.clear();
+                break;
+            }
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        }
+        std::optional<QString> name =
+            key.empty() ? FileNames::decoded(raw, length) : QString::fromLatin1(raw, length);
+        if (!name)
+            continue;
+        FileRow row;
+        // The scan's type is the entry's own; only other kinds need a look at what they are.
+        if (entry->d_type != DT_REG) {
+            struct stat st {};
+            if (::fstatat(dirFd, raw, &st, 0) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            row.size = qint64(st.st_size);
+            row.modifiedSecs = qint64(st.st_mtime);
+            row.stated = true;
+        }
+        names.append(std::move(*name));
+        rows.push_back(row);
+        asciiKeys.push_back(std::move(key));
+    }
+    ::closedir(dir);
+
+    std::vector<qsizetype> order(std::size_t(names.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::sort(order.begin(), order.end(), [&names, &asciiKeys](qsizetype a, qsizetype b) {
+        const std::string& keyA = asciiKeys[std::size_t(a)];
+        const std::string& keyB = asciiKeys[std::size_t(b)];
+        if (!keyA.empty() && !keyB.empty()) {
+            const int folded = keyA.compare(keyB);
+            if (folded != 0)
+                return folded < 0;
+        }
+        return FileNames::nameLess(names.at(a), names.at(b));
+    });
+    listing.names.reserve(names.size());
+    listing.rows.reserve(rows.size());
+    for (const qsizetype i : order) {
+        listing.names.append(std::move(names[i]));
+        listing.rows.push_back(rows[std::size_t(i)]);
+    }
+    return listing;
+}
+
+class FileListModel final : public QAbstractTableModel {
+public:
+    enum Column { NameColumn, SizeColumn, TypeColumn, ModifiedColumn, ColumnCount };
+
+    explicit FileListModel(QObject* parent)
+        : QAbstractTableModel(parent) {}
+
+    void setListing(const QString& folder, Listing listing) {
+        beginResetModel();
+        m_folder = folder;
+        m_names = std::move(listing.names);
+        m_rows = std::move(listing.rows);
+        endResetModel();
+    }
+
+    const QStringList& names() const { return m_names; }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(m_names.size());
+    }
+
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : ColumnCount;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= m_names.size())
+            return {};
+        const FileRow& row = m_rows[std::size_t(index.row())];
+        switch (role) {
+        case Qt::DisplayRole:
+            switch (index.column()) {
+            case NameColumn:
+                return m_names.at(index.row());
+            case SizeColumn:
+                return stated(index.row()).gone ? QString() : QString::number(row.size);
+            case TypeColumn:
+                return FileTypes::type(typeIdOf(index.row())).comment;
+            case ModifiedColumn:
+                if (stated(index.row()).gone)
+                    return QString();
+                return timeText(QDateTime::fromSecsSinceEpoch(row.modifiedSecs));
+            }
+            break;
+        case Qt::DecorationRole:
+            if (index.column() == NameColumn)
+                return FileIcons::icon(typeIdOf(index.row()));
+            break;
+        case Qt::TextAlignmentRole:
+            if (index.column() == SizeColumn)
+                return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+            break;
+        default:
+            break;
+        }
+        return {};
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal)
+            return {};
+        if (role == Qt::TextAlignmentRole && section == SizeColumn)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        if (role != Qt::DisplayRole)
+            return {};
+        switch (section) {
+        case NameColumn:
+            return QStringLiteral("名前");
+        case SizeColumn:
+            return QStringLiteral("サイズ");
+        case TypeColumn:
+            return QStringLiteral("種類");
+        case ModifiedColumn:
+            return QStringLiteral("更新日時");
+        }
+        return {};
+    }
+
+private:
+    const FileRow& stated(int row) const {
+        const FileRow& fileRow = m_rows[std::size_t(row)];
+        if (!fileRow.stated) {
+            fileRow.stated = true;
+            struct stat st {};
+            const QByteArray path = QFile::encodeName(FileNames::join(m_folder, m_names.at(row)));
+            if (::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+                fileRow.size = qint64(st.st_size);
+                fileRow.modifiedSecs = qint64(st.st_mtime);
+            } else {
+                fileRow.gone = true;
+            }
+        }
+        return fileRow;
+    }
+
+    int typeIdOf(int row) const {
+        const FileRow& fileRow = m_rows[std::size_t(row)];
+        if (fileRow.typeId < 0)
+            fileRow.typeId = FileTypes::typeIdForName(m_names.at(row));
+        return fileRow.typeId;
+    }
+
+    QString m_folder;
+    QStringList m_names;
+    std::vector<FileRow> m_rows;
+};
+
+} // namespace
+
+struct FileListView::Private {
+    FileListModel* model = nullptr;
+    QString path;
+    // Made on the first question by key, not with every read: most reads are never asked.
+    QStringList keys;
+    QHash<QString, qsizetype> rowByKey;
+    bool keysMade = false;
+    QString readError;
+
+    void makeKeys() {
+        if (keysMade)
+            return;
+        keysMade = true;
+        const QStringList& names = model->names();
+        keys.reserve(names.size());
+        rowByKey.reserve(names.size());
+        for (qsizetype row = 0; row < names.size(); ++row) {
+            QString key = keyFor(path, names.at(row));
+            if (!rowByKey.contains(key))
+                rowByKey.insert(key, row);
+            keys.append(std::move(key));
+        }
+    }
+};
+
+FileListView::FileListView(QWidget* parent)
+    : QTreeView(parent)
+    , d(new Private) {
+    d->model = new FileListModel(this);
+    setModel(d->model);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSortingEnabled(false);
+    header()->setSectionsMovable(false);
+    const int widths[] = {3000, 1440, 2000, 2400};
+    for (int column = 0; column < FileListModel::ColumnCount; ++column)
+        header()->resizeSection(column, Twips::toPixels(widths[column], this));
+}
+
+FileListView::~FileListView() {
+    delete d;
+}
+
+QString FileListView::path() const {
+    return d->path;
+}
+
+bool FileListView::setPath(const QString& path) {
+    if (!path.startsWith(u'/'))
+        return false;
+    const QString folder = QDir::cleanPath(path);
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    read(folder);
+    return true;
+}
+
+void FileListView::Refresh() {
+    const QStringList& names = d->model->names();
+    QStringList selectedNames;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        selectedNames.append(names.at(index.row()));
+    const QModelIndex current = currentIndex();
+    const QString currentName = current.isValid() ? names.at(current.row()) : QString();
+
+    // A folder that went away reads as empty, with the reason in readError; the list keeps its
+    // folder, so the window never pairs rows of one folder with the path of another.
+    read(d->path);
+
+    const auto rowOf = [&names](const QString& name) -> qsizetype {
+        const auto it = std::lower_bound(names.begin(), names.end(), name, FileNames::nameLess);
+        return it != names.end() && *it == name ? qsizetype(it - names.begin()) : -1;
+    };
+    QItemSelection selection;
+    for (const QString& name : std::as_const(selectedNames)) {
+        const qsizetype row = rowOf(name);
+        if (row >= 0)
+            selection.select(d->model->index(int(row), 0),
+                             d->model->index(int(row), FileListModel::ColumnCount - 1));
+    }
+    if (!currentName.isEmpty()) {
+        const qsizetype row = rowOf(currentName);
+        if (row >= 0)
+            selectionModel()->setCurrentIndex(d->model->index(int(row), 0),
+                                              QItemSelectionModel::NoUpdate);
+    }
+    selectionModel()->select(selection, QItemSelectionModel::Select);
+}
+
+void FileListView::read(const QString& folder) {
+    emit ListBegin();
+    d->path = folder;
+    Listing listing = folder.isEmpty() ? Listing() : readFolder(folder);
+    d->readError = listing.error;
+    d->keys.clear();
+    d->rowByKey.clear();
+    d->keysMade = false;
+    d->model->setListing(folder, std::move(listing));
+    emit ListEnd();
+}
+
+QString FileListView::readError() const {
+    return d->readError;
+}
+
+const QStringList& FileListView::Files() const {
+    return d->model->names();
+}
+
+qsizetype FileListView::rowCount() const {
+    return d->model->names().size();
+}
+
+QString FileListView::rowText(qsizetype row) const {
+    return row >= 0 && row < rowCount() ? d->model->names().at(row) : QString();
+}
+
+QString FileListView::rowKey(qsizetype row) const {
+    d->makeKeys();
+    return row >= 0 && row < d->keys.size() ? d->keys.at(row) : QString();
+}
+
+qsizetype FileListView::findRow(const QString& key) const {
+    d->makeKeys();
+    return d->rowByKey.value(key, -1);
+}
+
+bool FileListView::isRowSelected(qsizetype row) const {
+    if (row < 0 || row >= rowCount())
+        return false;
+    return selectionModel()->isRowSelected(int(row), QModelIndex());
+}
+
+void FileListView::selectRow(qsizetype row) {
+    if (row < 0 || row >= rowCount())
+        return;
+    const QModelIndex index = d->model->index(int(row), 0);
+    selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    scrollTo(index);
+}
+
+void FileListView::ensureRowVisible(qsizetype row) {
+    if (row >= 0 && row < rowCount())
+        scrollTo(d->model->index(int(row), 0));
+}
+
+QString FileListView::keyFor(const QString& folder, const QString& name) {
+    return FileNames::join(folder, name).toUpper();
+}

@@ -1,0 +1,195 @@
+#include "components/views/FileListView.h"
+
+#include "components/base/FileNames.h"
+#include "components/helpers/FileInfo.h"
+
+#include "support/TempTree.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Records the list's events in the order they come, with the row count seen at each.
+struct EventLog {
+    explicit EventLog(FileListView& list) {
+        QObject::connect(&list, &FileListView::ListBegin, &list,
+                         [this, &list] { events << QString("begin %1").arg(list.rowCount()); });
+        QObject::connect(&list, &FileListView::ListEnd, &list,
+                         [this, &list] { events << QString("end %1").arg(list.rowCount()); });
+    }
+    QStringList events;
+};
+
+// A folder with names that differ only in case, a subfolder, links and a name that is not UTF-8.
+class FileListViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tree.file("b.txt", "bbb", TempTree::at(9, 0, 0));
+        tree.file("a.txt", "a");
+        tree.file("A.TXT", "AA");
+        tree.file("c.DAT", "c");
+        tree.file("sub/inside.txt", "i");
+        ASSERT_TRUE(QFile::link(tree.path("b.txt"), tree.path("link.txt")));
+        ASSERT_TRUE(QFile::link(tree.path("nowhere"), tree.path("dead")));
+        ASSERT_TRUE(QFile::link(tree.path("sub"), tree.path("dirlink")));
+        const int fd = ::open(bad.constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    // The temporary folder's clean-up goes by decoded names and cannot reach this one.
+    void TearDown() override { ::unlink(bad.constData()); }
+
+    TempTree tree;
+    const QByteArray bad = QFile::encodeName(tree.root()) + "/bad\xff.txt";
+    FileListView list;
+};
+
+TEST_F(FileListViewTest, ListsFilesOnlyInNameOrderFramedByBeginAndEnd) {
+    EventLog log(list);
+    ASSERT_TRUE(list.setPath(tree.root()));
+    EXPECT_EQ(log.events, QStringList({"begin 0", "end 5"}));
+    EXPECT_EQ(list.path(), tree.root());
+    // Case ignored, ties by exact name; no folder, no broken link, no undecodable name.
+    const QStringList expected = {"A.TXT", "a.txt", "b.txt", "c.DAT", "link.txt"};
+    EXPECT_EQ(list.Files(), expected);
+    ASSERT_EQ(list.rowCount(), 5);
+    for (qsizetype row = 0; row < list.rowCount(); ++row) {
+        EXPECT_EQ(list.rowText(row), expected.at(row));
+        EXPECT_EQ(list.rowKey(row), (tree.root() + "/" + expected.at(row)).toUpper());
+    }
+}
+
+TEST_F(FileListViewTest, RowsAreFoundByKey) {
+    ASSERT_TRUE(list.setPath(tree.root()));
+    // a.txt and A.TXT share a key: the first of their rows answers.
+    EXPECT_EQ(list.findRow(FileListView::keyFor(tree.root(), "a.txt")), 0);
+    EXPECT_EQ(list.findRow(FileListView::keyFor(tree.root(), "B.txt")), 2);
+    EXPECT_EQ(list.findRow(FileListView::keyFor(tree.root(), "link.txt")), 4);
+    EXPECT_EQ(list.findRow(FileListView::keyFor(tree.root(), "sub")), -1);
+    EXPECT_EQ(list.findRow(FileListView::keyFor(tree.root(), "inside.txt")), -1);
+    EXPECT_EQ(list.findRow("b.txt"), -1);
+    EXPECT_EQ(FileListView::keyFor("/", "x.txt"), "/X.TXT");
+    EXPECT_EQ(FileListView::keyFor("/data/Work", "Ab.c"), "/DATA/WORK/AB.C");
+}
+
+TEST_F(FileListViewTest, RefusedPathsChangeNothing) {
+    ASSERT_TRUE(list.setPath(tree.root()));
+    EventLog log(list);
+    for (const QString& path : {tree.path("b.txt"), tree.path("missing"), QString(),
+                                QString("relative/sub"), tree.path("dead")}) {
+        EXPECT_FALSE(list.setPath(path)) << path.toStdString();
+    }
+    EXPECT_TRUE(log.events.isEmpty());
+    EXPECT_EQ(list.path(), tree.root());
+    EXPECT_EQ(list.rowCount(), 5);
+}
+
+TEST_F(FileListViewTest, PathIsCleaned) {
+    ASSERT_TRUE(list.setPath(tree.root() + "/sub/"));
+    EXPECT_EQ(list.path(), tree.path("sub"));
+    EXPECT_EQ(list.Files(), QStringList({"inside.txt"}));
+    ASSERT_TRUE(list.setPath(tree.path("dirlink")));
+    EXPECT_EQ(list.path(), tree.path("dirlink"));
+    EXPECT_EQ(list.rowKey(0), (tree.path("dirlink") + "/inside.txt").toUpper());
+}
+
+TEST_F(FileListViewTest, RefreshReadsAnewAndKeepsTheSelection) {
+    ASSERT_TRUE(list.setPath(tree.root()));
+    list.selectRow(2); // b.txt
+    list.selectRow(3); // c.DAT: added to the selection
+    EXPECT_TRUE(list.isRowSelected(2));
+    EXPECT_TRUE(list.isRowSelected(3));
+    tree.file("0new.txt", "n");
+    ASSERT_TRUE(QFile::remove(tree.path("c.DAT")));
+
+    EventLog log(list);
+    list.Refresh();
+    EXPECT_EQ(log.events, QStringList({"begin 5", "end 5"}));
+    EXPECT_EQ(list.Files(), QStringList({"0new.txt", "A.TXT", "a.txt", "b.txt", "link.txt"}));
+    EXPECT_EQ(list.findRow(FileListView::keyFor(tree.root(), "0new.txt")), 0);
+    EXPECT_EQ(list.findRow(FileListView::keyFor(tree.root(), "c.DAT")), -1);
+    for (qsizetype row = 0; row < list.rowCount(); ++row)
+        EXPECT_EQ(list.isRowSelected(row), list.rowText(row) == "b.txt") << row;
+    EXPECT_TRUE(list.readError().isEmpty());
+}
+
+TEST_F(FileListViewTest, FolderThatWentAwayReadsEmptyWithAReason) {
+    TempTree other;
+    other.file("x.txt");
+    ASSERT_TRUE(list.setPath(other.root()));
+    ASSERT_TRUE(QDir(other.root()).removeRecursively());
+    EventLog log(list);
+    list.Refresh();
+    EXPECT_EQ(log.events, QStringList({"begin 1", "end 0"}));
+    EXPECT_EQ(list.path(), other.root());
+    EXPECT_FALSE(list.readError().isEmpty());
+    EXPECT_EQ(list.findRow(FileListView::keyFor(other.root(), "x.txt")), -1);
+}
+
+TEST_F(FileListViewTest, RowsShowSizeTypeAndTime) {
+    ASSERT_TRUE(list.setPath(tree.root()));
+    const QAbstractItemModel* model = list.model();
+    ASSERT_EQ(model->columnCount(), 4);
+    const int row = int(list.findRow(FileListView::keyFor(tree.root(), "b.txt")));
+    FileInfo info;
+    ASSERT_TRUE(info.SetFile(tree.path("b.txt")));
+    EXPECT_EQ(model->index(row, 0).data().toString(), "b.txt");
+    EXPECT_EQ(model->index(row, 1).data().toString(), "3");
+    EXPECT_EQ(model->index(row, 2).data().toString(), info.TypeText());
+    EXPECT_EQ(model->index(row, 3).data().toString(), "2024/05/01 09:00:00");
+    EXPECT_FALSE(model->index(row, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_EQ(list.selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(list.selectionMode(), QAbstractItemView::ExtendedSelection);
+}
+
+// The row order against its definition, QString's case-insensitive comparison with ties by exact
+// name, over names that meet the byte-wise shortcut for ASCII and the way out of it.
+TEST(FileListViewOrderTest, NameOrderIsCaseInsensitiveWithTiesByExactName) {
+    const QStringList names = {
+        "a",      "A",      "_a",    "[x",    "Z",       "b",          "B.txt",      "b.txt", "ab",
+        "aB",     "a b",    "a0",    "é.txt", "E.txt",   "e.txt",      "Ä",          "ä",     "äb",
+        "Äa",     "file10", "file9", "FILE9", "日本",    "日本語",     "ß",          "ss",    "SS",
+        "\u2126", "\u03c9", "~",     "a~",    "a\u00e0", "\U0001F600", "a\U0001F600"};
+    const auto reference = [](const QString& a, const QString& b) {
+        const int folded = QString::compare(a, b, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a < b;
+    };
+    for (const QString& a : names) {
+        for (const QString& b : names) {
+            EXPECT_EQ(FileNames::nameLess(a, b), reference(a, b))
+                << a.toStdString() << " < " << b.toStdString();
+        }
+    }
+
+    TempTree tree;
+    for (const QString& name : names)
+        tree.file(name);
+    QStringList expected = names;
+    std::sort(expected.begin(), expected.end(), reference);
+    FileListView list;
+    ASSERT_TRUE(list.setPath(tree.root()));
+    EXPECT_EQ(list.Files(), expected);
+}
+
+TEST_F(FileListViewTest, FileGoneBeforeItsRowIsDrawnShowsNoSizeOrTime) {
+    ASSERT_TRUE(list.setPath(tree.root()));
+    const int row = int(list.findRow(FileListView::keyFor(tree.root(), "b.txt")));
+    ASSERT_TRUE(QFile::remove(tree.path("b.txt")));
+    const QAbstractItemModel* model = list.model();
+    EXPECT_EQ(model->index(row, 0).data().toString(), "b.txt");
+    EXPECT_EQ(model->index(row, 1).data().toString(), "");
+    EXPECT_EQ(model->index(row, 3).data().toString(), "");
+    // The link to it was looked at by the read itself and keeps what it showed then.
+    const int link = int(list.findRow(FileListView::keyFor(tree.root(), "link.txt")));
+    EXPECT_EQ(model->index(link, 1).data().toString(), "3");
+}
+
+} // namespace

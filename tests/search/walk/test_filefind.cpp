@@ -1,0 +1,324 @@
+// The folder walk on real trees: what it reports and what it leaves out, stopping, the event loop
+// running meanwhile, and the name screen that raises only the target folder's namesakes.
+#include "search/walk/FileFind.h"
+#include "support/TempTree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ostream>
+#include <set>
+#include <vector>
+
+void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+struct Met {
+    QString path;
+    bool isDirectory = false;
+};
+
+// Runs one walk and records every Found and Walked.
+struct Walk {
+    std::vector<Met> found;
+    qint64 passedFiles = 0;
+    qint64 passedFolders = 0;
+    QStringList lastPaths;
+
+    std::set<QString> paths() const {
+        std::set<QString> out;
+        for (const Met& m : found)
+            out.insert(m.path + (m.isDirectory ? "/" : ""));
+        return out;
+    }
+};
+
+// Paths are recorded relative to `base` (the root unless given).
+Walk walkTree(FileFind& finder, const QString& root, const QString& pattern = "*.*",
+              const QString& base = QString()) {
+    Walk walk;
+    const QString prefix = (base.isEmpty() ? root : base) + "/";
+    auto relative = [&](const QString& path) {
+        return path.startsWith(prefix) ? path.mid(prefix.size()) : "(outside) " + path;
+    };
+    auto c1 = QObject::connect(&finder, &FileFind::Found,
+                               [&](const QString& folder, const QString& name, bool isDir) {
+                                   walk.found.push_back({relative(folder + "/" + name), isDir});
+                               });
+    auto c2 = QObject::connect(&finder, &FileFind::Walked,
+                               [&](const QString& last, bool, qint64 files, qint64 folders) {
+                                   walk.passedFiles += files;
+                                   walk.passedFolders += folders;
+                                   walk.lastPaths.append(last);
+                               });
+    finder.FindFiles(root, pattern);
+    QObject::disconnect(c1);
+    QObject::disconnect(c2);
+    return walk;
+}
+
+// Makes a file or folder at a path of raw bytes, which need not be UTF-8.
+void makeRaw(const QByteArray& path, bool directory) {
+    if (directory) {
+        ASSERT_EQ(::mkdir(path.constData(), 0755), 0);
+    } else {
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+}
+
+class FileFindThreads : public ::testing::TestWithParam<int> {};
+
+TEST_P(FileFindThreads, ReportsEveryEntryBelowTheRootOnce) {
+    TempTree tree;
+    std::set<QString> expected;
+    tree.file("a.txt");
+    expected.insert("a.txt");
+    tree.file("sub/deeper/c.dat");
+    expected.insert({"sub/", "sub/deeper/", "sub/deeper/c.dat"});
+    tree.dir("empty");
+    expected.insert("empty/");
+    tree.file("日本語の名前.txt");
+    expected.insert("日本語の名前.txt");
+    tree.file(".hidden");
+    expected.insert(".hidden");
+    for (int i = 0; i < 40; ++i) {
+        for (int j = 0; j < 5; ++j)
+            tree.file(QString("wide/d%1/f%2.txt").arg(i).arg(j));
+        expected.insert(QString("wide/d%1/").arg(i));
+        for (int j = 0; j < 5; ++j)
+            expected.insert(QString("wide/d%1/f%2.txt").arg(i).arg(j));
+    }
+    expected.insert("wide/");
+
+    FileFind finder;
+    finder.setThreadCount(GetParam());
+    EXPECT_TRUE(finder.Stopped());
+    const Walk walk = walkTree(finder, tree.root());
+    EXPECT_TRUE(finder.Stopped());
+    EXPECT_EQ(walk.found.size(), expected.size()) << "every entry once";
+    EXPECT_EQ(walk.paths(), expected);
+    EXPECT_EQ(walk.passedFiles + walk.passedFolders, 0) << "without a screen every entry is raised";
+
+    // A trailing slash on the root changes nothing in the reported folders.
+    EXPECT_EQ(walkTree(finder, tree.root() + "/", "*.*", tree.root()).paths(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, FileFindThreads, ::testing::Values(1, 4));
+
+TEST(FileFind, FollowsNoSymbolicLink) {
+    TempTree tree;
+    tree.file("real/f.txt");
+    ASSERT_TRUE(QFile::link(tree.root(), tree.path("real/loop"))); // back to the root
+    ASSERT_TRUE(QFile::link(tree.path("real/f.txt"), tree.path("tofile")));
+    ASSERT_TRUE(QFile::link(tree.path("nowhere"), tree.path("dangling")));
+
+    FileFind finder;
+    const Walk walk = walkTree(finder, tree.root());
+    // A link to a folder counts as a folder and a link to a file as a file; none is entered.
+    const std::set<QString> expected = {"real/", "real/f.txt", "real/loop/", "tofile", "dangling"};
+    EXPECT_EQ(walk.paths(), expected);
+}
+
+// Root reads every folder whatever its permission bits; without the two capabilities that let it,
+// a folder of mode 000 is as unreadable to the walk's threads (which inherit the dropped set) as
+// to any user.
+class WithoutReadOverride {
+public:
+    WithoutReadOverride() {
+        if (::geteuid() != 0)
+            return; // permission bits already apply
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        if (::syscall(SYS_capget, &header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_dropped = ::syscall(SYS_capset, &header, reduced) == 0;
+    }
+    ~WithoutReadOverride() {
+        if (m_dropped) {
+            __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+            ::syscall(SYS_capset, &header, m_saved);
+        }
+    }
+    bool active() const { return ::geteuid() != 0 || m_dropped; }
+
+private:
+    __user_cap_data_struct m_saved[2] = {};
+    bool m_dropped = false;
+};
+
+TEST(FileFind, SkipsFoldersItCannotRead) {
+    TempTree tree;
+    tree.file("open/a.txt");
+    tree.file("locked/secret.txt");
+    ASSERT_EQ(::chmod(QFile::encodeName(tree.path("locked")).constData(), 0), 0);
+
+    FileFind finder;
+    Walk walk;
+    {
+        WithoutReadOverride guard;
+        if (!guard.active()) {
+            ::chmod(QFile::encodeName(tree.path("locked")).constData(), 0755);
+            GTEST_SKIP() << "running as root and the read-override capabilities cannot be dropped,"
+                            " so no folder is unreadable here";
+        }
+        walk = walkTree(finder, tree.root());
+    }
+    ::chmod(QFile::encodeName(tree.path("locked")).constData(), 0755);
+    const std::set<QString> expected = {"open/", "open/a.txt", "locked/"};
+    EXPECT_EQ(walk.paths(), expected) << "the folder is reported, what lies in it is not";
+}
+
+TEST(FileFind, SkipsNamesThatAreNotUtf8) {
+    TempTree tree;
+    tree.file("ok/ä.txt");
+    const QByteArray root = QFile::encodeName(tree.root());
+    makeRaw(root + "/bad\xff.txt", false);
+    makeRaw(root + "/bad\xfe", true);
+    makeRaw(root + "/bad\xfe/inner.txt", false);
+    makeRaw(root + "/ok/latin1-\xe4.txt", false);
+
+    FileFind finder;
+    const std::set<QString> expected = {"ok/", "ok/ä.txt"};
+    EXPECT_EQ(walkTree(finder, tree.root()).paths(), expected)
+        << "an invalid name and everything below it are left out, never renamed";
+
+    // QTemporaryDir cannot remove what it cannot name.
+    ::unlink((root + "/bad\xff.txt").constData());
+    ::unlink((root + "/bad\xfe/inner.txt").constData());
+    ::rmdir((root + "/bad\xfe").constData());
+    ::unlink((root + "/ok/latin1-\xe4.txt").constData());
+}
+
+TEST(FileFind, ReturnsNormallyForARootItCannotWalk) {
+    TempTree tree;
+    tree.file("plain.txt");
+    const QString roots[] = {tree.path("missing"), tree.path("plain.txt"), QString()};
+    for (const QString& root : roots) {
+        SCOPED_TRACE(root.toStdString());
+        FileFind finder;
+        const Walk walk = walkTree(finder, root);
+        EXPECT_TRUE(walk.found.empty());
+        EXPECT_TRUE(finder.Stopped());
+    }
+}
+
+TEST(FileFind, StoppedEndsTheWalk) {
+    TempTree tree;
+    for (int i = 0; i < 200; ++i)
+        tree.file(QString("d%1/f.txt").arg(i));
+
+    FileFind finder;
+    int raised = 0;
+    int afterStop = 0;
+    bool stoppedWhileRunning = true;
+    QObject::connect(&finder, &FileFind::Found, [&] {
+        if (finder.Stopped()) {
+            ++afterStop;
+            return;
+        }
+        if (++raised == 1) {
+            stoppedWhileRunning = finder.Stopped();
+            finder.setStopped(true);
+        }
+    });
+    finder.FindFiles(tree.root(), "*.*");
+    EXPECT_FALSE(stoppedWhileRunning) << "Stopped reads false while the walk runs";
+    EXPECT_EQ(raised, 1);
+    EXPECT_EQ(afterStop, 0) << "nothing is raised once Stopped is set";
+    EXPECT_TRUE(finder.Stopped());
+
+    // The next walk starts afresh.
+    EXPECT_EQ(walkTree(finder, tree.root()).found.size(), 400u);
+}
+
+TEST(FileFind, TheCallersEventLoopRunsDuringTheWalk) {
+    TempTree tree;
+    tree.file("a/b.txt");
+    FileFind finder;
+    bool ranDuringWalk = false;
+    QTimer::singleShot(0, &finder, [&] { ranDuringWalk = !finder.Stopped(); });
+    finder.FindFiles(tree.root(), "*.*");
+    EXPECT_TRUE(ranDuringWalk);
+}
+
+TEST(FileFind, ACallDuringAWalkWalksNothing) {
+    TempTree outer;
+    outer.file("x/one.txt");
+    TempTree inner;
+    inner.file("two.txt");
+
+    FileFind finder;
+    bool nested = false;
+    std::vector<QString> names;
+    QObject::connect(&finder, &FileFind::Found, [&](const QString&, const QString& name, bool) {
+        names.push_back(name);
+        if (!nested) {
+            nested = true;
+            finder.FindFiles(inner.root(), "*.*");
+            EXPECT_FALSE(finder.Stopped()) << "the outer walk still runs";
+        }
+    });
+    finder.FindFiles(outer.root(), "*.*");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<QString>{"one.txt", "x"}));
+}
+
+TEST(FileFind, AScreenRaisesOnlyNamesakes) {
+    TempTree tree;
+    tree.file("target.TXT");
+    tree.file("sub/TARGET.txt");
+    tree.dir("sub/Target.txt.d");
+    tree.dir("folder/target.txt"); // a folder named like a target file
+    tree.file("ÄRGER.doc");
+    tree.file("other.txt");
+    tree.file("sub/x.dat");
+    tree.file("sub/deep/y.dat");
+
+    FileFind finder;
+    finder.setScreen({"Target.txt", "ärger.DOC"});
+    const Walk walk = walkTree(finder, tree.root());
+    const std::set<QString> raised = {"target.TXT", "sub/TARGET.txt", "folder/target.txt/",
+                                      "ÄRGER.doc"};
+    EXPECT_EQ(walk.paths(), raised);
+    // The rest is only counted: other.txt, x.dat, y.dat; sub, Target.txt.d, folder, deep.
+    EXPECT_EQ(walk.passedFiles, 3);
+    EXPECT_EQ(walk.passedFolders, 4);
+    ASSERT_FALSE(walk.lastPaths.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(walk.lastPaths.last())) << walk.lastPaths.last().toStdString();
+
+    finder.clearScreen();
+    EXPECT_EQ(walkTree(finder, tree.root()).found.size(), 11u);
+}
+
+TEST(FileFind, APatternFiltersWhatIsReported) {
+    TempTree tree;
+    tree.file("a.txt");
+    tree.file("sub/b.TXT");
+    tree.file("sub/c.dat");
+    tree.file("noext");
+
+    FileFind finder;
+    const std::set<QString> txt = {"a.txt", "sub/b.TXT"};
+    EXPECT_EQ(walkTree(finder, tree.root(), "*.txt").paths(), txt)
+        << "names are filtered, folders are still walked";
+    EXPECT_EQ(walkTree(finder, tree.root(), "*.*").found.size(), 5u) << "\"*.*\" is every entry";
+}
+
+} // namespace

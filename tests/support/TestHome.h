@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+// HOME, the configuration folder and the runtime folder of a test executable in a temporary
+// folder, so no test reads or writes the user's own files. Made before the application object.
+class TestHome final {
+public:
+    TestHome() {
+        QDir(m_home.path()).mkpath(".config");
+        QDir(m_home.path()).mkpath("Desktop");
+        qputenv("HOME", m_home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (m_home.path() + "/.config").toUtf8());
+        qputenv("XDG_RUNTIME_DIR", m_home.path().toUtf8());
+        QStandardPaths::setTestModeEnabled(true);
+    }
+
+private:
+    QTemporaryDir m_home;
+};

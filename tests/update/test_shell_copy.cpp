@@ -1,0 +1,253 @@
+// The copy as the window uses it: the replace question, the progress dialog and its report, and
+// ShellTools::CopyFiles end to end with its questions and report answered through the seams.
+#include "update/ShellCopy.h"
+
+#include "support/CopyTestSupport.h"
+#include "support/TempTree.h"
+#include "update/CopyProgressDialog.h"
+#include "update/ReplaceConfirmation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace CopyTestSupport;
+
+TEST(ReplaceConfirmation, ShowsBothFilesAndAnswersByItsButtons) {
+    ReplaceQuestion question;
+    question.source = "/new/a.txt";
+    question.target = "/work/a.txt";
+    question.sourceSize = 1234567;
+    question.targetSize = 89;
+    question.sourceModified = QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0));
+    question.targetModified = QDateTime(QDate(2024, 5, 2), QTime(11, 30, 15));
+
+    const QString text = ReplaceQuestionText(question);
+    for (const char* part : {"a.txt", "新しい", "/new/a.txt", "/work/a.txt", "1,234,567 バイト",
+                             "89 バイト", "2024/05/01 10:00:00", "2024/05/02 11:30:15"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << " in " << text.toStdString();
+    question.targetModified = question.sourceModified.addMSecs(500);
+    EXPECT_TRUE(ReplaceQuestionText(question).contains("同じ日時"));
+
+    struct Row {
+        ReplaceAnswer answer;
+        const char* caption;
+    };
+    const Row rows[] = {{ReplaceAnswer::Yes, "はい"},
+                        {ReplaceAnswer::YesToAll, "すべてはい"},
+                        {ReplaceAnswer::No, "いいえ"},
+                        {ReplaceAnswer::NoToAll, "すべていいえ"},
+                        {ReplaceAnswer::Cancel, "キャンセル"}};
+    for (const Row& row : rows) {
+        ReplaceConfirmation dialog(question);
+        EXPECT_EQ(dialog.windowTitle(), "上書きの確認");
+        EXPECT_EQ(dialog.message(), ReplaceQuestionText(question));
+        dialog.show();
+        QPushButton* button = dialog.button(row.answer);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), QString::fromUtf8(row.caption));
+        button->click();
+        EXPECT_EQ(dialog.answer(), row.answer) << row.caption;
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    ReplaceConfirmation closed(question);
+    closed.show();
+    closed.reject(); // Esc and the close box
+    EXPECT_EQ(closed.answer(), ReplaceAnswer::Cancel);
+}
+
+TEST(CopyProgressDialog, FollowsTheCopyAndItsCancelButtonStopsIt) {
+    TempTree tree;
+    const QString s1 = makeFile(tree.path("src/1.bin"), randomBytes(48 << 20), Base + 10);
+    const QString s2 = makeFile(tree.path("src/2.txt"), "new 2", Base + 10);
+    const QString t1 = makeFile(tree.path("dst/1.bin"), "old 1", Base);
+    const QString t2 = makeFile(tree.path("dst/2.txt"), "old 2", Base);
+
+    FileCopier copier;
+    CopyProgressDialog dialog(&copier);
+    EXPECT_EQ(dialog.windowTitle(), "コピー中");
+    EXPECT_EQ(dialog.cancelButton()->text(), "キャンセル");
+    QString seenFile;
+    QString seenFiles;
+    // Connected after the dialog, so the dialog has shown this progress when the click comes.
+    QObject::connect(&copier, &FileCopier::progress, &dialog, [&] {
+        if (seenFile.isEmpty()) {
+            seenFile = dialog.currentText();
+            seenFiles = dialog.filesText();
+            dialog.cancelButton()->click();
+        }
+    });
+    QEventLoop loop;
+    QObject::connect(&copier, &FileCopier::finished, &loop, &QEventLoop::quit);
+    dialog.show();
+    copier.start({{s1, t1}, {s2, t2}});
+    loop.exec();
+
+    EXPECT_EQ(seenFile, s1);
+    EXPECT_EQ(seenFiles, "ファイル: 0 / 2");
+    EXPECT_TRUE(copier.wasCancelled());
+    EXPECT_FALSE(dialog.cancelButton()->isEnabled());
+    EXPECT_EQ(contentOf(t2), "old 2") << "the pair after the cancel is not started";
+    const QByteArray first = contentOf(t1);
+    EXPECT_TRUE(first == "old 1" || first == contentOf(s1));
+    EXPECT_TRUE(temporariesIn(tree.path("dst")).isEmpty());
+}
+
+TEST(CopyProgressDialog, ListsTheFailuresWithTheirReasons) {
+    FileCopier copier;
+    CopyProgressDialog dialog(&copier);
+    dialog.show();
+    dialog.showFailures(
+        {{"/s/a.txt", "/t/a.txt", "コピー先に書き込めません (Read-only file system)"},
+         {"/s/b.txt", "/t/b.txt", "コピー元を開けません (No such file or directory)"}});
+    EXPECT_TRUE(dialog.isReporting());
+    EXPECT_EQ(dialog.windowTitle(), "コピーの結果");
+    QTreeWidget* list = dialog.failureList();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "/t/a.txt");
+    EXPECT_EQ(list->topLevelItem(0)->text(1), "/s/a.txt");
+    EXPECT_EQ(list->topLevelItem(1)->text(2), "コピー元を開けません (No such file or directory)");
+    dialog.reject();
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(CopyProgressDialog, ByteCounts) {
+    EXPECT_EQ(ByteCountText(0), "0 バイト");
+    EXPECT_EQ(ByteCountText(1023), "1023 バイト");
+    EXPECT_EQ(ByteCountText(1536), "1.5 KB");
+    EXPECT_EQ(ByteCountText(200ll << 20), "200.0 MB");
+    EXPECT_EQ(ByteCountText(3ll << 30), "3.0 GB");
+}
+
+// CopyFiles end to end, its questions and its report answered through the seams.
+class CopyFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ShellTools::SetReplaceHandler([this](QWidget*, const ReplaceQuestion& question) {
+            m_asked.append(question.target);
+            return m_answer;
+        });
+        ShellTools::SetCopyReportHandler(
+            [this](QWidget*, const QList<CopyFailure>& failures) { m_reports.append(failures); });
+    }
+    void TearDown() override {
+        ShellTools::SetReplaceHandler({});
+        ShellTools::SetCopyReportHandler({});
+    }
+    static QString list(const QStringList& paths) {
+        QString text;
+        for (const QString& path : paths)
+            text += path + QChar(u'\0');
+        return text + QChar(u'\0');
+    }
+
+    TempTree m_tree;
+    ReplaceAnswer m_answer = ReplaceAnswer::Yes;
+    QStringList m_asked;
+    QList<QList<CopyFailure>> m_reports;
+};
+
+TEST_F(CopyFilesTest, CopiesAndAnswersZeroOnlyWhenEveryPairWasCopied) {
+    for (const ReplaceAnswer answer :
+         {ReplaceAnswer::Yes, ReplaceAnswer::No, ReplaceAnswer::Cancel}) {
+        m_answer = answer;
+        m_asked.clear();
+        const QString s1 = makeFile(m_tree.path("src/a.txt"), "new a", Base + 10);
+        const QString s2 = makeFile(m_tree.path("src/b.txt"), "new b", Base + 10);
+        const QString t1 = makeFile(m_tree.path("dst/a.txt"), "old a", Base);
+        const QString t2 = makeFile(m_tree.path("dst/B.TXT"), "newer b", Base + 20);
+
+        const int result = ShellTools::CopyFiles(list({s1, s2}), list({t1, t2}), 0, nullptr);
+
+        EXPECT_EQ(m_asked, QStringList{t2});
+        EXPECT_EQ(result == 0, answer == ReplaceAnswer::Yes);
+        EXPECT_EQ(contentOf(t1), "new a");
+        EXPECT_EQ(contentOf(t2), answer == ReplaceAnswer::Yes ? "new b" : "newer b");
+    }
+    EXPECT_TRUE(m_reports.isEmpty()) << "kept targets are no failures";
+}
+
+TEST_F(CopyFilesTest, ReportsFailuresAndBadListsWithoutCopying) {
+    const QString s1 = makeFile(m_tree.path("src/a.txt"), "new a", Base + 10);
+    const QString t1 = makeFile(m_tree.path("dst/a.txt"), "old a", Base);
+    const QString missing = m_tree.path("src/none.txt");
+    const QString t2 = makeFile(m_tree.path("dst/none.txt"), "old none", Base);
+
+    EXPECT_EQ(ShellTools::CopyFiles(QString(QChar(u'\0')), QString(QChar(u'\0')), 0, nullptr), 0);
+    EXPECT_TRUE(m_reports.isEmpty());
+
+    EXPECT_NE(ShellTools::CopyFiles(list({s1, missing}), list({t1}), 0, nullptr), 0);
+    ASSERT_EQ(m_reports.size(), 1);
+    EXPECT_FALSE(m_reports[0].value(0).reason.isEmpty());
+    EXPECT_EQ(contentOf(t1), "old a") << "mismatched lists copy nothing";
+
+    EXPECT_NE(ShellTools::CopyFiles(list({missing, s1}), list({t2, t1}), 0, nullptr), 0);
+    ASSERT_EQ(m_reports.size(), 2);
+    ASSERT_EQ(m_reports[1].size(), 1);
+    EXPECT_EQ(m_reports[1][0].source, missing);
+    EXPECT_EQ(contentOf(t1), "new a");
+    EXPECT_EQ(contentOf(t2), "old none");
+}
+
+// A FAT file system keeps times in 2-second steps: a copy there whose time was rounded has
+// still kept it, and counts as copied.
+TEST_F(CopyFilesTest, ACopyOntoFatWithItsTwoSecondStepSucceeds) {
+    const QString image = m_tree.path("stick.img");
+    {
+        QFile file(image);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(16 << 20));
+    }
+    struct Maker {
+        const char* program;
+        QStringList arguments;
+        const char* type;
+    };
+    const Maker makers[] = {{"mkfs.vfat", {image}, "vfat"}, {"mkfs.exfat", {image}, "exfat"}};
+    const char* type = nullptr;
+    for (const Maker& maker : makers) {
+        QProcess make;
+        make.start(maker.program, maker.arguments);
+        if (make.waitForFinished() && make.exitStatus() == QProcess::NormalExit &&
+            make.exitCode() == 0) {
+            type = maker.type;
+            break;
+        }
+    }
+    if (!type) {
+        GTEST_SKIP() << "neither mkfs.vfat (dosfstools) nor mkfs.exfat (exfatprogs) is available";
+    }
+    const QString dir = m_tree.dir("stick");
+    QProcess mount;
+    mount.start("mount", {"-t", type, "-o", "loop", image, dir});
+    if (!mount.waitForFinished() || mount.exitStatus() != QProcess::NormalExit ||
+        mount.exitCode() != 0) {
+        GTEST_SKIP() << "cannot mount a " << type
+                     << " image here (needs root, loop devices and the kernel's file system): "
+                     << mount.readAllStandardError().trimmed().toStdString();
+    }
+    const struct Unmount {
+        QByteArray dir;
+        ~Unmount() { ::umount2(dir.constData(), MNT_DETACH); }
+    } unmount{enc(dir)};
+
+    const QString source = makeFile(m_tree.path("src/a.txt"), "new a", Base + 11, 500000000);
+    const QString target = makeFile(dir + "/a.txt", "old a", Base);
+
+    EXPECT_EQ(ShellTools::CopyFiles(list({source}), list({target}), 0, nullptr), 0);
+
+    EXPECT_TRUE(m_reports.isEmpty()) << m_reports.value(0).value(0).reason.toStdString();
+    EXPECT_EQ(contentOf(target), "new a");
+    const qint64 kept = statOf(target).st_mtim.tv_sec;
+    EXPECT_LE(qAbs(kept - (Base + 11)), 1) << kept;
+    if (QByteArray(type) == "vfat") {
+        EXPECT_EQ(kept % 2, 0) << "vfat keeps even seconds only, so the step was met";
+    }
+}

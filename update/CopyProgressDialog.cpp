@@ -1,0 +1,191 @@
+#include "update/CopyProgressDialog.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int DialogWidth = 520;
+constexpr int BarSteps = 1000;
+
+ShellTools::CopyReportHandler& reportHandler() {
+    static ShellTools::CopyReportHandler current;
+    return current;
+}
+
+QLabel* plainLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+QString ByteCountText(qint64 bytes) {
+    if (bytes < 1024)
+        return QStringLiteral("%1 バイト").arg(bytes);
+    static constexpr const char* units[] = {"KB", "MB", "GB", "TB"};
+    double value = double(bytes) / 1024;
+    int unit = 0;
+    while (value >= 1024 && unit < 3) {
+        value /= 1024;
+        ++unit;
+    }
+    return QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(QLatin1String(units[unit]));
+}
+
+CopyProgressDialog::CopyProgressDialog(FileCopier* copier, QWidget* parent)
+    : QDialog(parent)
+    , m_copier(copier) {
+    setWindowTitle(QStringLiteral("コピー中"));
+    setFixedWidth(DialogWidth);
+
+    auto* progressPage = new QWidget(this);
+    m_current = plainLabel(progressPage);
+    m_target = plainLabel(progressPage);
+    m_bar = new QProgressBar(progressPage);
+    m_bar->setRange(0, BarSteps);
+    m_bar->setTextVisible(false);
+    m_files = plainLabel(progressPage);
+    m_bytes = plainLabel(progressPage);
+    m_cancel = new QPushButton(QStringLiteral("キャンセル"), progressPage);
+    auto* counts = new QHBoxLayout;
+    counts->addWidget(m_files);
+    counts->addStretch();
+    counts->addWidget(m_bytes);
+    auto* progressButtons = new QHBoxLayout;
+    progressButtons->addStretch();
+    progressButtons->addWidget(m_cancel);
+    auto* progressLayout = new QVBoxLayout(progressPage);
+    progressLayout->addWidget(m_current);
+    progressLayout->addWidget(m_target);
+    progressLayout->addWidget(m_bar);
+    progressLayout->addLayout(counts);
+    progressLayout->addLayout(progressButtons);
+
+    auto* reportPage = new QWidget(this);
+    m_summary = plainLabel(reportPage);
+    m_failures = new QTreeWidget(reportPage);
+    m_failures->setHeaderLabels(
+        {QStringLiteral("コピー先"), QStringLiteral("コピー元"), QStringLiteral("理由")});
+    m_failures->setRootIsDecorated(false);
+    m_failures->setMinimumHeight(160);
+    auto* close = new QPushButton(QStringLiteral("閉じる"), reportPage);
+    auto* reportButtons = new QHBoxLayout;
+    reportButtons->addStretch();
+    reportButtons->addWidget(close);
+    auto* reportLayout = new QVBoxLayout(reportPage);
+    reportLayout->addWidget(m_summary);
+    reportLayout->addWidget(m_failures);
+    reportLayout->addLayout(reportButtons);
+
+    m_pages = new QStackedWidget(this);
+    m_pages->addWidget(progressPage);
+    m_pages->addWidget(reportPage);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pages);
+
+    connect(m_cancel, &QPushButton::clicked, this, &CopyProgressDialog::onCancel);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(copier, &FileCopier::fileStarted, this,
+            [this](int, const QString& source, const QString& target) {
+                m_currentPath = source;
+                const QFontMetrics metrics(m_current->font());
+                const int width = DialogWidth - 40;
+                m_current->setText(
+                    metrics.elidedText(QFileInfo(source).fileName(), Qt::ElideMiddle, width));
+                m_current->setToolTip(source);
+                m_target->setText(
+                    metrics.elidedText(QStringLiteral("コピー先: ") + QFileInfo(target).path(),
+                                       Qt::ElideMiddle, width));
+                m_target->setToolTip(target);
+            });
+    connect(copier, &FileCopier::progress, this, &CopyProgressDialog::onProgress);
+    connect(copier, &FileCopier::committing, this, [this] {
+        if (!m_copier->wasCancelled())
+            m_target->setText(QStringLiteral("ディスクに書き込んでいます..."));
+    });
+    onProgress(0, 0, 0, 0);
+}
+
+void CopyProgressDialog::onProgress(int filesDone, int filesTotal, qint64 bytesDone,
+                                    qint64 bytesTotal) {
+    m_files->setText(QStringLiteral("ファイル: %1 / %2").arg(filesDone).arg(filesTotal));
+    m_bytes->setText(ByteCountText(qMin(bytesDone, bytesTotal)) + QStringLiteral(" / ") +
+                     ByteCountText(bytesTotal));
+    if (bytesTotal > 0)
+        m_bar->setValue(int(qMin(bytesDone, bytesTotal) * BarSteps / bytesTotal));
+    else if (filesTotal > 0)
+        m_bar->setValue(filesDone * BarSteps / filesTotal);
+}
+
+void CopyProgressDialog::onCancel() {
+    m_copier->cancel();
+    m_cancel->setEnabled(false);
+    m_target->setText(QStringLiteral("中断しています..."));
+}
+
+void CopyProgressDialog::reject() {
+    if (isReporting() || !m_copier->isRunning())
+        QDialog::reject();
+    else if (m_cancel->isEnabled())
+        onCancel();
+}
+
+void CopyProgressDialog::showFailures(const QList<CopyFailure>& failures) {
+    setWindowTitle(QStringLiteral("コピーの結果"));
+    m_summary->setText(
+        QStringLiteral("%1 件のファイルをコピーできませんでした。").arg(failures.size()));
+    m_failures->clear();
+    for (const CopyFailure& failure : failures) {
+        auto* row =
+            new QTreeWidgetItem(m_failures, {failure.target, failure.source, failure.reason});
+        for (int column = 0; column < 3; ++column)
+            row->setToolTip(column, row->text(column));
+    }
+    m_failures->resizeColumnToContents(0);
+    m_pages->setCurrentIndex(1);
+}
+
+void CopyProgressDialog::report(const QList<CopyFailure>& failures) {
+    if (failures.isEmpty())
+        return;
+    if (reportHandler()) {
+        reportHandler()(parentWidget(), failures);
+        return;
+    }
+    showFailures(failures);
+    exec();
+}
+
+QString CopyProgressDialog::currentText() const {
+    return m_currentPath;
+}
+
+QString CopyProgressDialog::filesText() const {
+    return m_files->text();
+}
+
+QString CopyProgressDialog::bytesText() const {
+    return m_bytes->text();
+}
+
+bool CopyProgressDialog::isReporting() const {
+    return m_pages->currentIndex() == 1;
+}
+
+namespace ShellTools {
+
+void SetCopyReportHandler(CopyReportHandler handler) {
+    reportHandler() = std::move(handler);
+}
+
+} // namespace ShellTools

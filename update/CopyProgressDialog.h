@@ -1,0 +1,67 @@
+#pragma once
+
+#include "update/copy/FileCopier.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTreeWidget;
+
+// "512 バイト", "1.5 KB", "12.3 MB", "1.2 GB": a byte count as the progress line shows it.
+QString ByteCountText(qint64 bytes);
+
+// What the user sees of a running copy: the pair in hand, files and bytes done, and Cancel; and
+// at the end, when any pair failed, the list of those pairs with their reasons. Esc and the close
+// box cancel while the copy runs. It follows the copier's signals and never touches files.
+class CopyProgressDialog final : public QDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CopyProgressDialog)
+
+public:
+    explicit CopyProgressDialog(FileCopier* copier, QWidget* parent = nullptr);
+
+    // Shows the failures: through the report handler while one is set, else on this dialog's
+    // report page, modally, until the user closes it.
+    void report(const QList<CopyFailure>& failures);
+    // Switches to the report page without waiting.
+    void showFailures(const QList<CopyFailure>& failures);
+
+    QString currentText() const;
+    QString filesText() const;
+    QString bytesText() const;
+    QPushButton* cancelButton() const { return m_cancel; }
+    QTreeWidget* failureList() const { return m_failures; }
+    bool isReporting() const;
+
+    void reject() override;
+
+private:
+    void onProgress(int filesDone, int filesTotal, qint64 bytesDone, qint64 bytesTotal);
+    void onCancel();
+
+    FileCopier* m_copier = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    QLabel* m_current = nullptr;
+    QLabel* m_target = nullptr;
+    QLabel* m_files = nullptr;
+    QLabel* m_bytes = nullptr;
+    QProgressBar* m_bar = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QLabel* m_summary = nullptr;
+    QTreeWidget* m_failures = nullptr;
+    QString m_currentPath;
+};
+
+namespace ShellTools {
+
+// Test seam: while set, the failures at the end of CopyFiles go to the handler instead of a
+// dialog. The handler is not called when every pair was copied.
+using CopyReportHandler = std::function<void(QWidget* owner, const QList<CopyFailure>& failures)>;
+void SetCopyReportHandler(CopyReportHandler handler);
+
+} // namespace ShellTools
