@@ -82,11 +82,8 @@ bool isInterpreterSafeName(QStringView name) {
     constexpr QStringView misread = u"\\:*?<>|\"";
     if (name.endsWith(u'.') || name.endsWith(u' '))
         return false;
-    for (QChar c : name) {
-        if (isControl(c) || misread.contains(c))
-            return false;
-    }
-    return !isDeviceName(name);
+    return std::none_of(name.begin(), name.end(),
+                        [misread](QChar c) { return isControl(c) || misread.contains(c); });
 }
 
 } // namespace
@@ -100,10 +97,12 @@ QList<Pair> MatchPairs(const QList<ResultRowData>& rows, const QStringList& targ
 }
 
 bool IsInterpreterSafe(const QString& path) {
-    if (!path.startsWith(u'/'))
+    // "Z:" comes before the path.
+    if (!path.startsWith(u'/') || path.size() + 2 > MaxPathLength)
         return false;
     const QList<QStringView> names = QStringView(path).mid(1).split(u'/', Qt::SkipEmptyParts);
-    return std::all_of(names.begin(), names.end(), isInterpreterSafeName);
+    return std::all_of(names.begin(), names.end(), isInterpreterSafeName) &&
+           (names.isEmpty() || !isDeviceName(names.last()));
 }
 
 std::optional<QByteArray> PathBytes(const QString& path) {
@@ -234,9 +233,10 @@ Outcome Create(const QString& desktopFolder, const QList<Pair>& pairs, const QSt
     outcome.style = 64;
     if (batch.leftOut > 0) {
         outcome.message +=
-            QStringLiteral("\n%1 に書けない名前（\"、\\ : * ? < > |、制御文字、末尾の「.」や空白、"
-                           "CON などの装置名、シフトJISにない文字）を含むか、行が長すぎるため、"
-                           "%2 件を除きました。\n最初の1件: %3")
+            QStringLiteral(
+                "\n%1 に書けない名前（\"、\\ : * ? < > |、制御文字、末尾の「.」や空白、"
+                "CON などの装置名、シフトJISにない文字）を含むか、パスか行が長すぎるため、"
+                "%2 件を除きました。\n最初の1件: %3")
                 .arg(FileName())
                 .arg(batch.leftOut)
                 .arg(batch.firstLeftOut);

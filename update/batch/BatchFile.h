@@ -27,13 +27,19 @@ QList<Pair> MatchPairs(const QList<ResultRowData>& rows, const QStringList& targ
                        const QString& folder);
 
 // The longest command line, CR LF not counted, in bytes. The interpreter takes at most 8,191
-// characters; Wine's reads a line in 8,192 bytes, and no character takes less than one byte.
+// characters; Wine's reads a line in 8,192 bytes and runs the rest as a command of its own, and
+// no character takes less than one byte.
 inline constexpr qsizetype MaxLineLength = 8191;
 
-// True when the interpreter reads every name of the absolute path as that very name: no
-// control character, none of \ : * ? < > | ", no name ending in "." or " ", and no device name
-// (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, alone or before an extension) as any of its
-// names, folders included, since Windows has no such folder to copy into or from.
+// The longest path XCOPY opens, in characters, "Z:" included: MAX_PATH less its NUL. Wine's
+// XCOPY finds no longer path, and from a few characters more it misreads its arguments.
+inline constexpr qsizetype MaxPathLength = 259;
+
+// True when the interpreter and XCOPY read the absolute path as that very path: no control
+// character, none of \ : * ? < > | ", no name ending in "." or " " (folders included), a file
+// name that is no device name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, alone or before an
+// extension, any letter case) and no more than MaxPathLength characters. A folder of a device's
+// name is found as the folder, so it stays.
 bool IsInterpreterSafe(const QString& path);
 
 // The one conversion of a path to the bytes of Zelvo.bat: "Z:" and the path with "\" for "/"

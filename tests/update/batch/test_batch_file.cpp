@@ -51,6 +51,9 @@ struct BytesCase {
 
 QList<BytesCase> bytesCases() {
     const QString longPath = "/s/" + QString(8997, u'a');
+    // 257 characters, and "Z:" before them; "あ" takes two bytes in code page 932.
+    const QString fits = "/s/" + QString(80, QChar(0x3042)) + u'/' + QString(80, QChar(0x3042)) +
+                         u'/' + QString(92, QChar(0x3042));
     return {
         {"no pair: PAUSE alone", {}, "", "PAUSE\r\n", 0, {}, ""},
         {"plain: the empty option ends the line in the space after /D",
@@ -137,29 +140,33 @@ QList<BytesCase> bytesCases() {
          cp("/s/a\\b", "/t/x") + cp("/s/a:b", "/t/x") + cp("/s/a*b", "/t/x") +
              cp("/s/a?b", "/t/x") + cp("/s/a<b", "/t/x") + cp("/s/a>b", "/t/x") +
              cp("/s/a|b", "/t/x")},
-        {"device names as a name, a stem or a folder, any case: script only",
+        {"device names as a file name or its stem, any case: script only",
          {{"/s/CON", "/t/x"},
           {"/s/nul.txt", "/t/x"},
           {"/s/Com1.log", "/t/x"},
           {"/s/lpt9 .tar.gz", "/t/x"},
-          {"/s/x", "/t/aux/x"},
+          {"/s/x", "/t/AUX"},
           {"/s/prn", "/t/x"}},
          "",
          "PAUSE\r\n",
          6,
          "/s/CON",
          cp("/s/CON", "/t/x") + cp("/s/nul.txt", "/t/x") + cp("/s/Com1.log", "/t/x") +
-             cp("/s/lpt9 .tar.gz", "/t/x") + cp("/s/x", "/t/aux/x") + cp("/s/prn", "/t/x")},
-        {"names only like device names are written",
-         {{"/s/CONSOLE", "/t/COM10.txt"}, {"/s/LPT0", "/t/xnul.txt"}, {"/s/con-1.txt", "/t/.con"}},
+             cp("/s/lpt9 .tar.gz", "/t/x") + cp("/s/x", "/t/AUX") + cp("/s/prn", "/t/x")},
+        {"names only like device names, and folders of a device's name, are written",
+         {{"/s/CONSOLE", "/t/COM10.txt"},
+          {"/s/LPT0", "/t/xnul.txt"},
+          {"/s/con-1.txt", "/t/.con"},
+          {"/s/aux/a.txt", "/t/Nul.d/con/a.txt"}},
          "",
          "XCOPY \"Z:\\s\\CONSOLE\" \"Z:\\t\\COM10.txt\" /D \r\n"
          "XCOPY \"Z:\\s\\LPT0\" \"Z:\\t\\xnul.txt\" /D \r\n"
-         "XCOPY \"Z:\\s\\con-1.txt\" \"Z:\\t\\.con\" /D \r\nPAUSE\r\n",
+         "XCOPY \"Z:\\s\\con-1.txt\" \"Z:\\t\\.con\" /D \r\n"
+         "XCOPY \"Z:\\s\\aux\\a.txt\" \"Z:\\t\\Nul.d\\con\\a.txt\" /D \r\nPAUSE\r\n",
          0,
          {},
          cp("/s/CONSOLE", "/t/COM10.txt") + cp("/s/LPT0", "/t/xnul.txt") +
-             cp("/s/con-1.txt", "/t/.con")},
+             cp("/s/con-1.txt", "/t/.con") + cp("/s/aux/a.txt", "/t/Nul.d/con/a.txt")},
         {"a name ending in a dot or a space, folders included: script only",
          {{"/s/a.", "/t/x"}, {"/s/b ", "/t/x"}, {"/s/c./d.txt", "/t/x"}, {"/s/x", "/t/e /f"}},
          "",
@@ -185,13 +192,17 @@ QList<BytesCase> bytesCases() {
          u8("/s/¥.txt"),
          cp("/s/¥.txt", "/t/¥.txt") + cp("/s/〜.txt", "/t/〜.txt") +
              cp("/s/\xef\xbf\xbd.txt", "/t/\xef\xbf\xbd.txt")},
-        {"a 9,000-character path makes too long a line: script only",
-         {{longPath, "/t/a"}},
+        {"paths up to 259 characters with Z:, counted in characters; a 9,000-character "
+         "path: script only",
+         {{fits, "/t/a"}, {fits + u'x', "/t/a"}, {longPath, "/t/a"}},
          "",
-         "PAUSE\r\n",
-         1,
-         longPath,
-         cp(longPath.toLatin1(), "/t/a")},
+         "XCOPY \"Z:\\s\\" + QByteArray("\x82\xa0").repeated(80) + '\\' +
+             QByteArray("\x82\xa0").repeated(80) + '\\' + QByteArray("\x82\xa0").repeated(92) +
+             "\" \"Z:\\t\\a\" /D \r\nPAUSE\r\n",
+         2,
+         fits + u'x',
+         cp(fits.toUtf8(), "/t/a") + cp((fits + u'x').toUtf8(), "/t/a") +
+             cp(longPath.toLatin1(), "/t/a")},
         {"a text that is no name (a lone surrogate) is left out of both",
          {{"/s/" + QString(QChar(0xD800)), "/t/x"}, plain},
          "",
@@ -219,16 +230,19 @@ TEST(BatchFile, ContentBytesOfBothFiles) {
     }
 }
 
-// Bytes, not characters: a Japanese name of 4,083 characters makes a line of 8,191 bytes.
+// Bytes, not characters: with a Japanese option of 4,087 characters the line takes 8,191 bytes.
 TEST(BatchFile, LineLengthCountsBytes) {
-    // XCOPY "Z:\s\ (12) + name + " "Z:\t\a" /D  (14)
-    const QString name = QString(4082, QChar(0x3042)) + u'b'; // "あ" takes two bytes
-    const BatchFile::Content longest = BatchFile::Build({{"/s/" + name, "/t/a"}}, "");
+    // XCOPY "Z:\s\a" "Z:\t\a" /D  takes 27 bytes; "あ" two.
+    const QString option = "/EXCLUDE:" + QString(4077, QChar(0x3042)) + u'b';
+    const BatchFile::Pair pair{"/s/a", "/t/a"};
+    const BatchFile::Content longest = BatchFile::Build({pair}, option);
     ASSERT_EQ(longest.leftOut, 0);
     EXPECT_EQ(longest.bytes.indexOf("\r\n"), BatchFile::MaxLineLength);
 
-    const BatchFile::Content over = BatchFile::Build({{"/s/" + name, "/t/a"}}, "/");
+    const BatchFile::Content over = BatchFile::Build({pair}, option + u'c');
+    EXPECT_FALSE(over.optionUnwritable);
     EXPECT_EQ(over.leftOut, 1);
+    EXPECT_EQ(over.firstLeftOut, "/s/a");
     EXPECT_EQ(over.bytes, QByteArray("PAUSE\r\n"));
 }
 
@@ -351,7 +365,8 @@ TEST(BatchFile, CreateNamesWhatItLeftOutOfEachFile) {
     const QString expected =
         u8("バッチファイルを作成しました\n"
            "Zelvo.bat に書けない名前（\"、\\ : * ? < > |、制御文字、末尾の「.」や空白、CON "
-           "などの装置名、シフトJISにない文字）を含むか、行が長すぎるため、3 件を除きました。\n"
+           "などの装置名、シフトJISにない文字）を含むか、パスか行が長すぎるため、3 "
+           "件を除きました。\n"
            "最初の1件: /s/a\"1.txt\n"
            "Zelvo.sh に書けない名前を含むため、1 件を除きました。\n最初の1件: ") +
         lone;
