@@ -119,6 +119,7 @@ protected:
     QString folderText() const { return text("Folder"); }
     QString infoText() const { return text("Info"); }
     QString batchPath() const { return frmZelvo::GetDesktopPath() + "/Zelvo.bat"; }
+    QString scriptPath() const { return frmZelvo::GetDesktopPath() + "/Zelvo.sh"; }
 
     TempTree tree;
     QList<CopyFailure> copyFailures;
@@ -298,20 +299,30 @@ TEST_F(UpdateWindowTest, BatchFileHoldsOneLinePerExactPair) {
     window->setWindowState(Qt::WindowMinimized);
     const QString caption = window->windowTitle();
 
-    const QByteArray folder = folderText().toUtf8();
+    // The interpreter's form of a path: "Z:" and "\\" for "/".
+    auto z = [](const QString& path) { return "Z:" + QString(path).replace(u'/', u'\\').toUtf8(); };
+    const QString folder = folderText();
     auto line = [](const QByteArray& from, const QByteArray& to) {
         return "XCOPY \"" + from + "\" \"" + to + "\" /D /Y\r\n";
     };
     const QByteArray expected =
-        line(a.toUtf8(), folder + "/a.txt") + line(b1.toUtf8(), folder + "/b.txt") +
-        line(b2.toUtf8(), folder + "/b.txt") +
-        line(tree.path("s/6/").toUtf8() + "\x93\xfa\x96\x7b.txt",
-             folder + "/\x93\xfa\x96\x7b.txt") +
-        line(tree.path("s/7/100%%.txt").toUtf8(), folder + "/100%%.txt") + "PAUSE\r\n";
+        line(z(a), z(folder + "/a.txt")) + line(z(b1), z(folder + "/b.txt")) +
+        line(z(b2), z(folder + "/b.txt")) +
+        line(z(tree.path("s/6/")) + "\x93\xfa\x96\x7b.txt", z(folder) + "\\\x93\xfa\x96\x7b.txt") +
+        line(z(tree.path("s/7/100%%.txt")), z(folder + "/100%%.txt")) + "PAUSE\r\n";
+    auto cp = [](const QString& from, const QString& to) {
+        return "cp --preserve=timestamps -u -- '" + from.toUtf8() + "' '" + to.toUtf8() + "'\n";
+    };
+    const QByteArray script =
+        "#!/bin/sh\n" + cp(a, folder + "/a.txt") + cp(b1, folder + "/b.txt") +
+        cp(b2, folder + "/b.txt") + cp(jp, folder + QString::fromUtf8("/日本.txt")) +
+        cp(percent, folder + "/100%.txt") +
+        "printf '%s' '続行するには Enter キーを押してください . . . '; read -r _\n";
 
     ScriptedDialogs dialogs;
     window->CreateBatchFile();
     EXPECT_EQ(readAll(batchPath()), expected);
+    EXPECT_EQ(readAll(scriptPath()), script);
     EXPECT_EQ(infoText(), "バッチファイルを作成しました");
     ASSERT_EQ(dialogs.calls().size(), 1);
     EXPECT_EQ(dialogs.calls()[0].message, "バッチファイルを作成しました");
@@ -320,9 +331,10 @@ TEST_F(UpdateWindowTest, BatchFileHoldsOneLinePerExactPair) {
     EXPECT_EQ(window->windowTitle(), caption) << "the caption stays while minimized";
     EXPECT_EQ(checkMarks(), (QList<bool>{true, false, true, true, true, true, true}));
 
-    // Again: the file is replaced, with the same content.
+    // Again: the files are replaced, with the same content.
     window->CreateBatchFile();
     EXPECT_EQ(readAll(batchPath()), expected);
+    EXPECT_EQ(readAll(scriptPath()), script);
 }
 
 TEST_F(UpdateWindowTest, BatchFileMakesTheDesktopFolderAndNamesWhatItLeftOut) {
@@ -337,8 +349,13 @@ TEST_F(UpdateWindowTest, BatchFileMakesTheDesktopFolderAndNamesWhatItLeftOut) {
 
     ScriptedDialogs dialogs;
     window->CreateBatchFile();
-    EXPECT_EQ(readAll(batchPath()), "XCOPY \"" + tree.path("s/a.txt").toUtf8() + "\" \"" +
-                                        folderText().toUtf8() + "/a.txt\" /D \r\nPAUSE\r\n");
+    auto z = [](const QString& path) { return "Z:" + QString(path).replace(u'/', u'\\').toUtf8(); };
+    EXPECT_EQ(readAll(batchPath()), "XCOPY \"" + z(tree.path("s/a.txt")) + "\" \"" +
+                                        z(folderText() + "/a.txt") + "\" /D \r\nPAUSE\r\n");
+    // The script's quoting holds the quote.
+    EXPECT_TRUE(readAll(scriptPath())
+                    .contains("-- '" + quoted.toUtf8() + "' '" + folderText().toUtf8() +
+                              "/q\"uote.txt'\n"));
     EXPECT_EQ(infoText(), "バッチファイルを作成しました");
     ASSERT_EQ(dialogs.calls().size(), 1);
     EXPECT_EQ(dialogs.calls()[0].style, MessageDialogs::StyleExclamation);
@@ -347,21 +364,31 @@ TEST_F(UpdateWindowTest, BatchFileMakesTheDesktopFolderAndNamesWhatItLeftOut) {
 }
 
 TEST_F(UpdateWindowTest, BatchFileThatCannotBeWrittenSaysSo) {
-    QFile::remove(batchPath());
-    ASSERT_TRUE(QDir().mkpath(batchPath())); // a folder where the file should go
     target("a.txt");
     showTarget("t");
     addRow(source("a.txt"));
+    // A folder where one file should go; the other file keeps its earlier content.
+    for (const auto& [blocked, other] :
+         {std::pair(batchPath(), scriptPath()), std::pair(scriptPath(), batchPath())}) {
+        SCOPED_TRACE(blocked.toStdString());
+        QFile::remove(blocked);
+        ASSERT_TRUE(QDir().mkpath(blocked));
+        QFile earlier(other);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+        earlier.close();
 
-    ScriptedDialogs dialogs;
-    window->CreateBatchFile();
-    EXPECT_TRUE(QFileInfo(batchPath()).isDir());
-    EXPECT_EQ(infoText(), "バッチファイルを作成できませんでした");
-    ASSERT_EQ(dialogs.calls().size(), 1);
-    EXPECT_EQ(dialogs.calls()[0].style, MessageDialogs::StyleExclamation);
-    EXPECT_FALSE(dialogs.calls()[0].message.contains("作成しました"));
-    EXPECT_TRUE(dialogs.calls()[0].message.contains(batchPath()));
-    QDir(batchPath()).removeRecursively();
+        ScriptedDialogs dialogs;
+        window->CreateBatchFile();
+        EXPECT_TRUE(QFileInfo(blocked).isDir());
+        EXPECT_EQ(readAll(other), "earlier");
+        EXPECT_EQ(infoText(), "バッチファイルを作成できませんでした");
+        ASSERT_EQ(dialogs.calls().size(), 1);
+        EXPECT_EQ(dialogs.calls()[0].style, MessageDialogs::StyleExclamation);
+        EXPECT_FALSE(dialogs.calls()[0].message.contains("作成しました"));
+        EXPECT_TRUE(dialogs.calls()[0].message.contains(blocked));
+        QDir(blocked).removeRecursively();
+    }
 }
 
 } // namespace

@@ -2,12 +2,16 @@
 
 #include "AppInfo.h"
 #include "components/base/FileNames.h"
+#include "update/batch/ShellScript.h"
 
 #include <QDir>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
+#include <memory>
+#include <vector>
 
 namespace BatchFile {
 
@@ -50,8 +54,36 @@ std::optional<QByteArray> convert(const char* to, const char* from, const QByteA
     return output;
 }
 
-bool holdsLineBreakOrNul(const QString& text) {
-    return text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar(u'\0'));
+bool isControl(QChar c) {
+    return c.unicode() < 0x20 || c.unicode() == 0x7f;
+}
+
+bool holdsControl(QStringView text) {
+    return std::any_of(text.begin(), text.end(), isControl);
+}
+
+// The interpreter takes a name as a device when the part before its first "." is one, trailing
+// spaces aside: "con", "Con.txt" and "nul .tar.gz" all name a device.
+bool isDeviceName(QStringView name) {
+    QStringView stem = name.left(name.indexOf(u'.'));
+    while (stem.endsWith(u' '))
+        stem.chop(1);
+    for (const char* device : {"CON", "PRN", "AUX", "NUL"}) {
+        if (stem.compare(QLatin1StringView(device), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return stem.size() == 4 &&
+           (stem.startsWith(u"COM", Qt::CaseInsensitive) ||
+            stem.startsWith(u"LPT", Qt::CaseInsensitive)) &&
+           stem[3] >= u'1' && stem[3] <= u'9';
+}
+
+bool isInterpreterSafeName(QStringView name) {
+    constexpr QStringView misread = u"\\:*?<>|\"";
+    if (name.endsWith(u'.') || name.endsWith(u' '))
+        return false;
+    return std::none_of(name.begin(), name.end(),
+                        [misread](QChar c) { return isControl(c) || misread.contains(c); });
 }
 
 } // namespace
@@ -64,10 +96,21 @@ QList<Pair> MatchPairs(const QList<ResultRowData>& rows, const QStringList& targ
     return pairs;
 }
 
-QString CommandLine(const Pair& pair, const QString& option) {
-    auto escaped = [](QString path) { return path.replace(u'%', QStringLiteral("%%")); };
-    return QStringLiteral("XCOPY \"") + escaped(pair.source) + QStringLiteral("\" \"") +
-           escaped(pair.target) + QStringLiteral("\" /D ") + option;
+bool IsInterpreterSafe(const QString& path) {
+    // "Z:" comes before the path.
+    if (!path.startsWith(u'/') || path.size() + 2 > MaxPathLength)
+        return false;
+    const QList<QStringView> names = QStringView(path).mid(1).split(u'/', Qt::SkipEmptyParts);
+    return std::all_of(names.begin(), names.end(), isInterpreterSafeName) &&
+           (names.isEmpty() || !isDeviceName(names.last()));
+}
+
+std::optional<QByteArray> PathBytes(const QString& path) {
+    if (!IsInterpreterSafe(path))
+        return std::nullopt;
+    QString form = QStringLiteral("Z:") + path;
+    form.replace(u'/', u'\\').replace(u'%', QStringLiteral("%%"));
+    return ToCodePage932(form);
 }
 
 std::optional<QByteArray> ToCodePage932(const QString& text) {
@@ -85,28 +128,29 @@ std::optional<QByteArray> ToCodePage932(const QString& text) {
     return encoded;
 }
 
-bool IsWritablePath(const QString& path) {
-    return !path.contains(u'"') && !holdsLineBreakOrNul(path) && ToCodePage932(path).has_value();
-}
-
 Content Build(const QList<Pair>& pairs, const QString& option) {
     Content content;
-    // A line break in the option would start a command of its own on every line.
-    if (holdsLineBreakOrNul(option) || !ToCodePage932(option)) {
+    // A control character in the option would end the line early or start a command of its own
+    // on every line.
+    const std::optional<QByteArray> optionBytes =
+        holdsControl(option) ? std::nullopt : ToCodePage932(option);
+    if (!optionBytes) {
         content.optionUnwritable = true;
         return content;
     }
     for (const Pair& pair : pairs) {
-        std::optional<QByteArray> line;
-        if (IsWritablePath(pair.source) && IsWritablePath(pair.target))
-            line = ToCodePage932(CommandLine(pair, option));
-        if (!line) {
+        const std::optional<QByteArray> source = PathBytes(pair.source);
+        const std::optional<QByteArray> target = PathBytes(pair.target);
+        QByteArray line;
+        if (source && target)
+            line = "XCOPY \"" + *source + "\" \"" + *target + "\" /D " + *optionBytes;
+        if (line.isEmpty() || line.size() > MaxLineLength) {
             if (content.leftOut == 0)
-                content.firstLeftOut = IsWritablePath(pair.source) ? pair.target : pair.source;
+                content.firstLeftOut = source && !target ? pair.target : pair.source;
             ++content.leftOut;
             continue;
         }
-        content.bytes += *line + "\r\n";
+        content.bytes += line + "\r\n";
     }
     content.bytes += "PAUSE\r\n";
     return content;
@@ -116,17 +160,37 @@ QString FileName() {
     return QString::fromUtf8(AppInfo::ExeName) + QStringLiteral(".bat");
 }
 
-QString Write(const QString& folder, const QByteArray& bytes) {
-    if (!QDir().mkpath(folder))
-        return QStringLiteral("フォルダ %1 を作成できません。").arg(folder);
-    QSaveFile file(FileNames::join(folder, FileName()));
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    file.write(bytes);
-    // A failed write shows at commit, which then leaves any earlier file as it was.
-    if (!file.commit())
-        return file.errorString();
-    return {};
+WriteResult Write(const QString& folder, const QList<OutputFile>& files) {
+    WriteResult result;
+    if (!QDir().mkpath(folder)) {
+        result.failedPath = folder;
+        result.error = QStringLiteral("フォルダ %1 を作成できません。").arg(folder);
+        return result;
+    }
+    auto failed = [&result](const QSaveFile& file) {
+        result.failedPath = file.fileName();
+        result.error = file.errorString();
+        return result;
+    };
+    // Uncommitted files are dropped with their objects, leaving their earlier files alone.
+    std::vector<std::unique_ptr<QSaveFile>> saves;
+    for (const OutputFile& output : files) {
+        auto file = std::make_unique<QSaveFile>(FileNames::join(folder, output.name));
+        if (!file->open(QIODevice::WriteOnly))
+            return failed(*file);
+        if (output.permissions && !file->setPermissions(*output.permissions))
+            return failed(*file);
+        // A full disk shows here, before any earlier file is replaced.
+        if (file->write(output.bytes) != output.bytes.size() || !file->flush())
+            return failed(*file);
+        saves.push_back(std::move(file));
+    }
+    for (const std::unique_ptr<QSaveFile>& file : saves) {
+        if (!file->commit())
+            return failed(*file);
+        result.written.append(file->fileName());
+    }
+    return result;
 }
 
 Outcome Create(const QString& desktopFolder, const QList<Pair>& pairs, const QString& option) {
@@ -140,28 +204,50 @@ Outcome Create(const QString& desktopFolder, const QList<Pair>& pairs, const QSt
         return outcome;
     }
     outcome.path = FileNames::join(desktopFolder, FileName());
-    const Content content = Build(pairs, option);
-    if (content.optionUnwritable) {
-        outcome.message = FailedText +
-                          QStringLiteral("\nXCOPYオプションにバッチファイルに書けない文字"
-                                         "（改行、またはシフトJISにない文字）があります。\n") +
-                          option;
+    const Content batch = Build(pairs, option);
+    if (batch.optionUnwritable) {
+        outcome.message =
+            FailedText +
+            QStringLiteral("\nXCOPYオプションにバッチファイルに書けない文字"
+                           "（改行などの制御文字、またはシフトJISにない文字）があります。\n") +
+            option;
         return outcome;
     }
-    if (const QString error = Write(desktopFolder, content.bytes); !error.isEmpty()) {
-        outcome.message = FailedText + u'\n' + outcome.path + u'\n' + error;
+    const Content script = ShellScript::Build(pairs);
+    const WriteResult result =
+        Write(desktopFolder, {{FileName(), batch.bytes, std::nullopt},
+                              {ShellScript::FileName(), script.bytes, ShellScript::Permissions()}});
+    if (!result.error.isEmpty()) {
+        outcome.message = FailedText + u'\n' + result.failedPath + u'\n' + result.error;
+        // Only a failure in the last step leaves one file new and the other as it was.
+        if (!result.written.isEmpty())
+            outcome.message +=
+                QStringLiteral("\n%1 は新しい内容で書き込み済みですが、%2 は以前のまま"
+                               "（無かったときは無いまま）です。")
+                    .arg(result.written.join(QStringLiteral("、")), result.failedPath);
         return outcome;
     }
     outcome.written = true;
     outcome.info = CreatedText;
     outcome.message = CreatedText;
     outcome.style = 64;
-    if (content.leftOut > 0) {
+    if (batch.leftOut > 0) {
         outcome.message +=
-            QStringLiteral("\nバッチファイルに書けない文字（\"、改行、またはシフトJISにない文字）"
-                           "を含むため、%1 件を除きました。\n最初の1件: %2")
-                .arg(content.leftOut)
-                .arg(content.firstLeftOut);
+            QStringLiteral(
+                "\n%1 に書けない名前（\"、\\ : * ? < > |、制御文字、末尾の「.」や空白、"
+                "CON などの装置名、シフトJISにない文字）を含むか、パスか行が長すぎるため、"
+                "%2 件を除きました。\n最初の1件: %3")
+                .arg(FileName())
+                .arg(batch.leftOut)
+                .arg(batch.firstLeftOut);
+        outcome.style = 48;
+    }
+    if (script.leftOut > 0) {
+        outcome.message += QStringLiteral("\n%1 に書けない名前を含むため、%2 件を除きました。"
+                                          "\n最初の1件: %3")
+                               .arg(ShellScript::FileName())
+                               .arg(script.leftOut)
+                               .arg(script.firstLeftOut);
         outcome.style = 48;
     }
     return outcome;

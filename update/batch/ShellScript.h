@@ -1,0 +1,43 @@
+#pragma once
+
+#include "update/batch/BatchFile.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QFileDevice>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// Zelvo.sh, the batch file's counterpart for this system's own shell: "#!/bin/sh", then for each
+// pair `cp --preserve=timestamps -u -- 'SOURCE' 'TARGET'` over the paths' own bytes, then a
+// pause like PAUSE's; LF line ends. The XCOPY options are the interpreter's syntax and stay out.
+namespace ShellScript {
+
+// The one conversion of a path to the bytes of Zelvo.sh: the name's bytes on disk. Nothing when
+// the text does not encode back to itself, since those bytes would name another file.
+std::optional<QByteArray> PathBytes(const QString& path);
+
+// The bytes in single quotes, each "'" written as '\''. The shell takes everything between
+// single quotes as it is, so this holds for any byte but NUL, which no path holds.
+QByteArray Quoted(QByteArrayView bytes);
+
+struct BytePair {
+    QByteArray source;
+    QByteArray target;
+};
+
+// The whole script over paths already in bytes.
+QByteArray Script(const QList<BytePair>& pairs);
+
+// The script of the pairs; a pair whose path has no bytes is left out and counted.
+BatchFile::Content Build(const QList<BatchFile::Pair>& pairs);
+
+// "Zelvo.sh"
+QString FileName();
+
+// rwxr-xr-x less the user's umask, as a new executable of the user's would get.
+QFileDevice::Permissions Permissions();
+
+} // namespace ShellScript
