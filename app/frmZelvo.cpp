@@ -7,6 +7,7 @@
 #include "components/base/SettingsStore.h"
 #include "components/helpers/MessageDialogs.h"
 #include "components/helpers/RecentPairs.h"
+#include "components/helpers/UiFont.h"
 #include "components/helpers/WidgetTwips.h"
 #include "components/views/DirTreeView.h"
 #include "components/views/FileListView.h"
@@ -28,16 +29,6 @@
 #include <QToolBar>
 
 namespace {
-
-// The list and tree type; Qt falls back along the families to an installed Japanese gothic.
-QFont paneFont() {
-    QFont font;
-    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
-                      QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP"),
-                      QStringLiteral("Sans Serif")});
-    font.setPointSize(9);
-    return font;
-}
 
 QWidget* makeBar(QWidget* parent, Qt::CursorShape cursor, const QString& name) {
     auto* bar = new QWidget(parent);
@@ -112,7 +103,7 @@ void frmZelvo::createControls() {
     band->addWidget(tlbZelvo);
     band->addStretch(1);
 
-    const QFont font = paneFont();
+    const QFont font = uiFont();
 
     picFolder = new QWidget(m_client);
     picFolder->setObjectName(QStringLiteral("picFolder"));
