@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(g++ cmake make qt6-base-dev qt6-translations-l10n libgl-dev fonts-ipafont-gothic)
 if [ "${1:-run}" = test ]; then
-    packages+=(libgtest-dev libgmock-dev)
+    # The text-fit test measures the windows in DejaVu Sans as well as the Japanese gothic.
+    packages+=(libgtest-dev libgmock-dev fonts-dejavu-core)
 fi
 
 missing=()
