@@ -155,22 +155,18 @@ void frmZelvo::createControls() {
 
 void frmZelvo::createStatusBars() {
     stbZelvo->addFixedPanel(QStringLiteral("検索ファイル数"));
-    stbZelvo->addPanel(QStringLiteral("Count"), QString(), 1)
-        ->setAccessibleName(QStringLiteral("検索ファイル数"));
-    stbZelvo->addPanel(QStringLiteral("Info"), QString(), 6)
-        ->setAccessibleName(QStringLiteral("メッセージ"));
+    stbZelvo->addPanel(QStringLiteral("Count"), QStringLiteral("検索ファイル数"), 1);
+    stbZelvo->addPanel(QStringLiteral("Info"), QStringLiteral("メッセージ"), 6);
 
     stbFolder->setObjectName(QStringLiteral("stbFolder"));
     stbFolder->setAccessibleName(QStringLiteral("比較対象"));
     stbFolder->addFixedPanel(QStringLiteral("比較対象"));
-    stbFolder->addPanel(QStringLiteral("Folder"), QString(), 1)
-        ->setAccessibleName(QStringLiteral("比較対象フォルダ"));
+    stbFolder->addPanel(QStringLiteral("Folder"), QStringLiteral("比較対象フォルダ"), 1);
 
     stbFind->setObjectName(QStringLiteral("stbFind"));
     stbFind->setAccessibleName(QStringLiteral("検索結果"));
     stbFind->addFixedPanel(QStringLiteral("検索結果"));
-    stbFind->addPanel(QStringLiteral("Find"), QString(), 1)
-        ->setAccessibleName(QStringLiteral("検索フォルダ"));
+    stbFind->addPanel(QStringLiteral("Find"), QStringLiteral("検索フォルダ"), 1);
 }
 
 void frmZelvo::createToolBar() {

@@ -5,8 +5,9 @@ set -euo pipefail
 
 packages=(g++ cmake make qt6-base-dev qt6-translations-l10n libgl-dev fonts-ipafont-gothic)
 if [ "${1:-run}" = test ]; then
-    # The text-fit test measures the windows in DejaVu Sans as well as the Japanese gothic.
-    packages+=(libgtest-dev libgmock-dev fonts-dejavu-core)
+    # The accessibility test switches the platform's accessibility on (Qt's private headers);
+    # the text-fit test measures the windows in DejaVu Sans as well as the Japanese gothic.
+    packages+=(libgtest-dev libgmock-dev qt6-base-private-dev fonts-dejavu-core)
 fi
 
 missing=()
