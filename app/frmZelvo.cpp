@@ -11,6 +11,7 @@
 #include "components/helpers/WidgetTwips.h"
 #include "components/views/DirTreeView.h"
 #include "components/views/FileListView.h"
+#include "components/views/FolderDropTarget.h"
 #include "components/views/Splitters.h"
 #include "components/views/StatusBar.h"
 #include "search/ResultList.h"
@@ -146,6 +147,10 @@ void frmZelvo::createControls() {
     picVS->resize(picVS->width(), Twips::toPixels(90, this));
     picHS1->resize(Twips::toPixels(90, this), picHS1->height());
     picHS2->resize(Twips::toPixels(90, this), picHS2->height());
+
+    // A folder dropped on a pane is picked in its tree.
+    new FolderDropTarget(picFolder, trvFolder);
+    new FolderDropTarget(picFind, trvFind);
 
     connect(trvFolder, &DirTreeView::Change, this, &frmZelvo::trvFolder_Change);
     connect(trvFind, &DirTreeView::Change, this, &frmZelvo::trvFind_Change);
