@@ -7,9 +7,11 @@
 #include "components/base/SettingsStore.h"
 #include "components/helpers/MessageDialogs.h"
 #include "components/helpers/RecentPairs.h"
+#include "components/helpers/UiFont.h"
 #include "components/helpers/WidgetTwips.h"
 #include "components/views/DirTreeView.h"
 #include "components/views/FileListView.h"
+#include "components/views/FolderDropTarget.h"
 #include "components/views/Splitters.h"
 #include "components/views/StatusBar.h"
 #include "search/ResultList.h"
@@ -28,16 +30,6 @@
 #include <QToolBar>
 
 namespace {
-
-// The list and tree type; Qt falls back along the families to an installed Japanese gothic.
-QFont paneFont() {
-    QFont font;
-    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
-                      QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP"),
-                      QStringLiteral("Sans Serif")});
-    font.setPointSize(9);
-    return font;
-}
 
 QWidget* makeBar(QWidget* parent, Qt::CursorShape cursor, const QString& name) {
     auto* bar = new QWidget(parent);
@@ -112,7 +104,7 @@ void frmZelvo::createControls() {
     band->addWidget(tlbZelvo);
     band->addStretch(1);
 
-    const QFont font = paneFont();
+    const QFont font = uiFont();
 
     picFolder = new QWidget(m_client);
     picFolder->setObjectName(QStringLiteral("picFolder"));
@@ -156,6 +148,10 @@ void frmZelvo::createControls() {
     picHS1->resize(Twips::toPixels(90, this), picHS1->height());
     picHS2->resize(Twips::toPixels(90, this), picHS2->height());
 
+    // A folder dropped on a pane is picked in its tree.
+    new FolderDropTarget(picFolder, trvFolder);
+    new FolderDropTarget(picFind, trvFind);
+
     connect(trvFolder, &DirTreeView::Change, this, &frmZelvo::trvFolder_Change);
     connect(trvFind, &DirTreeView::Change, this, &frmZelvo::trvFind_Change);
     connect(lsvFolder, &FileListView::ListBegin, this, &frmZelvo::lsvFolder_ListBegin);
@@ -164,22 +160,18 @@ void frmZelvo::createControls() {
 
 void frmZelvo::createStatusBars() {
     stbZelvo->addFixedPanel(QStringLiteral("検索ファイル数"));
-    stbZelvo->addPanel(QStringLiteral("Count"), QString(), 1)
-        ->setAccessibleName(QStringLiteral("検索ファイル数"));
-    stbZelvo->addPanel(QStringLiteral("Info"), QString(), 6)
-        ->setAccessibleName(QStringLiteral("メッセージ"));
+    stbZelvo->addPanel(QStringLiteral("Count"), QStringLiteral("検索ファイル数"), 1);
+    stbZelvo->addPanel(QStringLiteral("Info"), QStringLiteral("メッセージ"), 6);
 
     stbFolder->setObjectName(QStringLiteral("stbFolder"));
     stbFolder->setAccessibleName(QStringLiteral("比較対象"));
     stbFolder->addFixedPanel(QStringLiteral("比較対象"));
-    stbFolder->addPanel(QStringLiteral("Folder"), QString(), 1)
-        ->setAccessibleName(QStringLiteral("比較対象フォルダ"));
+    stbFolder->addPanel(QStringLiteral("Folder"), QStringLiteral("比較対象フォルダ"), 1);
 
     stbFind->setObjectName(QStringLiteral("stbFind"));
     stbFind->setAccessibleName(QStringLiteral("検索結果"));
     stbFind->addFixedPanel(QStringLiteral("検索結果"));
-    stbFind->addPanel(QStringLiteral("Find"), QString(), 1)
-        ->setAccessibleName(QStringLiteral("検索フォルダ"));
+    stbFind->addPanel(QStringLiteral("Find"), QStringLiteral("検索フォルダ"), 1);
 }
 
 void frmZelvo::createToolBar() {

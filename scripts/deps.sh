@@ -7,7 +7,9 @@ packages=(g++ cmake make qt6-base-dev qt6-translations-l10n libgl-dev fonts-ipaf
 # cpack's Debian package takes its library dependencies from dpkg-shlibdeps, which needs file.
 packages+=(dpkg-dev file)
 if [ "${1:-run}" = test ]; then
-    packages+=(libgtest-dev libgmock-dev)
+    # The accessibility test switches the platform's accessibility on (Qt's private headers);
+    # the text-fit test measures the windows in DejaVu Sans as well as the Japanese gothic.
+    packages+=(libgtest-dev libgmock-dev qt6-base-private-dev fonts-dejavu-core)
     # The validators the package tests run.
     packages+=(desktop-file-utils appstream lintian)
 fi

@@ -6,6 +6,7 @@
 #include "search/match/ResultText.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace {
@@ -147,4 +148,17 @@ void ResultList::ColumnClick(int column) {
 void ResultList::mouseReleaseEvent(QMouseEvent* event) {
     QTreeView::mouseReleaseEvent(event);
     emit Click();
+}
+
+void ResultList::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex before = currentIndex();
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && before.isValid()) {
+        setChecked(before.row(), !isChecked(before.row()));
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+    const QModelIndex after = currentIndex();
+    if (after.isValid() && after.row() != before.row() && isRowSelected(after.row()))
+        emit ItemClick(after.row());
 }

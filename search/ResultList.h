@@ -59,7 +59,8 @@ public:
     ResultModel* resultModel() const { return m_model; }
 
 signals:
-    // A click on a row (ItemClick) and any click on the list (Click).
+    // A click on a row (ItemClick) and any click on the list (Click). Moving to a row with the
+    // keyboard, selecting it, is a row click too, once for each row moved to.
     void ItemClick(qsizetype row);
     void Click();
     // A row was added; `rows` is the number of rows now.
@@ -67,6 +68,8 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Space turns the current row's check mark over, whichever column has the focus.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     ResultModel* m_model = nullptr;

@@ -1,7 +1,10 @@
 #include "update/frmXOption.h"
 
+#include "components/base/FitRects.h"
+#include "components/helpers/UiFont.h"
 #include "components/helpers/WidgetTwips.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,35 +29,54 @@ frmXOption::frmXOption(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setWindowTitle(QStringLiteral("XCOPYオプション"));
-    auto place = [this](QWidget* control, int left, int top, int width, int height) {
-        control->setGeometry(Twips::toPixels(left, this), Twips::toPixels(top, this),
-                             Twips::toPixels(width, this), Twips::toPixels(height, this));
-    };
+    setFont(uiFont());
 
     lblMsg = new QLabel(QStringLiteral("バッチ作成時のXCOPYコマンドのオプションを設定します。\n"
                                        "/Dは無条件に追加されます。"),
                         this);
+    lblMsg->setTextFormat(Qt::PlainText);
     lblMsg->setFocusPolicy(Qt::NoFocus);
-    place(lblMsg, 225, 225, 4440, 390);
-
     txtOption = new QLineEdit(this);
-    place(txtOption, 150, 750, 4440, 315);
-
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setDefault(true);
-    place(cmdOK, 1950, 1200, 1290, 315);
-
     cmdCancel = new QPushButton(QStringLiteral("キャンセル"), this);
     cmdCancel->setAutoDefault(false);
-    place(cmdCancel, 3300, 1200, 1290, 315);
 
     setTabOrder(txtOption, cmdOK);
     setTabOrder(cmdOK, cmdCancel);
-    setFixedSize(Twips::toPixels(4725, this), Twips::toPixels(1605, this));
+    placeControls();
 
     connect(cmdOK, &QPushButton::clicked, this, &frmXOption::cmdOK_Click);
     // Esc and the close box reach reject() as Cancel does.
     connect(cmdCancel, &QPushButton::clicked, this, &frmXOption::cmdCancel_Click);
+}
+
+void frmXOption::placeControls() {
+    const auto design = [this](int left, int top, int width, int height) {
+        return QRect(Twips::toPixels(left, this), Twips::toPixels(top, this),
+                     Twips::toPixels(width, this), Twips::toPixels(height, this));
+    };
+    using FitRects::Anchor;
+    // The text box needs only its height: what is typed scrolls within it.
+    const FitRects::Fitted fitted = FitRects::fit(
+        {{design(225, 225, 4440, 390), lblMsg->sizeHint(), Anchor::Span},
+         {design(150, 750, 4440, 315), QSize(0, txtOption->sizeHint().height()), Anchor::Span},
+         {design(1950, 1200, 1290, 315), cmdOK->sizeHint(), Anchor::Right},
+         {design(3300, 1200, 1290, 315), cmdCancel->sizeHint(), Anchor::Right}},
+        QSize(Twips::toPixels(4725, this), Twips::toPixels(1605, this)));
+    lblMsg->setGeometry(fitted.rects[0]);
+    txtOption->setGeometry(fitted.rects[1]);
+    cmdOK->setGeometry(fitted.rects[2]);
+    cmdCancel->setGeometry(fitted.rects[3]);
+    setFixedSize(fitted.window);
+}
+
+void frmXOption::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // The children have taken the new type by now; their texts may need other room.
+    if ((event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) &&
+        cmdCancel != nullptr)
+        placeControls();
 }
 
 QString frmXOption::ShowEx(QWidget* o_Owner, const QString& o_Option) {

@@ -13,7 +13,8 @@ QString StripDOption(const QString& option);
 
 // The XCOPY option dialog: edits the extra options that follow the fixed /D on every line of the
 // batch file. It keeps the option text of the open call; OK takes the text box's content, Cancel,
-// Esc and the close box keep the text it was opened with.
+// Esc and the close box keep the text it was opened with. It is drawn in the main window's type;
+// its design rectangles are minimums, grown where that type needs more room.
 class frmXOption final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmXOption)
@@ -30,7 +31,12 @@ public:
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // Places the controls at their design rectangles, grown to what their texts need.
+    void placeControls();
     void cmdOK_Click();
     void cmdCancel_Click();
 

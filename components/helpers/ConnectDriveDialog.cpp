@@ -5,6 +5,7 @@
 #include "components/helpers/ShellTools.h"
 
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -415,6 +416,19 @@ void ConnectDriveDialog::stopProcess() {
 void ConnectDriveDialog::reject() {
     stopProcess();
     QDialog::reject();
+}
+
+bool ConnectDriveDialog::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    // A window's minimum height leaves out the lines a wrapped message takes at the width it has,
+    // so a long message would squeeze the boxes above it; the dialog grows instead.
+    if (event->type() == QEvent::LayoutRequest && layout() != nullptr &&
+        layout()->hasHeightForWidth()) {
+        const int needed = layout()->totalHeightForWidth(width());
+        if (needed > height())
+            resize(width(), needed);
+    }
+    return handled;
 }
 
 // --- ShellTools ---

@@ -145,6 +145,9 @@ public:
 public slots:
     void reject() override;
 
+protected:
+    bool event(QEvent* event) override;
+
 signals:
     // After every mount attempt; the reason is empty on success.
     void mountFinished(bool mounted, const QString& reason);

@@ -128,12 +128,14 @@ QString DirTreeView::path() const {
 }
 
 bool DirTreeView::setPath(const QString& path) {
+    return canSelect(path) && selectFolder(QDir::cleanPath(path), true);
+}
+
+bool DirTreeView::canSelect(const QString& path) const {
     if (!path.startsWith(u'/'))
         return false;
     const QString folder = QDir::cleanPath(path);
-    if (!isFolder(folder) || DriveFilter::isHidden(folder, d->proxy->hidden()))
-        return false;
-    return selectFolder(folder, true);
+    return isFolder(folder) && !DriveFilter::isHidden(folder, d->proxy->hidden());
 }
 
 void DirTreeView::setRemovable(bool show) {

@@ -25,6 +25,8 @@ public:
     // Selects the folder and raises Change when the selection changes. False, and nothing changes,
     // when the path is empty, not absolute, not a folder, or hidden by the drive switches.
     bool setPath(const QString& path);
+    // True when setPath would take the path.
+    bool canSelect(const QString& path) const;
 
     bool removable() const { return m_removable; }
     void setRemovable(bool show);

@@ -383,7 +383,8 @@ void FileListView::selectRow(qsizetype row) {
     if (row < 0 || row >= rowCount())
         return;
     const QModelIndex index = d->model->index(int(row), 0);
-    selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                 QItemSelectionModel::Rows);
     scrollTo(index);
 }
 

@@ -38,7 +38,7 @@ public:
     // -1 when no row has that key.
     qsizetype findRow(const QString& key) const;
     bool isRowSelected(qsizetype row) const;
-    // Selects the row (adding to the selection) and scrolls it into view.
+    // Selects the row alone, makes it the current row and scrolls it into view.
     void selectRow(qsizetype row);
     void ensureRowVisible(qsizetype row);
 

@@ -222,6 +222,17 @@ TEST_F(MainWindowTest, PanelsAndTargetListFollowTheTrees) {
     EXPECT_EQ(w.lsvFolder->path(), target) << "the search root does not move the target list";
 }
 
+TEST_F(MainWindowTest, APathThatLooksLikeMarkupShowsAsItIs) {
+    TempTree tree;
+    const QString folder = tree.dir("<b>bold</b>");
+    frmZelvo& w = open();
+    ASSERT_TRUE(w.trvFind->setPath(folder));
+    const QLabel* find = w.panel("Find");
+    EXPECT_EQ(find->text(), folder);
+    // Read as markup, the panel would show a bold "bold" in far less room than the path takes.
+    EXPECT_GE(find->sizeHint().width(), find->fontMetrics().horizontalAdvance(folder));
+}
+
 TEST_F(MainWindowTest, CaptionFollowsInfoWhileMinimized) {
     frmZelvo& w = open();
     w.setWindowTitle(QString::fromUtf8(AppInfo::AppTitle));

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSettings>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -340,6 +341,52 @@ TEST_F(SearchWindowTest, ARowClickSelectsItsNamesakeInTheTargetList) {
     EXPECT_FALSE(w.lsvFind->hasSelectedRow());
     EXPECT_FALSE(enabled("Copy"));
     EXPECT_FALSE(enabled("Bat"));
+}
+
+TEST_F(SearchWindowTest, EachRowClickOrKeyToARowSelectsItsNamesakeAlone) {
+    TempTree tree;
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+        make(tree, "target", {name, 0});
+    for (const char* name : {"x/a.txt", "x/b.txt", "x/c.txt"})
+        make(tree, "root", {name, 1});
+    frmZelvo& w = open(tree);
+    w.resize(1000, 700);
+    w.show();
+    QApplication::processEvents();
+    w.StartCommand();
+    ASSERT_EQ(w.lsvFind->rowCount(), 3);
+    QApplication::processEvents();
+
+    // The target rows selected now, by name.
+    const auto selectedTargets = [&] {
+        QStringList names;
+        for (qsizetype i = 0; i < w.lsvFolder->rowCount(); ++i) {
+            if (w.lsvFolder->isRowSelected(i))
+                names << w.lsvFolder->rowText(i);
+        }
+        return names;
+    };
+    const auto onRow = [&](int row) {
+        return w.lsvFind->visualRect(w.lsvFind->model()->index(row, 0)).center();
+    };
+    for (const int row : {0, 1, 2, 0}) {
+        click(w.lsvFind->viewport(), onRow(row));
+        EXPECT_EQ(selectedTargets(), QStringList{w.lsvFind->rowText(row)}) << "click " << row;
+    }
+
+    // The arrow keys locate each row's namesake as a click does.
+    w.lsvFind->setFocus();
+    QTest::keyClick(w.lsvFind, Qt::Key_Down);
+    EXPECT_EQ(selectedTargets(), QStringList{w.lsvFind->rowText(1)});
+    QTest::keyClick(w.lsvFind, Qt::Key_Down);
+    EXPECT_EQ(selectedTargets(), QStringList{w.lsvFind->rowText(2)});
+    QTest::keyClick(w.lsvFind, Qt::Key_Up);
+    EXPECT_EQ(selectedTargets(), QStringList{w.lsvFind->rowText(1)});
+    EXPECT_TRUE(enabled("Copy"));
+    EXPECT_TRUE(w.lsvFind->isChecked(1));
+    QTest::keyClick(w.lsvFind, Qt::Key_Space);
+    EXPECT_FALSE(w.lsvFind->isChecked(1)) << "Space clears the row's check mark";
+    EXPECT_TRUE(w.lsvFind->isChecked(0));
 }
 
 TEST_F(SearchWindowTest, TheCloseQuestionDuringASearch) {

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,60 @@ TEST_F(ResultListTest, ClicksOnARowAndOnTheList) {
     click(list.viewport(), QPoint(10, list.viewport()->height() - 5));
     EXPECT_EQ(items.size(), 1);
     EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(ResultListTest, MovingToARowWithTheKeyboardIsARowClickOncePerRow) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        ASSERT_TRUE(list.AddResultRow(file(name), name));
+    showNow(list, 900, 400);
+    list.setFocus();
+    click(list.viewport(), list.visualRect(list.model()->index(0, 0)).center());
+    QList<qsizetype> items;
+    QObject::connect(&list, &ResultList::ItemClick, [&](qsizetype row) { items.append(row); });
+
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QList<qsizetype> items; // all ItemClick rows so far
+    } steps[] = {
+        {"down", Qt::Key_Down, Qt::NoModifier, {1}},
+        {"down again", Qt::Key_Down, Qt::NoModifier, {1, 2}},
+        {"down at the last row moves nowhere", Qt::Key_Down, Qt::NoModifier, {1, 2}},
+        {"home", Qt::Key_Home, Qt::NoModifier, {1, 2, 0}},
+        {"ctrl+down moves the caret, selecting nothing",
+         Qt::Key_Down,
+         Qt::ControlModifier,
+         {1, 2, 0}},
+        {"up from there selects the first row again", Qt::Key_Up, Qt::NoModifier, {1, 2, 0, 0}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        QTest::keyClick(&list, step.key, step.modifiers);
+        EXPECT_EQ(items, step.items);
+    }
+    EXPECT_TRUE(list.isRowSelected(0));
+    EXPECT_FALSE(list.isRowSelected(1));
+}
+
+TEST_F(ResultListTest, SpaceTurnsTheCurrentRowsCheckMarkOverInAnyColumn) {
+    for (const char* name : {"a.txt", "b.txt"})
+        ASSERT_TRUE(list.AddResultRow(file(name), name));
+    showNow(list, 900, 400);
+    list.setFocus();
+    // The caret on the size column of the second row, where no check box is.
+    click(list.viewport(), list.visualRect(list.model()->index(1, 2)).center());
+    ASSERT_EQ(list.currentIndex(), list.model()->index(1, 2));
+    QTest::keyClick(&list, Qt::Key_Space);
+    EXPECT_FALSE(list.isChecked(1));
+    EXPECT_TRUE(list.isChecked(0));
+    EXPECT_TRUE(list.isRowSelected(1)) << "the selection stays as it was";
+    QTest::keyClick(&list, Qt::Key_Space);
+    EXPECT_TRUE(list.isChecked(1));
+    QTest::keyClick(&list, Qt::Key_Up);
+    QTest::keyClick(&list, Qt::Key_Space);
+    EXPECT_FALSE(list.isChecked(0));
+    EXPECT_TRUE(list.isChecked(1));
 }
 
 TEST_F(ResultListTest, RowsAndPicturesAreEmptiedApart) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -76,16 +77,25 @@ protected:
 TEST_F(XOptionDialog, Composition) {
     auto px = [&](int twips) { return Twips::toPixels(twips, &dialog); };
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("XCOPYオプション"));
-    EXPECT_EQ(dialog.minimumSize(), QSize(px(4725), px(1605)));
-    EXPECT_EQ(dialog.maximumSize(), QSize(px(4725), px(1605)));
+    // The main window's type, and in a type small enough the design rectangles as they are; only
+    // the text box is as tall as the style makes any text box, and the buttons move down by that.
+    EXPECT_EQ(dialog.font().families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
+    EXPECT_EQ(dialog.font().pointSize(), 9);
+    QFont small = dialog.font();
+    small.setPointSize(6);
+    dialog.setFont(small);
+    const int boxHeight = std::max(px(315), dialog.txtOption->sizeHint().height());
+    const int down = boxHeight - px(315);
+    EXPECT_EQ(dialog.minimumSize(), QSize(px(4725), px(1605) + down));
+    EXPECT_EQ(dialog.maximumSize(), dialog.minimumSize());
     const Qt::WindowFlags flags = dialog.windowFlags();
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
 
     EXPECT_EQ(dialog.lblMsg->geometry(), QRect(px(225), px(225), px(4440), px(390)));
-    EXPECT_EQ(dialog.txtOption->geometry(), QRect(px(150), px(750), px(4440), px(315)));
-    EXPECT_EQ(dialog.cmdOK->geometry(), QRect(px(1950), px(1200), px(1290), px(315)));
-    EXPECT_EQ(dialog.cmdCancel->geometry(), QRect(px(3300), px(1200), px(1290), px(315)));
+    EXPECT_EQ(dialog.txtOption->geometry(), QRect(px(150), px(750), px(4440), boxHeight));
+    EXPECT_EQ(dialog.cmdOK->geometry(), QRect(px(1950), px(1200) + down, px(1290), px(315)));
+    EXPECT_EQ(dialog.cmdCancel->geometry(), QRect(px(3300), px(1200) + down, px(1290), px(315)));
     EXPECT_EQ(dialog.lblMsg->text(),
               QStringLiteral("バッチ作成時のXCOPYコマンドのオプションを設定します。\n"
                              "/Dは無条件に追加されます。"));
@@ -95,6 +105,37 @@ TEST_F(XOptionDialog, Composition) {
     EXPECT_EQ(dialog.lblMsg->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(dialog.txtOption->nextInFocusChain(), dialog.cmdOK);
     EXPECT_EQ(dialog.cmdOK->nextInFocusChain(), dialog.cmdCancel);
+}
+
+TEST_F(XOptionDialog, GrowsToALargerTypeKeepingOrderAndAlignment) {
+    auto px = [&](int twips) { return Twips::toPixels(twips, &dialog); };
+    QFont large(QStringLiteral("DejaVu Sans"));
+    large.setPointSize(12);
+    dialog.setFont(large);
+    const QRect label = dialog.lblMsg->geometry();
+    const QRect box = dialog.txtOption->geometry();
+    const QRect ok = dialog.cmdOK->geometry();
+    const QRect cancel = dialog.cmdCancel->geometry();
+    for (const QWidget* control : std::initializer_list<const QWidget*>{
+             dialog.lblMsg, dialog.txtOption, dialog.cmdOK, dialog.cmdCancel}) {
+        EXPECT_GE(control->height(), control->sizeHint().height());
+        EXPECT_TRUE(dialog.rect().contains(control->geometry()));
+    }
+    EXPECT_GE(label.width(), dialog.lblMsg->sizeHint().width());
+    EXPECT_GE(ok.width(), dialog.cmdOK->sizeHint().width());
+    EXPECT_GE(cancel.width(), dialog.cmdCancel->sizeHint().width());
+    EXPECT_GT(dialog.width(), px(4725)) << "the message needs more than the design width";
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "still a fixed size";
+
+    EXPECT_EQ(label.topLeft(), QPoint(px(225), px(225)));
+    EXPECT_EQ(box.left(), px(150));
+    EXPECT_GT(box.top(), label.bottom());
+    EXPECT_GT(ok.top(), box.bottom());
+    EXPECT_EQ(ok.top(), cancel.top());
+    EXPECT_LT(ok.right(), cancel.left());
+    EXPECT_EQ(cancel.right(), box.right()) << "the buttons stay right-aligned under the box";
+    EXPECT_EQ(dialog.width() - (label.x() + label.width()), px(4725) - px(4665))
+        << "the right margin stays";
 }
 
 TEST_F(XOptionDialog, OkReturnsTheEditedTextWithoutD) {

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QItemSelectionModel>
 
 #include <gtest/gtest.h>
 
@@ -103,9 +104,13 @@ TEST_F(FileListViewTest, PathIsCleaned) {
 
 TEST_F(FileListViewTest, RefreshReadsAnewAndKeepsTheSelection) {
     ASSERT_TRUE(list.setPath(tree.root()));
-    list.selectRow(2); // b.txt
-    list.selectRow(3); // c.DAT: added to the selection
+    list.selectRow(3); // c.DAT
+    list.selectRow(2); // b.txt, alone
     EXPECT_TRUE(list.isRowSelected(2));
+    EXPECT_FALSE(list.isRowSelected(3));
+    EXPECT_EQ(list.currentIndex().row(), 2);
+    list.selectionModel()->select(list.model()->index(3, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
     EXPECT_TRUE(list.isRowSelected(3));
     tree.file("0new.txt", "n");
     ASSERT_TRUE(QFile::remove(tree.path("c.DAT")));
