@@ -257,6 +257,8 @@ ConnectDriveDialog::ConnectDriveDialog(QWidget* owner, QString gioProgram)
 
     lblMsg = new QLabel(this);
     lblMsg->setWordWrap(true);
+    // gio's reason is shown as it came, never read as markup.
+    lblMsg->setTextFormat(Qt::PlainText);
 
     auto* buttons = new QDialogButtonBox(this);
     cmdOK = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);

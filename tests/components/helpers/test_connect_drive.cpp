@@ -311,18 +311,20 @@ TEST_F(FakeGio, MountedLocationAcceptsTheDialogWithTheLocationAsOneArgument) {
 
 TEST_F(FakeGio, FailureShowsGiosReasonAndKeepsTheDialogOpenWithTheLocation) {
     ScriptedDialogs dialogs;
-    ConnectDriveDialog dialog(nullptr, program(2, "gio: smb://nas/x/: Failed to mount"));
-    dialog.txtLocation->setText(QStringLiteral("smb://nas/x"));
+    ConnectDriveDialog dialog(nullptr, program(2, "gio: smb://nas/<b>x</b>/: Failed to mount"));
+    dialog.txtLocation->setText(QStringLiteral("smb://nas/<b>x</b>"));
     const auto [mounted, reason] = mount(dialog);
 
     EXPECT_FALSE(mounted);
-    EXPECT_EQ(reason, QStringLiteral("gio: smb://nas/x/: Failed to mount"));
+    EXPECT_EQ(reason, QStringLiteral("gio: smb://nas/<b>x</b>/: Failed to mount"));
+    EXPECT_EQ(dialog.lblMsg->text(), reason);
+    EXPECT_EQ(dialog.lblMsg->textFormat(), Qt::PlainText) << "shown as it came, not as markup";
     ASSERT_EQ(dialogs.calls().size(), 1);
     EXPECT_EQ(dialogs.calls()[0].message,
-              NetworkLocation::failureMessage(QStringLiteral("smb://nas/x"), reason));
+              NetworkLocation::failureMessage(QStringLiteral("smb://nas/<b>x</b>"), reason));
     EXPECT_EQ(dialogs.calls()[0].style, MessageDialogs::StyleExclamation);
     EXPECT_NE(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.txtLocation->text(), QStringLiteral("smb://nas/x"));
+    EXPECT_EQ(dialog.txtLocation->text(), QStringLiteral("smb://nas/<b>x</b>"));
     EXPECT_TRUE(dialog.txtLocation->isEnabled());
 }
 
