@@ -110,7 +110,7 @@ void expectDefaults(const Defaults& d) {
 }
 
 // Every name under a folder with its kind (and a file's size), links not followed.
-QByteArray listing(const QString& root) {
+std::string listing(const QString& root) {
     QStringList lines;
     QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
@@ -124,7 +124,7 @@ QByteArray listing(const QString& root) {
                      QString::number(info.isSymLink() ? 0 : info.size()));
     }
     lines.sort();
-    return lines.join('\n').toUtf8();
+    return lines.join('\n').toStdString();
 }
 
 // Opens a FIFO for writing once the deadline has passed, which releases a reader blocked on it.
@@ -338,7 +338,7 @@ TEST_F(SettingsStoreTest, ASettingsPathThatIsNotARegularFileReadsAsAbsentAndIsLe
         QTemporaryDir home;
         useConfig(home.path());
         row.make(iniPath());
-        const QByteArray before = listing(home.path());
+        const std::string before = listing(home.path());
 
         QElapsedTimer clock;
         clock.start();
