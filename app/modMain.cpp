@@ -160,7 +160,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != qApp || event->type() != QEvent::Quit || m_session.main == nullptr ||
+        // Every event of the program passes here; the type is the cheap test, so it comes first.
+        if (event->type() != QEvent::Quit || watched != qApp || m_session.main == nullptr ||
             m_session.main->isUnloaded())
             return false;
         m_session.main->CloseBySystem();
@@ -242,8 +243,9 @@ int Main(int argc, char** argv, StartProbes probes) {
     session.running = true;
     if (session.pending)
         activate(session, session.pendingCaption);
+    // A signal during the load: the close runs in the event loop, whose quit it then is.
     if (session.terminate)
-        session.main->CloseBySystem();
+        QMetaObject::invokeMethod(session.main, &frmZelvo::CloseBySystem, Qt::QueuedConnection);
     if (probes.reportActivation)
         printLine("ready");
 
