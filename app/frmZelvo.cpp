@@ -5,7 +5,6 @@
 #include "app/rules/CommandState.h"
 #include "app/rules/WindowSettings.h"
 #include "components/base/SettingsStore.h"
-#include "components/helpers/MessageDialogs.h"
 #include "components/helpers/RecentPairs.h"
 #include "components/helpers/UiFont.h"
 #include "components/helpers/WidgetTwips.h"
@@ -19,8 +18,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -360,10 +357,16 @@ void frmZelvo::Load() {
         layout()->activate();
     RecentreSplit();
 
-    // 11. The stored folders; a folder that cannot be set is skipped without a message.
-    trvFolder->setPath(folderPath);
-    lsvFolder->setPath(folderPath);
-    trvFind->setPath(findPath);
+    // 11. The stored folders. One that cannot be set (gone, a file, a relative path) gives way to
+    // the default folder, as on a first start, so the trees, the list and the panels never stay
+    // empty and the next unload stores a folder that opens.
+    const auto apply = [](auto* view, const QString& folder, const QString& fallback) {
+        if (!view->setPath(folder))
+            view->setPath(fallback);
+    };
+    apply(trvFolder, folderPath, S::FolderPath.fallback());
+    apply(lsvFolder, folderPath, S::FolderPath.fallback());
+    apply(trvFind, findPath, S::FindPath.fallback());
 
     // 12.
     show();
@@ -376,8 +379,13 @@ void frmZelvo::Unload() {
         return;
     m_unloaded = true;
     namespace S = WindowSettings;
-    m_settings->set(S::FolderPath, panel(QStringLiteral("Folder"))->text());
-    m_settings->set(S::FindPath, panel(QStringLiteral("Find"))->text());
+    // A panel no folder ever filled stores nothing: an empty path would open no folder next time.
+    const QString folder = panel(QStringLiteral("Folder"))->text();
+    const QString find = panel(QStringLiteral("Find"))->text();
+    if (!folder.isEmpty())
+        m_settings->set(S::FolderPath, folder);
+    if (!find.isEmpty())
+        m_settings->set(S::FindPath, find);
     m_settings->set(S::ToolBar, !clbZelvo->isHidden());
     m_settings->set(S::StatusBar, !stbZelvo->isHidden());
     // The split the user chose, not where a narrow window has clamped the bar for now.
@@ -388,48 +396,10 @@ void frmZelvo::Unload() {
     m_settings->set(S::Cdrom, mnuV[CommandRouting::ViewIndex::Cdrom]->isChecked());
     if (m_recentPairs != nullptr)
         m_recentPairs->Save();
+    // The values and the recent pairs share one file, written here once.
     m_settings->Sync();
-    if (!m_settings->isWritten()) {
-        MessageDialogs::Show(this,
-                             QStringLiteral("設定を保存できませんでした。\n%1")
-                                 .arg(QDir::toNativeSeparators(m_settings->fileName())),
-                             MessageDialogs::StyleExclamation, QLatin1String(AppInfo::ExeName));
-    }
-}
-
-bool frmZelvo::CloseRequest(CloseReason reason) {
-    if (reason != CloseReason::Frame || !isSearching())
-        return false;
-    const int answer =
-        MessageDialogs::Show(this, QStringLiteral("検索中です。検索を終了しますか？"),
-                             MessageDialogs::StyleYesNo, QLatin1String(AppInfo::ExeName));
-    if (answer == MessageDialogs::AnswerYes)
-        fndModify->setStopped(true);
-    return true;
-}
-
-void frmZelvo::closeEvent(QCloseEvent* event) {
-    const CloseReason reason = closeReasonFor(m_closeByProgram, event->spontaneous());
-    m_closeByProgram = false;
-    if (CloseRequest(reason)) {
-        event->ignore();
-        return;
-    }
-    if (m_copyRunning) {
-        // The copy and its report run below us on the stack; leaving now would unload under them.
-        m_closeAfterCopy = true;
-        event->ignore();
-        return;
-    }
-    if (isSearching()) {
-        // The walk runs inside StartSearch below us on the stack; it ends first, then closes us.
-        fndModify->setStopped(true);
-        m_closeAfterSearch = true;
-        event->ignore();
-        return;
-    }
-    Unload();
-    event->accept();
+    if (!m_settings->isWritten())
+        ReportSettingsNotSaved();
 }
 
 void frmZelvo::changeEvent(QEvent* event) {

@@ -23,9 +23,9 @@ class StatusBar;
 // The main window: the hub through which every command meets. It stacks the target pane (folder
 // tree and file list) above the search pane (search-root tree and result list), with the toolbar
 // band above and the status bar below. Its operations are spread over files by concern:
-// frmZelvo.cpp (composition, settings, close, command state), frmZelvoLayout.cpp (layout passes),
-// frmZelvoMenus.cpp (menus, toolbar dispatch, view options, refresh), frmZelvoSearch.cpp (the
-// search run) and frmZelvoUpdate.cpp (copy and batch file).
+// frmZelvo.cpp (composition, settings, command state), frmZelvoClose.cpp (the close),
+// frmZelvoLayout.cpp (layout passes), frmZelvoMenus.cpp (menus, toolbar dispatch, view options,
+// refresh), frmZelvoSearch.cpp (the search run) and frmZelvoUpdate.cpp (copy and batch file).
 class frmZelvo final : public QMainWindow {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmZelvo)
@@ -44,12 +44,20 @@ public:
 
     // Restores the settings and ends by showing the window.
     void Load();
+    // True once the unload sequence has begun.
+    bool isUnloaded() const { return m_unloaded; }
 
     // --- command state (frmZelvo.cpp) ---
     void UpdateCommandState();
     bool HasSelectedItem(const ResultList* list) const;
+
+    // --- close (frmZelvoClose.cpp) ---
     // True when the close must not go ahead.
     bool CloseRequest(CloseReason reason);
+    // A close that no person asked for (a termination signal, the session ending): it goes ahead
+    // unquestioned, closes any box left open over the window, and reports settings that could
+    // not be saved on standard error instead of in a box.
+    void CloseBySystem();
 
     // --- search (frmZelvoSearch.cpp) ---
     void StartCommand();
@@ -136,6 +144,7 @@ private:
     void createToolBar();
     void createStatusBars();
     void Unload();
+    void ReportSettingsNotSaved();
     void trvFolder_Change();
     void trvFind_Change();
     void lsvFolder_ListBegin();
@@ -150,6 +159,8 @@ private:
     QList<QAction*> m_buttons;
     QString m_XOption;
     bool m_closeByProgram = false;
+    // Kept once set: a close that waits for a search or a copy is still the system's.
+    bool m_closeBySystem = false;
     bool m_unloaded = false;
 
     // --- search state (frmZelvoSearch.cpp) ---

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -72,16 +73,25 @@ private:
     bool m_seen = false;
 };
 
-// SIGTERM and SIGINT close the main window as the program would, so the settings are stored.
+// SIGTERM and SIGINT close the main window as the system's close, so the settings are stored and
+// nobody is asked anything. A second signal, should that close still be under way, ends the
+// process at once.
 int g_signalPipe[2] = {-1, -1};
+std::atomic<int> g_signals{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void onTerminationSignal(int) {
+extern "C" void onTerminationSignal(int signal) {
+    if (g_signals.fetch_add(1) > 0) {
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+        return;
+    }
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[0], &byte, 1);
 }
 
 QSocketNotifier* watchTermination(QObject* parent) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
         return nullptr;
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
@@ -90,6 +100,112 @@ QSocketNotifier* watchTermination(QObject* parent) {
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
     return new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, parent);
+}
+
+// What the steps of Main share: the main window once it exists, and what arrived before it was up.
+struct Session {
+    QString appTitle;
+    bool reportActivation = false;
+    QPointer<frmZelvo> main;
+    bool running = false;
+    bool terminate = false;
+    bool pending = false;
+    QString pendingCaption;
+};
+
+void describeApplication() {
+    QCoreApplication::setApplicationName(QString::fromUtf8(AppInfo::ExeName));
+    QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
+                                                .arg(AppInfo::VersionMajor)
+                                                .arg(AppInfo::VersionMinor)
+                                                .arg(AppInfo::VersionRevision));
+    QGuiApplication::setDesktopFileName(QStringLiteral("zelvo"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/zelvo.png")));
+    installJapaneseTranslations();
+}
+
+void activate(const Session& session, const QString& caption) {
+    // A minimized window carries the latest status message as its caption, so the title it has
+    // when shown counts as well.
+    if (session.main == nullptr ||
+        (caption != session.main->windowTitle() && caption != session.appTitle))
+        return;
+    bringToFront(session.main);
+    if (session.reportActivation)
+        printLine("activated: " + caption.toUtf8());
+}
+
+// Later starts hand their caption over; one that comes while the window loads waits for it.
+void listenForLaterStarts(SingleInstance* instance, Session& session) {
+    QObject::connect(instance, &SingleInstance::activateRequested, qApp,
+                     [&session](const QString& caption) {
+                         if (session.running) {
+                             activate(session, caption);
+                         } else {
+                             session.pendingCaption = caption;
+                             session.pending = true;
+                         }
+                     });
+}
+
+// A quit that does not come from the main window's own close (the session manager ending the
+// session) closes it as the system's close first, and waits while that close waits.
+class QuitFilter final : public QObject {
+public:
+    explicit QuitFilter(Session& session)
+        : QObject(qApp)
+        , m_session(session) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Every event of the program passes here; the type is the cheap test, so it comes first.
+        if (event->type() != QEvent::Quit || watched != qApp || m_session.main == nullptr ||
+            m_session.main->isUnloaded())
+            return false;
+        m_session.main->CloseBySystem();
+        return m_session.main != nullptr && m_session.main->isVisible();
+    }
+
+private:
+    Session& m_session;
+};
+
+void closeOnTermination(Session& session) {
+    new QuitFilter(session);
+    QSocketNotifier* notifier = watchTermination(qApp);
+    if (notifier == nullptr)
+        return;
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [&session] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[1], &byte, 1);
+        if (session.running && session.main != nullptr)
+            session.main->CloseBySystem();
+        else
+            session.terminate = true;
+    });
+}
+
+// Steps 2 to 6: the title window while the main window loads, then the main window in front.
+frmZelvo* openMainWindow(const Session& session, StartProbes probes) {
+    auto* title = new frmTitle;
+    title->Load();
+    title->paintNow();
+
+    auto* main = new frmZelvo;
+    main->setAttribute(Qt::WA_DeleteOnClose);
+    if (probes.exitAfterPaint)
+        new PaintProbe(main);
+    main->Load();
+
+    main->setWindowTitle(session.appTitle);
+    main->show();
+    main->raise();
+    main->activateWindow();
+    title->close();
+    delete title;
+    return main;
 }
 
 } // namespace
@@ -108,88 +224,33 @@ int Main(int argc, char** argv, StartProbes probes) {
     }
 
     QApplication app(argc, argv);
-    const QString appTitle = QString::fromUtf8(AppInfo::AppTitle);
-    QCoreApplication::setApplicationName(QString::fromUtf8(AppInfo::ExeName));
-    QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
-                                                .arg(AppInfo::VersionMajor)
-                                                .arg(AppInfo::VersionMinor)
-                                                .arg(AppInfo::VersionRevision));
-    QGuiApplication::setDesktopFileName(QStringLiteral("zelvo"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/zelvo.png")));
-    installJapaneseTranslations();
-    const bool reportActivation = probes.reportActivation;
+    describeApplication();
+    Session session;
+    session.appTitle = QString::fromUtf8(AppInfo::AppTitle);
+    session.reportActivation = probes.reportActivation;
 
     // 1. A copy is running: bring it to the front and end.
     auto* instance = new SingleInstance(QString::fromUtf8(AppInfo::ExeName), &app);
     if (!instance->tryBecomeFirst()) {
-        ShellTools::ActivateWindow(appTitle);
+        ShellTools::ActivateWindow(session.appTitle);
         return 0;
     }
+    listenForLaterStarts(instance, session);
+    closeOnTermination(session);
 
-    QPointer<frmZelvo> main;
-    bool running = false;
-    bool terminate = false;
-    QString pendingCaption;
-    bool pending = false;
-    const auto activate = [&](const QString& caption) {
-        // A minimized window carries the latest status message as its caption, so the title it
-        // has when shown counts as well.
-        if (main == nullptr || (caption != main->windowTitle() && caption != appTitle))
-            return;
-        bringToFront(main);
-        if (reportActivation)
-            printLine("activated: " + caption.toUtf8());
-    };
-    QObject::connect(instance, &SingleInstance::activateRequested, &app,
-                     [&](const QString& caption) {
-                         if (running) {
-                             activate(caption);
-                         } else {
-                             pendingCaption = caption;
-                             pending = true;
-                         }
-                     });
-    if (QSocketNotifier* notifier = watchTermination(&app)) {
-        QObject::connect(notifier, &QSocketNotifier::activated, &app, [&] {
-            char byte = 0;
-            [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[1], &byte, 1);
-            if (running && main != nullptr)
-                main->close();
-            else
-                terminate = true;
-        });
-    }
-
-    // 2.
-    auto* title = new frmTitle;
-    title->Load();
-    title->paintNow();
-
-    // 3.
-    main = new frmZelvo;
-    main->setAttribute(Qt::WA_DeleteOnClose);
-    if (probes.exitAfterPaint)
-        new PaintProbe(main);
-    main->Load();
-
-    // 4. to 6.
-    main->setWindowTitle(appTitle);
-    main->show();
-    main->raise();
-    main->activateWindow();
-    title->close();
-    delete title;
-
-    running = true;
-    if (pending)
-        activate(pendingCaption);
-    if (terminate)
-        main->close();
-    if (reportActivation)
+    // 2. to 6.
+    session.main = openMainWindow(session, probes);
+    session.running = true;
+    if (session.pending)
+        activate(session, session.pendingCaption);
+    // A signal during the load: the close runs in the event loop, whose quit it then is.
+    if (session.terminate)
+        QMetaObject::invokeMethod(session.main, &frmZelvo::CloseBySystem, Qt::QueuedConnection);
+    if (probes.reportActivation)
         printLine("ready");
 
     // The paint may have been reported in an event loop of the load sequence, before this one.
     const int code = g_paintReported ? 0 : QApplication::exec();
-    delete main.data();
+    delete session.main.data();
     return code;
 }

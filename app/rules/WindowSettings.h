@@ -9,7 +9,8 @@
 // sequence writes them: each key with its type and default, written here alone.
 namespace WindowSettings {
 
-// The default folder of both trees: the home folder (the system drive's root elsewhere).
+// The default folder of both trees, also where a stored folder that cannot be opened leads: the
+// home folder (the system drive's root elsewhere).
 inline QString defaultFolder() {
     return QDir::homePath();
 }
@@ -18,8 +19,9 @@ inline constexpr Setting<QString> FolderPath{"FolderPath", &defaultFolder};
 inline constexpr Setting<QString> FindPath{"FindPath", &defaultFolder};
 inline constexpr Setting<bool> ToolBar{"ToolBar", [] { return true; }};
 inline constexpr Setting<bool> StatusBar{"StatusBar", [] { return true; }};
-inline constexpr Setting<float> HPos1{"HPos1", [] { return 3000.0f; }};
-inline constexpr Setting<float> HPos2{"HPos2", [] { return 3000.0f; }};
+// A split bar's left edge in twips; a stored edge outside 0 to 1,000,000 is no split anyone chose.
+inline constexpr Setting<float> HPos1{"HPos1", [] { return 3000.0f; }, 0, 1'000'000};
+inline constexpr Setting<float> HPos2{"HPos2", [] { return 3000.0f; }, 0, 1'000'000};
 // An empty text, not an absent one.
 inline constexpr Setting<QString> XOption{"XOption", [] { return QString(""); }};
 inline constexpr Setting<bool> Removable{"Removable", [] { return true; }};

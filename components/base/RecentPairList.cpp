@@ -1,6 +1,6 @@
 #include "components/base/RecentPairList.h"
 
-#include <QSettings>
+#include "components/base/SettingsFile.h"
 
 namespace {
 
@@ -20,34 +20,37 @@ std::optional<RecentPairList::FolderPair> RecentPairList::split(const QString& e
     return FolderPair{entry.left(at), entry.mid(at + 1)};
 }
 
+bool RecentPairList::isPair(const QString& entry) {
+    const std::optional<FolderPair> pair = split(entry);
+    return pair && !pair->target.isEmpty() && !pair->root.isEmpty();
+}
+
 void RecentPairList::load(const QString& appName) {
     m_entries.clear();
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, appName, appName);
-    settings.beginGroup(kGroup);
-    // Keys 1 to 5, newest first. Whatever else the group holds, or a value that is not a text,
-    // is passed over, so a damaged list still gives what is sound in it.
+    const auto file = SettingsFile::open(SettingsFile::pathFor(appName, true));
+    // Keys 1 to 5, newest first. Whatever else the group holds, or a value that is not a pair of
+    // folders, is passed over, so a damaged list still gives what is sound in it.
     for (int slot = 1; slot <= SlotCount; ++slot) {
-        const QVariant value = settings.value(QString::number(slot));
+        const QVariant value = file->value(kGroup + u'/' + QString::number(slot));
         if (value.metaType().id() != QMetaType::QString)
             continue;
         const QString entry = value.toString();
-        if (!entry.isEmpty() && !m_entries.contains(entry))
+        if (isPair(entry) && !m_entries.contains(entry))
             m_entries.append(entry);
     }
 }
 
 void RecentPairList::save(const QString& appName) const {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, appName, appName);
-    settings.remove(kGroup);
-    settings.beginGroup(kGroup);
+    // Into the file the settings share: while the settings store holds it, its Sync writes both
+    // at once; otherwise the file is written as this function lets go of it.
+    const auto file = SettingsFile::open(SettingsFile::pathFor(appName, true));
+    file->remove(kGroup);
     for (qsizetype i = 0; i < m_entries.size(); ++i)
-        settings.setValue(QString::number(i + 1), m_entries.at(i));
-    settings.endGroup();
-    settings.sync();
+        file->setValue(kGroup + u'/' + QString::number(i + 1), m_entries.at(i));
 }
 
 void RecentPairList::add(const QString& entry) {
-    if (entry.isEmpty())
+    if (!isPair(entry))
         return;
     m_entries.removeAll(entry);
     m_entries.prepend(entry);

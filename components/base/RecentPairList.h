@@ -26,6 +26,8 @@ public:
     // search root, also when a folder name holds a "→" itself. Nothing for an entry without any
     // "→" (an empty slot).
     static std::optional<FolderPair> split(const QString& entry);
+    // True for an entry that names two folders, neither of them empty.
+    static bool isPair(const QString& entry);
 
     // Reads the stored entries of the application's settings file; what is not a sound entry is
     // passed over.
@@ -33,6 +35,7 @@ public:
     // Writes the entries back, in place of the stored ones.
     void save(const QString& appName) const;
 
+    // Records a pair at the top; anything that is not a pair of folders is not recorded.
     void add(const QString& entry);
     const QStringList& entries() const { return m_entries; }
 

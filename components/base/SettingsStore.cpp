@@ -1,30 +1,9 @@
 #include "components/base/SettingsStore.h"
 
-#include <QSettings>
+#include "components/base/SettingsFile.h"
 
 #include <cmath>
 #include <limits>
-
-namespace {
-
-// Scalars that a text may have been stored as during this run; read from disk they are texts.
-bool isScalar(const QVariant& value) {
-    switch (value.metaType().id()) {
-    case QMetaType::QString:
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
 
 SettingsStore::SettingsStore() = default;
 
@@ -36,39 +15,41 @@ void SettingsStore::SetOwner(QObject* owner) {
 
 void SettingsStore::SetAppName(const QString& name) {
     m_appName = name;
-    m_settings.reset();
+    m_file.reset();
 }
 
 void SettingsStore::SetFlag1(bool on) {
     m_flag1 = on;
+    if (m_file)
+        m_file->setWriteThrough(on);
 }
 
 void SettingsStore::SetFlag2(bool on) {
     m_flag2 = on;
-    m_settings.reset();
+    m_file.reset();
 }
 
-QSettings& SettingsStore::settings() const {
+SettingsFile& SettingsStore::file() const {
     // Opened on first use, so the name and flags set before any value all take effect.
-    if (!m_settings) {
-        const QSettings::Scope scope = m_flag2 ? QSettings::UserScope : QSettings::SystemScope;
-        m_settings = std::make_unique<QSettings>(QSettings::IniFormat, scope, m_appName, m_appName);
+    if (!m_file) {
+        m_file = SettingsFile::open(SettingsFile::pathFor(m_appName, m_flag2));
+        m_file->setWriteThrough(m_flag1);
     }
-    return *m_settings;
+    return *m_file;
 }
 
 QString SettingsStore::GetText(const QString& key, const QString& fallback) const {
-    const QVariant value = settings().value(key);
-    if (!value.isValid() || !isScalar(value))
+    const QVariant value = file().value(key);
+    if (!value.isValid() || !SettingsFile::isScalar(value))
         return fallback;
     return value.toString();
 }
 
 bool SettingsStore::GetBoolean(const QString& key, bool fallback) const {
-    const QVariant value = settings().value(key);
+    const QVariant value = file().value(key);
     if (value.metaType().id() == QMetaType::Bool)
         return value.toBool();
-    if (!value.isValid() || !isScalar(value))
+    if (!value.isValid() || !SettingsFile::isScalar(value))
         return fallback;
     const QString text = value.toString().trimmed();
     if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || text == QLatin1String("1"))
@@ -80,8 +61,9 @@ bool SettingsStore::GetBoolean(const QString& key, bool fallback) const {
 }
 
 float SettingsStore::GetSingle(const QString& key, float fallback) const {
-    const QVariant value = settings().value(key);
-    if (!value.isValid() || !isScalar(value) || value.metaType().id() == QMetaType::Bool)
+    const QVariant value = file().value(key);
+    if (!value.isValid() || !SettingsFile::isScalar(value) ||
+        value.metaType().id() == QMetaType::Bool)
         return fallback;
     bool ok = false;
     // QString::toDouble reads the C locale's form, the one QSettings writes.
@@ -94,21 +76,17 @@ float SettingsStore::GetSingle(const QString& key, float fallback) const {
 }
 
 void SettingsStore::SetValue(const QString& key, const QVariant& value) {
-    settings().setValue(key, value);
-    if (m_flag1)
-        settings().sync();
+    file().setValue(key, value);
 }
 
 void SettingsStore::Sync() {
-    settings().sync();
+    file().write();
 }
 
 bool SettingsStore::isWritten() const {
-    // A damaged file read as defaults (FormatError) is rewritten soundly; only a failed write
-    // counts.
-    return settings().status() != QSettings::AccessError;
+    return file().isWritten();
 }
 
 QString SettingsStore::fileName() const {
-    return settings().fileName();
+    return file().fileName();
 }

@@ -7,13 +7,14 @@
 
 #include <memory>
 
-class QSettings;
 class QObject;
+class SettingsFile;
 
 // The values kept between runs, in an INI file named after the application
 // ($XDG_CONFIG_HOME/<name>/<name>.ini), each key under its own name in the general section.
 // A stored value that is missing or cannot be converted to the type asked for reads as the
-// fallback, so a damaged file never stops the program.
+// fallback, and so does a settings file that is not a regular file, so a damaged file never
+// stops the program; the file is written back with the sound values alone.
 class SettingsStore final {
     Q_DISABLE_COPY_MOVE(SettingsStore)
 
@@ -23,8 +24,10 @@ public:
 
     void SetOwner(QObject* owner);
     void SetAppName(const QString& name);
-    // Flag1: every SetValue is written to disk at once. Flag2: the file is the user's own
-    // ($XDG_CONFIG_HOME); cleared, it is the system-wide one (/etc/xdg). Both are always set true.
+    // Flag1: values set reach the disk without a Sync of their own, at the next turn of the event
+    // loop, so a run of them (the unload's) is written once; a Sync writes them at once. Flag2:
+    // the file is the user's own ($XDG_CONFIG_HOME); cleared, it is the system-wide one
+    // (/etc/xdg). Both are always set true.
     void SetFlag1(bool on);
     void SetFlag2(bool on);
 
@@ -34,7 +37,8 @@ public:
 
     void SetValue(const QString& key, const QVariant& value);
 
-    // The typed forms, by a setting's table entry.
+    // The typed forms, by a setting's table entry; a number outside the entry's range reads as
+    // its fallback.
     QString get(const Setting<QString>& setting) const {
         return GetText(setting.name(), setting.fallback());
     }
@@ -42,23 +46,25 @@ public:
         return GetBoolean(setting.name(), setting.fallback());
     }
     float get(const Setting<float>& setting) const {
-        return GetSingle(setting.name(), setting.fallback());
+        const float value = GetSingle(setting.name(), setting.fallback());
+        return setting.admits(value) ? value : setting.fallback();
     }
     template <typename T> void set(const Setting<T>& setting, const T& value) {
         SetValue(setting.name(), QVariant::fromValue(value));
     }
     // Writes pending values to disk.
     void Sync();
-    // False once writing the file failed (unwritable folder, full disk).
+    // False when the last write failed (unwritable folder, full disk, a settings path that is
+    // not a regular file).
     bool isWritten() const;
     QString fileName() const;
 
 private:
-    QSettings& settings() const;
+    SettingsFile& file() const;
 
     QObject* m_owner = nullptr;
     QString m_appName;
     bool m_flag1 = false;
     bool m_flag2 = false;
-    mutable std::unique_ptr<QSettings> m_settings;
+    mutable std::shared_ptr<SettingsFile> m_file;
 };

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,31 +21,29 @@ constexpr int kRequestTimeoutMs = 5000;
 // Room for "/<name>.socket" inside the 108 bytes of a local socket address.
 constexpr qsizetype kMaxDirLength = 80;
 
-bool isOwnPrivateDir(const QByteArray& path) {
+// A folder nobody else can enter or change: a real folder (not a link), this user's, and with no
+// permission bits for the group or others. The user's runtime folder must be one as it stands.
+bool isPrivateDir(const QByteArray& path) {
     struct stat info {};
     return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_uid == ::getuid();
+           info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
 }
 
 // The folder for the lock and the socket: the user's runtime folder, or one of the user's own
 // under /tmp. Either way only this user can reach it, so the lock and the socket are per user.
 QString runtimeDir() {
     const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
-    if (!xdg.isEmpty() && xdg.startsWith('/') && xdg.size() <= kMaxDirLength &&
-        isOwnPrivateDir(xdg))
+    if (!xdg.isEmpty() && xdg.startsWith('/') && xdg.size() <= kMaxDirLength && isPrivateDir(xdg))
         return QDir::cleanPath(QString::fromLocal8Bit(xdg));
 
-    const QByteArray tmp = "/tmp/zelvo-" + QByteArray::number(::getuid());
-    ::mkdir(tmp.constData(), 0700);
-    if (isOwnPrivateDir(tmp)) {
-        ::chmod(tmp.constData(), 0700);
-        return QString::fromLocal8Bit(tmp);
-    }
+    const QString tmp = QStringLiteral("/tmp/zelvo-%1").arg(::getuid());
+    if (SingleInstance::makePrivateFolder(tmp))
+        return tmp;
     // Someone else took that name in /tmp: keep to the home folder.
     const QString home = QDir::homePath() + QStringLiteral("/.cache/zelvo-run");
-    QDir().mkpath(home);
-    QFile::setPermissions(home,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QDir().mkpath(QDir::homePath() + QStringLiteral("/.cache"));
+    if (!SingleInstance::makePrivateFolder(home))
+        qWarning("Zelvo: %s is not a folder of this user's alone.", qPrintable(home));
     return home;
 }
 
@@ -58,6 +57,22 @@ SingleInstance::~SingleInstance() {
     if (m_server != nullptr)
         m_server->close();
     m_lock.reset();
+}
+
+bool SingleInstance::makePrivateFolder(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    ::mkdir(name.constData(), 0700);
+    // Checked and closed to others on the folder itself, so no link or swapped-in folder can
+    // stand in for it between the two.
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool own = ::fstat(fd, &info) == 0 && info.st_uid == ::getuid();
+    if (own && (info.st_mode & 077) != 0)
+        own = ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    return own;
 }
 
 QString SingleInstance::lockPath(const QString& name) {

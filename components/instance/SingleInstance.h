@@ -24,10 +24,14 @@ public:
     bool tryBecomeFirst();
     bool isListening() const;
 
-    // The lock and socket names, per user: in $XDG_RUNTIME_DIR when it is the user's own folder,
-    // else in /tmp/zelvo-<uid>.
+    // The lock and socket names, per user: in $XDG_RUNTIME_DIR when it is the user's own folder
+    // closed to everyone else (no group or other permission bits), else in /tmp/zelvo-<uid>.
     static QString lockPath(const QString& name);
     static QString serverName(const QString& name);
+    // Makes `path` a folder of this user's alone: creates it (0700), or takes the group's and
+    // others' permissions off an existing folder of the user's. False for a link, something that
+    // is not a folder, or a folder of somebody else's.
+    static bool makePrivateFolder(const QString& path);
 
 signals:
     // A later start asked for the window with this caption.

@@ -3,6 +3,7 @@
 #include "AppInfo.h"
 #include "app/frmZelvo.h"
 #include "app/rules/CommandState.h"
+#include "components/helpers/RecentPairs.h"
 #include "components/helpers/WidgetTwips.h"
 #include "components/views/DirTreeView.h"
 #include "components/views/FileListView.h"
@@ -17,18 +18,25 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -156,7 +164,7 @@ TEST_F(MainWindowTest, DamagedSettingsReadAsDefaults) {
     EXPECT_EQ(storedSettings().value("ToolBar").toString(), "true");
 }
 
-TEST_F(MainWindowTest, SettingsThatCannotBeWrittenAreReported) {
+TEST_F(MainWindowTest, SettingsThatCannotBeWrittenAreReportedInABoxToAPersonOnly) {
     {
         ScriptedDialogs dialogs;
         open();
@@ -166,32 +174,136 @@ TEST_F(MainWindowTest, SettingsThatCannotBeWrittenAreReported) {
     // A folder standing where the settings file belongs makes every write fail.
     QFile::remove(iniPath());
     ASSERT_TRUE(QDir().mkpath(iniPath()));
-    ScriptedDialogs dialogs;
-    open();
-    closeByProgram();
+    {
+        ScriptedDialogs dialogs;
+        open();
+        closeByProgram();
+        ASSERT_EQ(dialogs.calls().size(), 1);
+        EXPECT_TRUE(dialogs.calls()[0].message.startsWith("設定を保存できませんでした。"));
+        EXPECT_EQ(dialogs.calls()[0].style, 48);
+    }
+    {
+        // The system's close asks nobody: the failure goes to standard error instead.
+        ScriptedDialogs dialogs;
+        open().CloseBySystem();
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_TRUE(dialogs.calls().isEmpty());
+    }
     QDir(iniPath()).removeRecursively();
-    ASSERT_EQ(dialogs.calls().size(), 1);
-    EXPECT_TRUE(dialogs.calls()[0].message.startsWith("設定を保存できませんでした。"));
-    EXPECT_EQ(dialogs.calls()[0].style, 48);
 }
 
-TEST_F(MainWindowTest, AFolderThatCannotBeSetIsSkippedAndStoredAsThePanelShowsIt) {
-    {
-        QSettings s = storedSettings();
-        s.setValue("FolderPath", "/no/such/folder/anywhere");
-        s.setValue("FindPath", "");
-    }
+// A person closed the window, the settings box is up and nobody answers it: the system's close
+// that follows closes the box and the window.
+TEST_F(MainWindowTest, TheSystemsCloseEndsABoxNobodyAnswers) {
+    ASSERT_TRUE(QDir().mkpath(iniPath()));
     frmZelvo& w = open();
-    EXPECT_EQ(text("Folder"), "");
-    EXPECT_EQ(text("Find"), "");
-    EXPECT_TRUE(w.isVisible());
+    bool boxSeen = false;
+    QTimer::singleShot(50, &w, [&] {
+        boxSeen = QApplication::activeModalWidget() != nullptr;
+        w.CloseBySystem();
+    });
+    // Should the box stay, this ends it, so that the test fails instead of waiting for ever.
+    QTimer::singleShot(10000, &w, [] {
+        if (QWidget* box = QApplication::activeModalWidget())
+            box->close();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    w.Exit();
+    EXPECT_TRUE(boxSeen) << "no box was open to close";
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_FALSE(w.isVisible());
+    QDir(iniPath()).removeRecursively();
+}
+
+// A stored folder that cannot be opened gives way to the home folder, in the trees, the list and
+// the panels; Start records a whole pair and the unload stores folders that open.
+TEST_F(MainWindowTest, AStoredFolderThatCannotBeOpenedFallsBackToTheHomeFolder) {
+    TempTree tree;
+    const QString home = QDir::homePath();
+    const QString arrow(QChar(0x2192));
+    struct Row {
+        const char* name;
+        QString stored;
+    };
+    const Row rows[] = {
+        {"a vanished folder", tree.path("gone/away")},
+        {"a file", tree.file("plain.txt")},
+        {"a relative path", "relative/folder"},
+        {"an empty path", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WindowTestSupport::storeFolders(row.stored, row.stored);
+        frmZelvo& w = open();
+        EXPECT_EQ(w.trvFolder->path(), home);
+        EXPECT_EQ(w.lsvFolder->path(), home);
+        EXPECT_EQ(w.trvFind->path(), home);
+        EXPECT_EQ(text("Folder"), home);
+        EXPECT_EQ(text("Find"), home);
+        w.StartCommand();
+        EXPECT_EQ(w.recentPairs()->entries().value(0), home + arrow + home);
+        closeByProgram();
+
+        QSettings s = storedSettings();
+        EXPECT_EQ(s.value("FolderPath").toString(), home);
+        EXPECT_EQ(s.value("FindPath").toString(), home);
+        EXPECT_EQ(s.value("RecentPairs/1").toString(), home + arrow + home);
+        QFile::remove(iniPath());
+    }
+}
+
+TEST_F(MainWindowTest, ASplitOutOfRangeReadsAsItsDefaultAndIsStoredSound) {
+    for (const char* stored : {"1e23", "-1e23", "inf", "nan", "-5", "1000001"}) {
+        SCOPED_TRACE(stored);
+        QFile::remove(iniPath());
+        {
+            QSettings s = storedSettings();
+            s.setValue("HPos1", QString::fromLatin1(stored));
+            s.setValue("HPos2", QString::fromLatin1(stored));
+        }
+        frmZelvo& w = open();
+        EXPECT_EQ(w.picHS1->x(), Twips::toPixels(3000, &w));
+        EXPECT_EQ(w.picHS2->x(), Twips::toPixels(3000, &w));
+        closeByProgram();
+        QSettings s = storedSettings();
+        EXPECT_FLOAT_EQ(s.value("HPos1").toFloat(), 3000);
+        EXPECT_FLOAT_EQ(s.value("HPos2").toFloat(), 3000);
+    }
+}
+
+// The nine settings and the recent pairs reach the disk in one write at unload, counted by the
+// file system's own notifications on the settings folder.
+TEST_F(MainWindowTest, TheUnloadWritesTheSettingsFileOnce) {
+    TempTree tree;
+    WindowTestSupport::storeFolders(tree.dir("target"), tree.dir("root"));
+    frmZelvo& w = open();
+    w.setXOption("/H");
+    w.StartCommand();
+
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(QFileInfo(iniPath()).path()).constData(),
+                                  IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE),
+              0);
     closeByProgram();
 
-    // The panels, not the trees, are what is stored.
+    int writes = 0;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0 && QByteArray(event->name) == "Zelvo.ini")
+                ++writes;
+            at += ssize_t(sizeof(inotify_event)) + event->len;
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(writes, 1);
     QSettings s = storedSettings();
-    EXPECT_EQ(s.value("FolderPath").toString(), "");
-    EXPECT_TRUE(s.contains("FolderPath"));
-    EXPECT_EQ(s.value("FindPath").toString(), "");
+    EXPECT_EQ(s.value("XOption").toString(), "/H") << "the one write holds what the unload stored";
+    EXPECT_EQ(s.value("RecentPairs/1").toString(),
+              tree.path("target") + QChar(0x2192) + tree.path("root"));
 }
 
 TEST_F(MainWindowTest, PanelsAndTargetListFollowTheTrees) {

@@ -1,14 +1,23 @@
-// The real executable as processes of its own: a second start hands over to the first and ends.
+// The real executable as processes of its own: a second start hands over to the first and ends,
+// and a termination signal ends a copy at once, whatever stands where its settings belong.
 #include "AppInfo.h"
 #include "components/instance/SingleInstance.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,13 +35,18 @@ public:
 
     QString runtimeDir() const { return m_home.path() + "/run"; }
 
+    // The offscreen platform's notes (it has no raise()) are warnings of Qt's default category,
+    // not lines of the program's own; this keeps them off standard error.
+    void hidePlatformNotes() { m_platformNotes = false; }
+
     QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", m_home.path());
         env.insert("XDG_CONFIG_HOME", m_home.path() + "/.config");
         env.insert("XDG_RUNTIME_DIR", runtimeDir());
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("QT_LOGGING_RULES", "qt.qpa.*=false");
+        env.insert("QT_LOGGING_RULES",
+                   m_platformNotes ? "qt.qpa.*=false" : "qt.qpa.*=false;default.warning=false");
         env.insert("ZELVO_TEST_REPORT_ACTIVATION", "1");
         env.remove("ZELVO_EXIT_AFTER_PAINT");
         return env;
@@ -42,10 +56,16 @@ public:
     QString lockPath() const { return inSession(&SingleInstance::lockPath); }
     QString serverName() const { return inSession(&SingleInstance::serverName); }
 
-    std::unique_ptr<QProcess> start() const {
+    QString configDir() const { return m_home.path() + "/.config"; }
+
+    // `wrapper` runs the program, as in "setpriv <options> -- program".
+    std::unique_ptr<QProcess> start(const QStringList& wrapper = {}) const {
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(environment());
-        process->start(ZELVO_EXECUTABLE, {});
+        if (wrapper.isEmpty())
+            process->start(ZELVO_EXECUTABLE, {});
+        else
+            process->start(wrapper.first(), wrapper.mid(1) + QStringList{ZELVO_EXECUTABLE});
         return process;
     }
 
@@ -59,6 +79,7 @@ private:
     }
 
     QTemporaryDir m_home;
+    bool m_platformNotes = true;
 };
 
 // Reads the process's standard output until a line equal to `line` came, or the time is up.
@@ -83,6 +104,24 @@ void stopCleanly(QProcess& process) {
 }
 
 const QByteArray kActivated = "activated: " + QByteArray(AppInfo::AppTitle);
+
+// Every name under a folder with its kind and mode (and a file's size), links not followed.
+std::string listing(const QString& root) {
+    QStringList lines;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat info {};
+        ::lstat(QFile::encodeName(path).constData(), &info);
+        lines.append(QStringLiteral("%1 %2 %3")
+                         .arg(path)
+                         .arg(info.st_mode, 0, 8)
+                         .arg(S_ISREG(info.st_mode) ? info.st_size : 0));
+    }
+    lines.sort();
+    return lines.join('\n').toStdString();
+}
 
 } // namespace
 
@@ -155,4 +194,108 @@ TEST(SingleInstanceProcess, WithoutADisplayItSaysSoInOneLine) {
     const QByteArray err = process.readAllStandardError();
     EXPECT_EQ(err, "Zelvo needs a graphical display: set DISPLAY or WAYLAND_DISPLAY.\n");
     EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+}
+
+// A termination signal is a close nobody asked for: whatever stands where the settings belong,
+// the start does not wait on it, the signal ends the copy at once with 0, a settings file that
+// cannot be written is one line on standard error, and what stood there is left as it was.
+TEST(SingleInstanceProcess, ASignalEndsTheProgramAtOnceWhateverStandsWhereTheSettingsBelong) {
+    // Root reads every file; without these two capabilities a file of mode 000 is unreadable.
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    const QStringList withoutOverride = {setpriv, "--inh-caps=-dac_override,-dac_read_search",
+                                         "--bounding-set=-dac_override,-dac_read_search", "--"};
+    struct Row {
+        const char* name;
+        std::function<void(const QString& config)> make;
+        bool saved;
+        bool unreadable = false;
+    };
+    const Row rows[] = {
+        {"a folder in place of Zelvo.ini",
+         [](const QString& config) { QDir().mkpath(config + "/Zelvo/Zelvo.ini"); }, false},
+        {"an unreadable Zelvo.ini",
+         [](const QString& config) {
+             QDir().mkpath(config + "/Zelvo");
+             QFile file(config + "/Zelvo/Zelvo.ini");
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("[General]\nToolBar=false\n");
+             file.setPermissions({});
+         },
+         false, true},
+        {"a plain file in place of the Zelvo folder",
+         [](const QString& config) {
+             QFile file(config + "/Zelvo");
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         },
+         false},
+        {"a FIFO in place of Zelvo.ini",
+         [](const QString& config) {
+             QDir().mkpath(config + "/Zelvo");
+             ASSERT_EQ(::mkfifo(QFile::encodeName(config + "/Zelvo/Zelvo.ini").constData(), 0600),
+                       0);
+         },
+         false},
+        // The organisation's file beside the folder is not read at all.
+        {"a FIFO in place of the shared Zelvo.ini beside the folder",
+         [](const QString& config) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(config + "/Zelvo.ini").constData(), 0600), 0);
+         },
+         true},
+    };
+    // Each row on its own: a failed assertion ends its row only.
+    const auto endBySignal = [&](const Row& row) {
+        if (row.unreadable && ::getuid() == 0 && setpriv.isEmpty()) {
+            ADD_FAILURE() << "running as root, an unreadable file needs setpriv (util-linux)";
+            return;
+        }
+        Session session;
+        session.hidePlatformNotes();
+        row.make(session.configDir());
+        const std::string before = listing(session.configDir());
+
+        auto program =
+            session.start(row.unreadable && ::getuid() == 0 ? withoutOverride : QStringList());
+        QByteArray out;
+        const bool ready = waitForLine(*program, "ready", out, 10000);
+        if (!ready) {
+            program->kill();
+            program->waitForFinished(5000);
+        }
+        ASSERT_TRUE(ready) << "the start waited: " << program->readAllStandardError().constData();
+        QElapsedTimer clock;
+        clock.start();
+        program->terminate();
+        const bool ended = program->waitForFinished(2000);
+        if (!ended) {
+            program->kill();
+            program->waitForFinished(5000);
+        }
+        ASSERT_TRUE(ended) << "still running 2 s after SIGTERM";
+        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program->exitCode(), 0);
+
+        const QList<QByteArray> lines = program->readAllStandardError().split('\n');
+        QList<QByteArray> said;
+        for (const QByteArray& line : lines) {
+            if (!line.isEmpty())
+                said.append(line);
+        }
+        if (row.saved) {
+            EXPECT_TRUE(said.isEmpty()) << said.join('\n').constData();
+            EXPECT_TRUE(QFileInfo(session.configDir() + "/Zelvo/Zelvo.ini").isFile());
+            struct stat info {};
+            ::lstat(QFile::encodeName(session.configDir() + "/Zelvo.ini").constData(), &info);
+            EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the FIFO beside the folder was replaced";
+        } else {
+            ASSERT_EQ(said.size(), 1) << said.join('\n').constData();
+            EXPECT_EQ(said[0], "Zelvo: cannot save the settings to " +
+                                   QFile::encodeName(session.configDir() + "/Zelvo/Zelvo.ini"));
+            EXPECT_EQ(listing(session.configDir()), before) << "what stood there was changed";
+        }
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        endBySignal(row);
+    }
 }

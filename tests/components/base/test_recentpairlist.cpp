@@ -35,4 +35,17 @@ TEST(RecentPairList, AJoinedPairSplitsBackIntoItsFolders) {
               (FolderPair{"/work", "/backup 2"}));
 }
 
+TEST(RecentPairList, OnlyAPairOfTwoFoldersIsRecorded) {
+    const QString arrow(QChar(0x2192));
+    RecentPairList list;
+    for (const QString& entry :
+         {QString(), arrow, "/work" + arrow, arrow + "/backup", QString("/work/backup")}) {
+        list.add(entry);
+        EXPECT_FALSE(RecentPairList::isPair(entry)) << entry.toStdString();
+    }
+    EXPECT_TRUE(list.entries().isEmpty());
+    list.add("/work" + arrow + "/backup");
+    EXPECT_EQ(list.entries(), QStringList{"/work" + arrow + "/backup"});
+}
+
 } // namespace

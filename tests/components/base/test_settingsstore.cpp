@@ -1,26 +1,44 @@
 #include "components/base/SettingsStore.h"
 
+#include "components/base/SettingsFile.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <QDirIterator>
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const QString kApp = QStringLiteral("Zelvo");
 
-// Each test gets its own configuration folder, so no two share a settings file.
+// Each test gets its own configuration folder (a HOME of its own, which the test mode of
+// QStandardPaths turns into the configuration folder), so no two share a settings file.
 class SettingsStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override { useConfig(m_config.path()); }
-
-    static void useConfig(const QString& dir) {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir);
+    void SetUp() override {
+        m_savedHome = qgetenv("HOME");
+        useConfig(m_config.path());
     }
+    void TearDown() override { qputenv("HOME", m_savedHome); }
+
+    static void useConfig(const QString& home) { qputenv("HOME", QFile::encodeName(home)); }
 
     static std::unique_ptr<SettingsStore> openStore() {
         auto store = std::make_unique<SettingsStore>();
@@ -31,16 +49,27 @@ protected:
         return store;
     }
 
-    QString iniPath() const { return m_config.path() + "/Zelvo/Zelvo.ini"; }
+    // The settings file of the configuration folder in use.
+    static QString iniPath() { return SettingsFile::pathFor(kApp, true); }
 
-    void writeIni(const QByteArray& content) const {
-        QDir().mkpath(m_config.path() + "/Zelvo");
+    static void writeIni(const QByteArray& content) {
+        QDir().mkpath(QFileInfo(iniPath()).path());
         QFile file(iniPath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(content);
     }
 
+    // Reads the file as a later run would, from a copy in a configuration folder of its own.
+    static std::unique_ptr<SettingsStore> reopenElsewhere(const QTemporaryDir& other) {
+        const QString ini = iniPath();
+        useConfig(other.path());
+        QDir().mkpath(QFileInfo(iniPath()).path());
+        EXPECT_TRUE(QFile::copy(ini, iniPath()));
+        return openStore();
+    }
+
     QTemporaryDir m_config;
+    QByteArray m_savedHome;
 };
 
 struct Defaults {
@@ -80,6 +109,54 @@ void expectDefaults(const Defaults& d) {
     EXPECT_TRUE(d.cdrom);
 }
 
+// Every name under a folder with its kind (and a file's size), links not followed.
+std::string listing(const QString& root) {
+    QStringList lines;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        const char* kind = info.isSymLink() ? "link"
+                           : info.isDir()   ? "dir"
+                           : info.isFile()  ? "file"
+                                            : "other";
+        lines.append(info.filePath() + " " + kind + " " +
+                     QString::number(info.isSymLink() ? 0 : info.size()));
+    }
+    lines.sort();
+    return lines.join('\n').toStdString();
+}
+
+// Opens a FIFO for writing once the deadline has passed, which releases a reader blocked on it.
+class FifoRelease {
+public:
+    explicit FifoRelease(const QString& path)
+        : m_path(QFile::encodeName(path))
+        , m_thread([this] {
+            std::unique_lock lock(m_mutex);
+            if (m_done.wait_for(lock, std::chrono::seconds(3), [this] { return m_finished; }))
+                return;
+            const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }) {}
+    ~FifoRelease() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+
+private:
+    QByteArray m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread;
+};
+
 } // namespace
 
 TEST_F(SettingsStoreTest, NoFileGivesTheFallbacksAndTheFileIsNamedAfterTheApplication) {
@@ -116,10 +193,7 @@ TEST_F(SettingsStoreTest, NineKeysRoundTripThroughTheFileOnDisk) {
         }
         // A copy in another folder is read from its text, as a later run reads it.
         QTemporaryDir other;
-        QDir().mkpath(other.path() + "/Zelvo");
-        ASSERT_TRUE(QFile::copy(iniPath(), other.path() + "/Zelvo/Zelvo.ini"));
-        useConfig(other.path());
-        auto store = openStore();
+        auto store = reopenElsewhere(other);
         EXPECT_EQ(store->GetText("FolderPath", "fallback"), text);
         EXPECT_EQ(store->GetText("FindPath", "fallback"), "/srv/find");
         EXPECT_FALSE(store->GetBoolean("ToolBar", true));
@@ -157,11 +231,7 @@ TEST_F(SettingsStoreTest, ValuesOfTheWrongTypeOrFormReadAsTheFallback) {
         SCOPED_TRACE(row.name);
         QTemporaryDir dir;
         useConfig(dir.path());
-        QDir().mkpath(dir.path() + "/Zelvo");
-        QFile file(dir.path() + "/Zelvo/Zelvo.ini");
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[General]\n" + row.line);
-        file.close();
+        writeIni("[General]\n" + row.line);
         expectDefaults(readNine(*openStore()));
     }
 }
@@ -182,20 +252,27 @@ TEST_F(SettingsStoreTest, BinaryJunkReadsAsDefaultsKeepsWhatIsSoundAndIsRepaired
         EXPECT_TRUE(store->GetBoolean("ToolBar", true));
     }
 
-    writeIni(junk);
+    // Written back, the sound keys stay and the junk goes, also where it sat beside them.
+    writeIni(QByteArray("[General]\nStatusBar=false\n\x01\x02\xff=") + QByteArray(1, '\0') +
+             "junk\nHPos2=2500\n" + junk + "\n[RecentPairs]\n1=/a\xe2\x86\x92/b\n");
     {
         auto store = openStore();
         store->SetValue("FolderPath", "/data");
         store->SetValue("HPos1", 4000.0f);
         store->Sync();
+        EXPECT_TRUE(store->isWritten());
     }
+    QSettings written(iniPath(), QSettings::IniFormat);
+    QStringList keys = written.allKeys();
+    keys.sort();
+    EXPECT_EQ(keys.join(' ').toStdString(), "FolderPath HPos1 HPos2 RecentPairs/1 StatusBar");
+    EXPECT_LT(QFileInfo(iniPath()).size(), 200);
     QTemporaryDir other;
-    QDir().mkpath(other.path() + "/Zelvo");
-    ASSERT_TRUE(QFile::copy(iniPath(), other.path() + "/Zelvo/Zelvo.ini"));
-    useConfig(other.path());
-    auto store = openStore();
+    auto store = reopenElsewhere(other);
     EXPECT_EQ(store->GetText("FolderPath", "fallback"), "/data");
     EXPECT_EQ(store->GetSingle("HPos1", 3000), 4000.0f);
+    EXPECT_EQ(store->GetSingle("HPos2", 3000), 2500.0f);
+    EXPECT_FALSE(store->GetBoolean("StatusBar", true));
 }
 
 TEST_F(SettingsStoreTest, NumbersStoredAsWholeNumbersOrTextsOfThisRunReadBack) {
@@ -209,13 +286,72 @@ TEST_F(SettingsStoreTest, NumbersStoredAsWholeNumbersOrTextsOfThisRunReadBack) {
     EXPECT_EQ(store->GetText("HPos1", "x"), "3000");
 }
 
-TEST_F(SettingsStoreTest, AFileThatCannotBeWrittenIsReportedNotTakenForWritten) {
-    // A plain file where the settings folder belongs: even root cannot make the file there.
-    QFile blocker(m_config.path() + "/Zelvo");
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    auto store = openStore();
-    store->SetValue("FolderPath", "/data");
-    store->Sync();
-    EXPECT_FALSE(store->isWritten());
+TEST_F(SettingsStoreTest, ANumberOutsideItsRangeReadsAsItsDefault) {
+    const Setting<float> split{"HPos1", [] { return 3000.0f; }, 0, 1'000'000};
+    struct Row {
+        const char* stored;
+        float read;
+    };
+    const Row rows[] = {
+        {"1e23", 3000}, {"-1", 3000}, {"1000000.5", 3000}, {"inf", 3000},
+        {"nan", 3000},  {"0", 0},     {"1000000", 1e6},    {"2500.5", 2500.5f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stored);
+        QTemporaryDir home;
+        useConfig(home.path());
+        writeIni(QByteArray("[General]\nHPos1=") + row.stored + "\n");
+        EXPECT_EQ(openStore()->get(split), row.read);
+    }
+}
+
+// What stands where the settings file belongs is not a file this program can read and replace:
+// it reads as no stored values, at once, and a write leaves it as it was and says it failed.
+TEST_F(SettingsStoreTest, ASettingsPathThatIsNotARegularFileReadsAsAbsentAndIsLeftAlone) {
+    struct Row {
+        const char* name;
+        std::function<void(const QString& ini)> make;
+    };
+    const Row rows[] = {
+        {"a folder", [](const QString& ini) { QDir().mkpath(ini); }},
+        {"a FIFO",
+         [](const QString& ini) {
+             QDir().mkpath(QFileInfo(ini).path());
+             ASSERT_EQ(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+         }},
+        // Unreadable for root as well: the link leads back to itself.
+        {"a link to itself",
+         [](const QString& ini) {
+             QDir().mkpath(QFileInfo(ini).path());
+             ASSERT_TRUE(QFile::link(ini, ini));
+         }},
+        {"a plain file in place of its folder",
+         [](const QString& ini) {
+             const QString folder = QFileInfo(ini).path();
+             QDir().mkpath(QFileInfo(folder).path());
+             QFile blocker(folder);
+             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir home;
+        useConfig(home.path());
+        row.make(iniPath());
+        const std::string before = listing(home.path());
+
+        QElapsedTimer clock;
+        clock.start();
+        {
+            // A FIFO that blocked the open would be released by this writer, after the deadline.
+            FifoRelease release(iniPath());
+            auto store = openStore();
+            expectDefaults(readNine(*store));
+            EXPECT_LT(clock.elapsed(), 2000) << "the open waited";
+            store->SetValue("FolderPath", "/data");
+            store->Sync();
+            EXPECT_FALSE(store->isWritten());
+        }
+        EXPECT_EQ(listing(home.path()), before) << "the path was changed or a file was left";
+    }
 }

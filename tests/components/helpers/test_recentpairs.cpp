@@ -1,10 +1,12 @@
 #include "components/helpers/RecentPairs.h"
 
+#include "components/base/SettingsFile.h"
 #include "components/base/SettingsStore.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -15,14 +17,19 @@ namespace {
 
 const QString kApp = QStringLiteral("Zelvo");
 
-// A File menu with its five slots, over a configuration folder of the test's own.
+// A File menu with its five slots, over a configuration folder of the test's own (a HOME of its
+// own, which the test mode of QStandardPaths turns into the configuration folder).
 class RecentPairsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.path());
+        m_savedHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(m_config.path()));
         for (int i = 0; i < RecentPairs::SlotCount; ++i)
             m_slots.append(m_menu.addAction(QString()));
     }
+    void TearDown() override { qputenv("HOME", m_savedHome); }
+
+    static QString iniPath() { return SettingsFile::pathFor(kApp, true); }
 
     std::unique_ptr<RecentPairs> openPairs() {
         auto pairs = std::make_unique<RecentPairs>();
@@ -39,14 +46,15 @@ protected:
         return captions;
     }
 
-    void writeIni(const QByteArray& content) const {
-        QDir().mkpath(m_config.path() + "/Zelvo");
-        QFile file(m_config.path() + "/Zelvo/Zelvo.ini");
+    static void writeIni(const QByteArray& content) {
+        QDir().mkpath(QFileInfo(iniPath()).path());
+        QFile file(iniPath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(content);
     }
 
     QTemporaryDir m_config;
+    QByteArray m_savedHome;
     QMenu m_menu;
     QList<QAction*> m_slots;
 };
@@ -121,7 +129,7 @@ TEST_F(RecentPairsTest, SavingFewerEntriesLeavesNoOldOnesBehind) {
     auto pairs = openPairs();
     EXPECT_EQ(pairs->entries(), (QStringList{"/a→/x", "/b→/x"}));
     pairs->Save();
-    QSettings raw(QSettings::IniFormat, QSettings::UserScope, kApp, kApp);
+    QSettings raw(iniPath(), QSettings::IniFormat);
     EXPECT_EQ(raw.value("RecentPairs/2").toString(), "/b→/x");
     EXPECT_FALSE(raw.contains("RecentPairs/3"));
 }

@@ -82,12 +82,63 @@ TEST_F(SingleInstanceTest, NamesLieInTheUsersOwnRuntimeFolder) {
         EXPECT_EQ(modeOf(own) & 0777, 0700u);
     }
 
-    // A folder of another user is never taken for this user's runtime folder.
+    // A runtime folder others can reach (where they could remove the lock and the socket), a
+    // link, or a folder of another user is never taken for this user's runtime folder.
+    QTemporaryDir open;
+    const QByteArray openPath = QFile::encodeName(open.path());
+    const QByteArray link = openPath + "-link";
+    ASSERT_EQ(::symlink(QFile::encodeName(m_runtime.path()).constData(), link.constData()), 0);
+    struct Row {
+        const char* name;
+        QByteArray path;
+        mode_t mode;
+    };
+    const Row rows[] = {
+        {"world-writable", openPath, 0777},
+        {"group-readable", openPath, 0750},
+        {"a link to a private folder", link, 0700},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(::chmod(openPath.constData(), row.mode), 0);
+        qputenv("XDG_RUNTIME_DIR", row.path);
+        EXPECT_EQ(SingleInstance::lockPath(kName), own + "/" + kName + ".lock");
+    }
+    ::unlink(link.constData());
     if (::getuid() == 0) {
         QTemporaryDir foreign;
         ASSERT_EQ(::chown(QFile::encodeName(foreign.path()).constData(), 65534, 65534), 0);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(foreign.path()));
         EXPECT_EQ(SingleInstance::lockPath(kName), own + "/" + kName + ".lock");
+    }
+}
+
+// The fallback folder is made this user's alone, or refused.
+TEST_F(SingleInstanceTest, AFallbackFolderIsTheUsersAloneOrRefused) {
+    QTemporaryDir base;
+    const QString fresh = base.path() + "/fresh";
+    ASSERT_TRUE(SingleInstance::makePrivateFolder(fresh));
+    EXPECT_EQ(modeOf(fresh) & 07777, 0700u);
+
+    const QString opened = base.path() + "/opened";
+    ASSERT_TRUE(QDir().mkdir(opened));
+    ASSERT_EQ(::chmod(QFile::encodeName(opened).constData(), 0777), 0);
+    EXPECT_TRUE(SingleInstance::makePrivateFolder(opened));
+    EXPECT_EQ(modeOf(opened) & 07777, 0700u) << "others' permissions are taken off";
+
+    const QString link = base.path() + "/link";
+    ASSERT_TRUE(QFile::link(fresh, link));
+    EXPECT_FALSE(SingleInstance::makePrivateFolder(link));
+    const QString file = base.path() + "/file";
+    QFile(file).open(QIODevice::WriteOnly);
+    EXPECT_FALSE(SingleInstance::makePrivateFolder(file));
+    if (::getuid() == 0) {
+        const QString foreign = base.path() + "/foreign";
+        ASSERT_TRUE(QDir().mkdir(foreign));
+        ASSERT_EQ(::chmod(QFile::encodeName(foreign).constData(), 0777), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+        EXPECT_FALSE(SingleInstance::makePrivateFolder(foreign));
+        EXPECT_EQ(modeOf(foreign) & 07777, 0777u) << "another user's folder is left alone";
     }
 }
 

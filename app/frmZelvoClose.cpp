@@ -1,0 +1,86 @@
+// The close: the question a close through the window frame asks during a search, the close
+// that waits for a running search or copy, the system's close that asks nobody anything, and the
+// report of settings that could not be stored.
+#include "app/frmZelvo.h"
+
+#include "AppInfo.h"
+#include "components/base/SettingsStore.h"
+#include "components/helpers/MessageDialogs.h"
+#include "search/walk/FileFind.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+
+void frmZelvo::ReportSettingsNotSaved() {
+    const QString path = QDir::toNativeSeparators(m_settings->fileName());
+    if (m_closeBySystem) {
+        // Nobody may be there to read a box: one line on standard error, and the close goes on.
+        QByteArray line = QFile::encodeName(path);
+        for (char& c : line) {
+            if (static_cast<unsigned char>(c) < 0x20)
+                c = '?';
+        }
+        std::fprintf(stderr, "Zelvo: cannot save the settings to %s\n", line.constData());
+        std::fflush(stderr);
+        return;
+    }
+    MessageDialogs::Show(this, QStringLiteral("設定を保存できませんでした。\n%1").arg(path),
+                         MessageDialogs::StyleExclamation, QLatin1String(AppInfo::ExeName));
+}
+
+void frmZelvo::CloseBySystem() {
+    m_closeBySystem = true;
+    // A box or dialog open over the window waits for a person who may not be there: it is closed
+    // as Esc closes it, and the close follows once its caller has returned. A running copy is
+    // left to end first, as for any close.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr && !m_copyRunning) {
+        modal->close();
+        if (!modal->isVisible()) {
+            QMetaObject::invokeMethod(this, &frmZelvo::CloseBySystem, Qt::QueuedConnection);
+            return;
+        }
+    }
+    close();
+}
+
+bool frmZelvo::CloseRequest(CloseReason reason) {
+    if (reason != CloseReason::Frame || !isSearching())
+        return false;
+    const int answer =
+        MessageDialogs::Show(this, QStringLiteral("検索中です。検索を終了しますか？"),
+                             MessageDialogs::StyleYesNo, QLatin1String(AppInfo::ExeName));
+    if (answer == MessageDialogs::AnswerYes)
+        fndModify->setStopped(true);
+    return true;
+}
+
+void frmZelvo::closeEvent(QCloseEvent* event) {
+    const CloseReason reason = m_closeBySystem
+                                   ? CloseReason::System
+                                   : closeReasonFor(m_closeByProgram, event->spontaneous());
+    m_closeByProgram = false;
+    if (CloseRequest(reason)) {
+        event->ignore();
+        return;
+    }
+    if (m_copyRunning) {
+        // The copy and its report run below us on the stack; leaving now would unload under them.
+        m_closeAfterCopy = true;
+        event->ignore();
+        return;
+    }
+    if (isSearching()) {
+        // The walk runs inside StartSearch below us on the stack; it ends first, then closes us.
+        fndModify->setStopped(true);
+        m_closeAfterSearch = true;
+        event->ignore();
+        return;
+    }
+    Unload();
+    event->accept();
+}
