@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/copy/CopyRules.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -11,13 +13,8 @@
 #include <mutex>
 #include <thread>
 
-// One copy order: the source goes to the target.
-struct CopyPair {
-    QString source;
-    QString target;
-
-    friend bool operator==(const CopyPair&, const CopyPair&) = default;
-};
+class Fd;
+struct stat;
 
 // A pair that was not copied, or not wholly (a target whose time did not stick), and why.
 struct CopyFailure {
@@ -38,36 +35,6 @@ struct ReplaceQuestion {
 };
 
 enum class ReplaceAnswer { Yes, YesToAll, No, NoToAll, Cancel };
-
-// The paths of one NUL-separated list: each path ends with a NUL and one more NUL ends the list,
-// so "a\0b\0\0" gives a and b and a lone "\0" gives none. Text after the ending NUL is not read;
-// a last path without its NUL still counts.
-QStringList SplitNulList(const QString& list);
-
-// The pairs of two such lists, or an error text when they hold different numbers of paths.
-struct CopyPairs {
-    QList<CopyPair> pairs;
-    QString error;
-};
-CopyPairs PairsFromLists(const QString& sources, const QString& targets);
-
-// A target "is older" when the source isNewer than it. The seconds are QDateTime's, cut toward
-// zero, so before 1970 a time with a fraction counts one second later than in modifiedSeconds.
-bool TargetIsOlder(const QDateTime& targetModified, const QDateTime& sourceModified);
-
-// How finely a file system keeps modification times, in nanoseconds, by its statfs f_type: the
-// FAT family (vfat/msdos, exFAT) in 2-second steps, any other at least to the second.
-qint64 TimeStepOf(qint64 fsType);
-
-// Whether a target kept its source's modification time. At a step of a second or finer the two
-// agree at whole seconds; at a coarser step they differ by less than one step, since the kernel
-// rounds to the step in a direction of its own.
-bool TimeKept(qint64 sourceNs, qint64 targetNs, qint64 stepNs);
-
-// The hidden temporary name beside a target, with mkstemp's six-letter tail, and whether a name
-// is one of ours (left behind by a copy that was killed).
-QByteArray TemporaryTemplate(const QByteArray& targetName);
-bool IsCopyTemporary(const QByteArray& name);
 
 // Copies a list of pairs on a thread of its own and reports through signals, which arrive on the
 // thread the copier lives on. Each target is written to a temporary file beside it, given the
@@ -111,10 +78,20 @@ signals:
     void finished();
 
 private:
-    struct Pending;
     struct Job;
+    struct Work;
+    enum class Step { Next, Queued, Stop };
+    struct TargetCheck;
 
     void run();
+    void plan(Work& work);
+    Step copyOne(Work& work, int index);
+    bool openSource(const Job& job, int index, Fd& in, struct stat& source);
+    bool checkTarget(const Job& job, int index, const struct stat& source, TargetCheck& target);
+    Step decideReplace(Work& work, int index, const struct stat& source, const TargetCheck& target);
+    Step writeTemporary(Work& work, int index, int in, const struct stat& source,
+                        const TargetCheck& target);
+    void commit(Work& work);
     ReplaceAnswer ask(const ReplaceQuestion& question);
     void fail(int index, const QString& reason);
     void finishOnOwnThread();

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "update/copy/SystemFiles.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <sys/types.h>
+
+// A written temporary waiting for the sync and its rename.
+struct PendingCopy {
+    int index = 0;
+    QByteArray temporary;
+    QByteArray target;
+    QByteArray dir;
+    dev_t device = 0;
+    struct timespec modified {};
+    qint64 timeStepNs = 0; // of the target's file system
+    qint64 bytes = 0;
+};
+
+// The finished temporaries of a copy, put in place together: one file-system sync makes all of
+// them durable before any rename, and the batch is kept small enough that a long list does not
+// hold a second copy of every file on disk at once.
+class CopyBatch final {
+public:
+    CopyBatch() = default;
+    CopyBatch(const CopyBatch&) = delete;
+    CopyBatch& operator=(const CopyBatch&) = delete;
+
+    // How one pending copy ended: copied when `failure` is empty.
+    struct Outcome {
+        int index = 0;
+        QString failure;
+    };
+
+    void add(PendingCopy copy);
+    bool isEmpty() const { return m_pending.isEmpty(); }
+    bool holds(const QByteArray& target) const { return m_targets.contains(target); }
+    bool isFull() const;
+
+    // Syncs, renames and checks every pending copy, and empties the batch.
+    QList<Outcome> commit(Folders& folders);
+
+private:
+    QList<int> syncAll(Folders& folders, QList<Outcome>& outcomes);
+    QList<int> renameAll(const QList<int>& synced, QList<Outcome>& outcomes);
+    void verifyAll(Folders& folders, const QList<int>& renamed, QList<Outcome>& outcomes);
+
+    QList<PendingCopy> m_pending;
+    QSet<QByteArray> m_targets;
+    qint64 m_bytes = 0;
+};
