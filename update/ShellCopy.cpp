@@ -23,11 +23,13 @@ int CopyFiles(const QString& sources, const QString& targets, int flags, QWidget
     CopyProgressDialog dialog(&copier, owner);
     const CopyPairs parsed = PairsFromLists(sources, targets);
     if (!parsed.error.isEmpty()) {
-        dialog.report({CopyFailure{QString(), QString(), parsed.error}});
-        return 1;
+        CopyReport report;
+        report.failures.append({QString(), QString(), parsed.error});
+        dialog.report(report);
+        return CopyFailed;
     }
     if (parsed.pairs.isEmpty())
-        return 0;
+        return CopySucceeded;
 
     QObject::connect(
         &copier, &FileCopier::replaceQuestion, &dialog, [&](const ReplaceQuestion& question) {
@@ -49,8 +51,10 @@ int CopyFiles(const QString& sources, const QString& targets, int flags, QWidget
         dialog.show();
         loop.exec();
     }
-    dialog.report(copier.failures());
-    return copier.allCopied() ? 0 : 1;
+    dialog.report(copier.report());
+    if (copier.wasCancelled())
+        return CopyCancelled;
+    return copier.allDone() ? CopySucceeded : CopyFailed;
 }
 
 } // namespace ShellTools

@@ -84,6 +84,7 @@ struct CopyRun {
     int copied = 0;
     int skipped = 0;
     bool allCopied = false;
+    bool allDone = false;
     bool cancelled = false;
     int filesDone = -1;
     int filesTotal = -1;
@@ -131,6 +132,7 @@ inline CopyRun runCopy(const QList<CopyPair>& pairs, QList<ReplaceAnswer> answer
     run.failures = copier.failures();
     run.copied = copier.copiedCount();
     run.skipped = copier.skippedCount();
+    run.allDone = copier.allDone();
     run.allCopied = copier.allCopied();
     run.cancelled = copier.wasCancelled();
     EXPECT_TRUE(answers.isEmpty()) << answers.size() << " answers left over";

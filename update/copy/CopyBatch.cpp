@@ -22,10 +22,24 @@ QString timeNotKept(const struct timespec& kept, const struct timespec& source) 
 
 } // namespace
 
+TargetState TargetState::of(const QByteArray& path) {
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return {};
+    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+bool operator==(const TargetState& a, const TargetState& b) {
+    if (!a.exists || !b.exists)
+        return a.exists == b.exists;
+    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
 void CopyBatch::add(PendingCopy copy) {
     m_bytes += copy.bytes;
     m_targets.insert(copy.target);
-    m_pending.append(std::move(copy));
+    m_pending.push_back(std::move(copy));
 }
 
 bool CopyBatch::isFull() const {
@@ -53,10 +67,11 @@ QList<int> CopyBatch::syncAll(Folders& folders, QList<Outcome>& outcomes) {
         syncError[p.device] = dir >= 0 && ::syncfs(dir) == 0 ? 0 : errno;
     }
     QList<int> synced;
-    for (int at = 0; at < m_pending.size(); ++at) {
-        const PendingCopy& p = m_pending[at];
+    for (int at = 0; at < int(m_pending.size()); ++at) {
+        PendingCopy& p = m_pending[size_t(at)];
         if (const int error = syncError.value(p.device)) {
             ::unlink(p.temporary.constData());
+            p.hold.reset();
             outcomes.append(
                 {p.index, withError(QStringLiteral("ディスクに書き込めません"), error)});
         } else {
@@ -69,8 +84,13 @@ QList<int> CopyBatch::syncAll(Folders& folders, QList<Outcome>& outcomes) {
 QList<int> CopyBatch::renameAll(const QList<int>& synced, QList<Outcome>& outcomes) {
     QList<int> renamed;
     for (const int at : synced) {
-        const PendingCopy& p = m_pending[at];
-        if (::rename(p.temporary.constData(), p.target.constData()) != 0) {
+        PendingCopy& p = m_pending[size_t(at)];
+        // An edit made since the check is the user's newer work: it stays, the copy goes.
+        if (!(TargetState::of(p.target) == p.checked)) {
+            ::unlink(p.temporary.constData());
+            outcomes.append({p.index, QStringLiteral("コピー先がコピー中に変更されたため、"
+                                                     "置き換えませんでした")});
+        } else if (::rename(p.temporary.constData(), p.target.constData()) != 0) {
             const int error = errno;
             ::unlink(p.temporary.constData());
             outcomes.append(
@@ -78,6 +98,7 @@ QList<int> CopyBatch::renameAll(const QList<int>& synced, QList<Outcome>& outcom
         } else {
             renamed.append(at);
         }
+        p.hold.reset();
     }
     return renamed;
 }
@@ -86,13 +107,13 @@ QList<int> CopyBatch::renameAll(const QList<int>& synced, QList<Outcome>& outcom
 void CopyBatch::verifyAll(Folders& folders, const QList<int>& renamed, QList<Outcome>& outcomes) {
     QHash<QByteArray, int> dirError;
     for (const int at : renamed)
-        dirError.insert(m_pending[at].dir, 0);
+        dirError.insert(m_pending[size_t(at)].dir, 0);
     for (auto it = dirError.begin(); it != dirError.end(); ++it) {
         const int dir = folders.fd(it.key());
         it.value() = dir >= 0 && ::fsync(dir) == 0 ? 0 : errno;
     }
     for (const int at : renamed) {
-        const PendingCopy& p = m_pending[at];
+        const PendingCopy& p = m_pending[size_t(at)];
         struct stat st {};
         if (const int error = dirError.value(p.dir)) {
             outcomes.append(

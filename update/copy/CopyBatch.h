@@ -7,11 +7,27 @@
 #include <QSet>
 #include <QString>
 
+#include <vector>
+
 #include <sys/types.h>
+
+// What a target was when its pair was checked; it is replaced only while it still is.
+struct TargetState {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 size = 0;
+    struct timespec modified {};
+
+    static TargetState of(const QByteArray& path);
+    friend bool operator==(const TargetState& a, const TargetState& b);
+};
 
 // A written temporary waiting for the sync and its rename.
 struct PendingCopy {
     int index = 0;
+    Fd hold; // keeps the temporary from the cleanup of other copies until it is renamed
+    TargetState checked;
     QByteArray temporary;
     QByteArray target;
     QByteArray dir;
@@ -37,7 +53,7 @@ public:
     };
 
     void add(PendingCopy copy);
-    bool isEmpty() const { return m_pending.isEmpty(); }
+    bool isEmpty() const { return m_pending.empty(); }
     bool holds(const QByteArray& target) const { return m_targets.contains(target); }
     bool isFull() const;
 
@@ -49,7 +65,7 @@ private:
     QList<int> renameAll(const QList<int>& synced, QList<Outcome>& outcomes);
     void verifyAll(Folders& folders, const QList<int>& renamed, QList<Outcome>& outcomes);
 
-    QList<PendingCopy> m_pending;
+    std::vector<PendingCopy> m_pending;
     QSet<QByteArray> m_targets;
     qint64 m_bytes = 0;
 };

@@ -28,6 +28,7 @@ struct FileCopier::Job {
 struct FileCopier::TargetCheck {
     bool exists = false;
     struct stat st {};
+    TargetState state;
 };
 
 // The state of one run on the copying thread.
@@ -59,7 +60,7 @@ void FileCopier::start(const QList<CopyPair>& pairs) {
     m_pairs = pairs;
     m_failures.clear();
     m_copied = 0;
-    m_skipped = 0;
+    m_skipped.clear();
     m_cancel = false;
     m_running = true;
     m_thread = std::thread([this] { run(); });
@@ -100,6 +101,10 @@ void FileCopier::fail(int index, const QString& reason) {
     const CopyFailure failure{m_pairs[index].source, m_pairs[index].target, reason};
     m_failures.append(failure);
     emit fileFailed(failure);
+}
+
+void FileCopier::skip(int index, const QString& reason) {
+    m_skipped.append({m_pairs[index].source, m_pairs[index].target, reason});
 }
 
 void FileCopier::finishOnOwnThread() {
@@ -184,7 +189,17 @@ FileCopier::Step FileCopier::copyOne(Work& work, int index) {
         if (decided != Step::Queued)
             return decided;
     }
-    return writeTemporary(work, index, in.get(), source, target);
+    Step step = writeTemporary(work, index, in.get(), source, target, work.batch.isEmpty());
+    // The renames put the old targets' room back, which the pairs before may be holding twice.
+    if (step == Step::NoRoom) {
+        commit(work);
+        if (::lseek(in.get(), 0, SEEK_SET) != 0) {
+            fail(index, withError(QStringLiteral("コピー元を読めません"), errno));
+            return Step::Next;
+        }
+        step = writeTemporary(work, index, in.get(), source, target, true);
+    }
+    return step;
 }
 
 bool FileCopier::openSource(const Job& job, int index, Fd& in, struct stat& source) {
@@ -217,6 +232,9 @@ bool FileCopier::checkTarget(const Job& job, int index, const struct stat& sourc
         fail(index, QStringLiteral("コピー元とコピー先が同じファイルのため、コピーしませんでした"));
         return false;
     }
+    if (target.exists)
+        target.state = {true, target.st.st_dev, target.st.st_ino, target.st.st_size,
+                        target.st.st_mtim};
     return true;
 }
 
@@ -239,28 +257,47 @@ FileCopier::Step FileCopier::decideReplace(Work& work, int index, const struct s
     if (answer == ReplaceAnswer::NoToAll)
         work.policy = Policy::KeepAll;
     if (answer == ReplaceAnswer::No || answer == ReplaceAnswer::NoToAll) {
-        ++m_skipped;
+        skip(index, QStringLiteral("コピー先がコピー元より新しいか同じ日時のため、置き換えません"
+                                   "でした"));
         return Step::Next;
     }
     return Step::Queued;
 }
 
+namespace {
+
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether the source is still what it was when its copy began: a file rewritten or truncated
+// meanwhile would leave a copy that is neither its old nor its new content.
+bool sourceUnchanged(int in, const struct stat& atStart) {
+    struct stat now {};
+    return ::fstat(in, &now) == 0 && now.st_size == atStart.st_size &&
+           sameTime(now.st_mtim, atStart.st_mtim) && sameTime(now.st_ctim, atStart.st_ctim);
+}
+
+bool isNoRoom(int error) {
+    return error == ENOSPC || error == EDQUOT;
+}
+
+} // namespace
+
+// Copies the pair into a new temporary and queues it for the commit. With `lastTry` false, a
+// full disk gives NoRoom and no failure, so that the caller can commit and try once more.
 FileCopier::Step FileCopier::writeTemporary(Work& work, int index, int in,
-                                            const struct stat& source, const TargetCheck& target) {
+                                            const struct stat& source, const TargetCheck& target,
+                                            bool lastTry) {
     const Job& job = work.jobs[size_t(index)];
     QByteArray temporary;
     Fd out = createTemporary(job.target, temporary);
     if (!out.valid()) {
+        if (!lastTry && isNoRoom(errno))
+            return Step::NoRoom;
         fail(index, withError(QStringLiteral("コピー先に書き込めません"), errno));
         return Step::Next;
     }
-    const auto abandon = [&](const QString& reason, int error) {
-        out.reset();
-        ::unlink(temporary.constData());
-        fail(index, withError(reason, error));
-        return Step::Next;
-    };
-
     const int total = int(m_pairs.size());
     const ByteCopy copy = copyBytes(
         in, out.get(), source.st_size, work.buffer, [this] { return bool(m_cancel); },
@@ -268,16 +305,34 @@ FileCopier::Step FileCopier::writeTemporary(Work& work, int index, int in,
             emit progress(work.filesDone, total, work.bytesDone + qMin(written, job.size),
                           work.bytesTotal);
         });
-    if (copy.outcome == ByteCopy::Cancelled) {
+    if (copy.outcome != ByteCopy::Done || !sourceUnchanged(in, source)) {
         out.reset();
         ::unlink(temporary.constData());
-        return Step::Stop;
+        if (copy.outcome == ByteCopy::Cancelled)
+            return Step::Stop;
+        if (copy.outcome == ByteCopy::Done)
+            fail(index, QStringLiteral("コピー中にコピー元が変更されました"));
+        else if (copy.outcome == ByteCopy::ReadError)
+            fail(index, withError(QStringLiteral("コピー元を読めません"), copy.error));
+        else if (!lastTry && isNoRoom(copy.error))
+            return Step::NoRoom;
+        else
+            fail(index, withError(QStringLiteral("コピー先に書き込めません"), copy.error));
+        return Step::Next;
     }
-    if (copy.outcome == ByteCopy::ReadError)
-        return abandon(QStringLiteral("コピー元を読めません"), copy.error);
-    if (copy.outcome == ByteCopy::WriteError)
-        return abandon(QStringLiteral("コピー先に書き込めません"), copy.error);
+    return finishTemporary(work, index, std::move(out), temporary, source, target, copy.written);
+}
 
+// Gives the written temporary the source's permission bits and times and queues it.
+FileCopier::Step FileCopier::finishTemporary(Work& work, int index, Fd out,
+                                             const QByteArray& temporary, const struct stat& source,
+                                             const TargetCheck& target, qint64 written) {
+    const auto abandon = [&](const QString& reason, int error) {
+        out.reset();
+        ::unlink(temporary.constData());
+        fail(index, withError(reason, error));
+        return Step::Next;
+    };
     struct stat made {};
     ::fstat(out.get(), &made);
     struct statfs fs {};
@@ -291,13 +346,17 @@ FileCopier::Step FileCopier::writeTemporary(Work& work, int index, int in,
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
     if (::futimens(out.get(), times) != 0)
         return abandon(QStringLiteral("コピー先の更新日時を設定できません"), errno);
+    Fd hold = holdTemporary(out.get(), temporary);
+    if (!hold.valid())
+        return abandon(QStringLiteral("コピー先に書き込めません"), errno);
     if (const int error = out.close()) {
         ::unlink(temporary.constData());
         fail(index, withError(QStringLiteral("コピー先に書き込めません"), error));
         return Step::Next;
     }
-    work.batch.add({index, temporary, job.target, parentOf(job.target), made.st_dev, source.st_mtim,
-                    timeStep, copy.written});
+    const Job& job = work.jobs[size_t(index)];
+    work.batch.add({index, std::move(hold), target.state, temporary, job.target,
+                    parentOf(job.target), made.st_dev, source.st_mtim, timeStep, written});
     return Step::Queued;
 }
 

@@ -16,7 +16,8 @@
 class Fd;
 struct stat;
 
-// A pair that was not copied, or not wholly (a target whose time did not stick), and why.
+// A pair that was not copied, or not wholly (a target whose time did not stick), and why; or
+// one skipped by the user's choice.
 struct CopyFailure {
     QString source;
     QString target;
@@ -35,6 +36,15 @@ struct ReplaceQuestion {
 };
 
 enum class ReplaceAnswer { Yes, YesToAll, No, NoToAll, Cancel };
+
+// What the end of a copy reports: the pairs that failed, those skipped by the user's choice
+// (listed apart: nothing went wrong with them), and how many were copied.
+struct CopyReport {
+    QList<CopyFailure> failures;
+    QList<CopyFailure> skipped;
+    int copied = 0;
+    bool cancelled = false;
+};
 
 // Copies a list of pairs on a thread of its own and reports through signals, which arrive on the
 // thread the copier lives on. Each target is written to a temporary file beside it, given the
@@ -65,8 +75,13 @@ public:
     const QList<CopyPair>& pairs() const { return m_pairs; }
     const QList<CopyFailure>& failures() const { return m_failures; }
     int copiedCount() const { return m_copied; }
-    int skippedCount() const { return m_skipped; }
+    // Pairs left as they were by the user's choice, with why; they are neither copied nor failed.
+    const QList<CopyFailure>& skipped() const { return m_skipped; }
+    int skippedCount() const { return int(m_skipped.size()); }
     bool allCopied() const { return m_copied == m_pairs.size(); }
+    CopyReport report() const { return {m_failures, m_skipped, m_copied, bool(m_cancel)}; }
+    // Every pair copied or skipped, nothing failed and no cancel.
+    bool allDone() const { return !m_cancel && m_copied + m_skipped.size() == m_pairs.size(); }
 
 signals:
     void fileStarted(int index, const QString& source, const QString& target);
@@ -80,7 +95,7 @@ signals:
 private:
     struct Job;
     struct Work;
-    enum class Step { Next, Queued, Stop };
+    enum class Step { Next, Queued, NoRoom, Stop };
     struct TargetCheck;
 
     void run();
@@ -90,16 +105,19 @@ private:
     bool checkTarget(const Job& job, int index, const struct stat& source, TargetCheck& target);
     Step decideReplace(Work& work, int index, const struct stat& source, const TargetCheck& target);
     Step writeTemporary(Work& work, int index, int in, const struct stat& source,
-                        const TargetCheck& target);
+                        const TargetCheck& target, bool lastTry);
+    Step finishTemporary(Work& work, int index, Fd out, const QByteArray& temporary,
+                         const struct stat& source, const TargetCheck& target, qint64 written);
     void commit(Work& work);
     ReplaceAnswer ask(const ReplaceQuestion& question);
     void fail(int index, const QString& reason);
+    void skip(int index, const QString& reason);
     void finishOnOwnThread();
 
     QList<CopyPair> m_pairs;
     QList<CopyFailure> m_failures;
     int m_copied = 0;
-    int m_skipped = 0;
+    QList<CopyFailure> m_skipped;
     bool m_running = false;
     std::atomic_bool m_cancel = false;
 

@@ -2,15 +2,76 @@
 
 #include "update/copy/CopyRules.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
+namespace {
+
+// A cleanup may have taken the new file between its making and its lock; then make another.
+constexpr int CreateAttempts = 8;
+
+bool lockShared(int fd) {
+    while (::flock(fd, LOCK_SH) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+bool stillLinked(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && st.st_nlink > 0;
+}
+
+// Removes `name` when it is a regular temporary that nobody holds and is still the file locked.
+void removeIfFree(int dirFd, const char* name) {
+    Fd fd(::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat held {};
+    if (!fd.valid() || ::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode))
+        return;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        return;
+    struct stat named {};
+    if (::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino)
+        ::unlinkat(dirFd, name, 0);
+}
+
+} // namespace
+
 Fd createTemporary(const QByteArray& target, QByteArray& path) {
-    path = parentOf(target) + '/' + TemporaryTemplate(nameOf(target));
-    return Fd(::mkostemp(path.data(), O_CLOEXEC));
+    const QByteArray pattern = parentOf(target) + '/' + TemporaryTemplate(nameOf(target));
+    for (int attempt = 0; attempt < CreateAttempts; ++attempt) {
+        path = pattern;
+        Fd fd(::mkostemp(path.data(), O_CLOEXEC));
+        if (!fd.valid())
+            return fd;
+        if (!lockShared(fd.get())) {
+            const int error = errno;
+            ::unlink(path.constData());
+            errno = error;
+            return Fd();
+        }
+        if (stillLinked(fd.get()))
+            return fd;
+    }
+    errno = EEXIST;
+    return Fd();
+}
+
+Fd holdTemporary(int fd, const QByteArray& path) {
+    Fd hold(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    struct stat a {};
+    struct stat b {};
+    if (!hold.valid() || !lockShared(hold.get()) || ::fstat(fd, &a) != 0 ||
+        ::fstat(hold.get(), &b) != 0 || a.st_ino != b.st_ino || a.st_dev != b.st_dev)
+        return Fd();
+    return hold;
 }
 
 void removeStaleTemporaries(const QByteArray& dir) {
@@ -19,11 +80,8 @@ void removeStaleTemporaries(const QByteArray& dir) {
         return;
     const int dirFd = ::dirfd(stream);
     while (const dirent* entry = ::readdir(stream)) {
-        const QByteArray name(entry->d_name);
-        struct stat st {};
-        if (IsCopyTemporary(name) &&
-            ::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-            ::unlinkat(dirFd, entry->d_name, 0);
+        if (IsCopyTemporary(QByteArray(entry->d_name)))
+            removeIfFree(dirFd, entry->d_name);
     }
     ::closedir(stream);
 }
