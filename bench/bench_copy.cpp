@@ -1,9 +1,12 @@
 // Copy speed of ShellTools::CopyFiles against "cp --preserve=timestamps" followed by "sync", the
 // nearest plain tool that leaves the files on disk as well, measured in the same run on the same
 // folder: 1,000 files of 1 MiB and 10 files of 200 MiB, each over older namesakes, rounds of the
-// two taking turns. Prints the medians and the ratio to the reference.
+// two taking turns. The copy keeps the old files in the trash, as it does for the user: a home
+// trash in the bench's folder, on the same file system. Prints the medians and the ratio to the
+// reference.
 //
 //   bench_copy [folder] [rounds]     (folder: where the test files go, default the temp folder)
+#include "update/CopyProgressDialog.h"
 #include "update/ShellCopy.h"
 
 #include <QApplication>
@@ -79,12 +82,15 @@ int main(int argc, char** argv) {
         {"1000 x 1 MiB", 1000, 1 << 20, 1.2},
         {"10 x 200 MiB", 10, 200 << 20, 1.1},
     };
+    // The report at the end (old files in the trash) would wait for a click.
+    ShellTools::SetCopyReportHandler([](QWidget*, const CopyReport&) {});
     QRandomGenerator random(7);
     bool allMet = true;
     for (const Case& c : cases) {
         QTemporaryDir work(base + QStringLiteral("/bench_copy-XXXXXX"));
         if (!work.isValid())
             qFatal("cannot make a folder under %s", qPrintable(base));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(work.path() + QStringLiteral("/share")));
         const QString sourceDir = work.path() + QStringLiteral("/src");
         QDir().mkpath(sourceDir);
         QStringList names;

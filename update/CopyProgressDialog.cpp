@@ -50,6 +50,17 @@ QString summaryOf(const CopyReport& report) {
     if (!report.failures.isEmpty())
         lines << QStringLiteral("%1 件のファイルをコピーできませんでした。")
                      .arg(report.failures.size());
+    if (report.trashed > 0)
+        lines << QStringLiteral("置き換えた %1 件の元のファイルはごみ箱にあります。")
+                     .arg(report.trashed);
+    if (report.trashedElsewhere > 0)
+        lines << QStringLiteral(
+                     "そのうち %1 件は、コピー先のファイルシステムにごみ箱を作れないため、"
+                     "ホームのごみ箱へ複製しました。")
+                     .arg(report.trashedElsewhere);
+    if (report.replacedWithoutTrash > 0)
+        lines << QStringLiteral("%1 件の元のファイルは、ごみ箱に残さずに置き換えました。")
+                     .arg(report.replacedWithoutTrash);
     if (!report.skipped.isEmpty())
         lines << QStringLiteral("%1 件のファイルは置き換えずにスキップしました。")
                      .arg(report.skipped.size());
@@ -190,7 +201,8 @@ void CopyProgressDialog::showReport(const CopyReport& report) {
 }
 
 bool CopyProgressDialog::hasNews(const CopyReport& report) {
-    return !report.failures.isEmpty() || !report.skipped.isEmpty();
+    return !report.failures.isEmpty() || !report.skipped.isEmpty() || report.trashed > 0 ||
+           report.replacedWithoutTrash > 0;
 }
 
 void CopyProgressDialog::report(const CopyReport& report) {

@@ -16,8 +16,8 @@ class QTreeWidget;
 QString ByteCountText(qint64 bytes);
 
 // What the user sees of a running copy: the pair in hand, files and bytes done, and Cancel; and
-// at the end, when any pair failed or was skipped, the lists of those pairs with their reasons,
-// the failures apart from the skipped. Esc and the close box cancel while the copy runs. It
+// at the end, when any pair failed or was skipped or any target was replaced, how many old files
+// are in the trash and the lists of the pairs that failed and of those skipped, apart. Esc and the close box cancel while the copy runs. It
 // follows the copier's signals and never touches files.
 class CopyProgressDialog final : public QDialog {
     Q_OBJECT

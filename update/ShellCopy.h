@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -16,5 +17,11 @@ inline constexpr int CopyCancelled = 2;
 // before a target that is not older is replaced. Each path in a list ends with a NUL, and one
 // more NUL ends the list.
 int CopyFiles(const QString& sources, const QString& targets, int flags, QWidget* owner);
+
+// Asked once per copy, before anything is replaced, when no trash can take the old content of
+// some targets: true (Yes) replaces them without keeping it, false (No) leaves those pairs out.
+// A message box (style 68) through MessageDialogs.
+bool AskReplaceWithoutTrash(QWidget* owner, const QStringList& targets);
+QString NoTrashQuestionText(const QStringList& targets);
 
 } // namespace ShellTools

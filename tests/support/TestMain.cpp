@@ -1,5 +1,6 @@
-// Every test executable starts here: a QApplication on the offscreen platform, with HOME and the
-// configuration folder in a temporary folder, so no test reads or writes the user's own files.
+// Every test executable starts here: a QApplication on the offscreen platform, with HOME, the
+// configuration and the data folder (and so the trash) in a temporary folder, so no test reads or
+// writes the user's own files.
 #include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     QDir(home.path()).mkpath("Desktop");
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
     qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
     QStandardPaths::setTestModeEnabled(true);
 

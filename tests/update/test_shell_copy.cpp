@@ -2,7 +2,9 @@
 // ShellTools::CopyFiles end to end with its questions and report answered through the seams.
 #include "update/ShellCopy.h"
 
+#include "components/helpers/MessageDialogs.h"
 #include "support/CopyTestSupport.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TempTree.h"
 #include "update/CopyProgressDialog.h"
 #include "update/ReplaceConfirmation.h"
@@ -111,11 +113,15 @@ TEST(CopyProgressDialog, ListsTheFailuresApartFromTheSkippedPairs) {
         {"/s/a.txt", "/t/a.txt", "コピー先に書き込めません (Read-only file system)"},
         {"/s/b.txt", "/t/b.txt", "コピー元を開けません (No such file or directory)"}};
     report.skipped = {{"/s/c.txt", "/t/c.txt", "kept"}};
+    report.trashed = 3;
+    report.trashedElsewhere = 1;
     dialog.showReport(report);
     EXPECT_TRUE(dialog.isReporting());
     EXPECT_EQ(dialog.windowTitle(), "コピーの結果");
-    for (const char* line : {"3 件のファイルをコピーしました", "2 件のファイルをコピーできません",
-                             "1 件のファイルは置き換えずにスキップしました"})
+    for (const char* line :
+         {"3 件のファイルをコピーしました", "2 件のファイルをコピーできません",
+          "置き換えた 3 件の元のファイルはごみ箱にあります", "そのうち 1 件は",
+          "ホームのごみ箱へ複製しました", "1 件のファイルは置き換えずにスキップしました"})
         EXPECT_TRUE(dialog.summaryText().contains(QString::fromUtf8(line)))
             << dialog.summaryText().toStdString();
     QTreeWidget* list = dialog.failureList();
@@ -232,6 +238,43 @@ TEST_F(CopyFilesTest, ReportsFailuresAndBadListsWithoutCopying) {
     EXPECT_EQ(m_reports[1].failures[0].source, missing);
     EXPECT_EQ(contentOf(t1), "new a");
     EXPECT_EQ(contentOf(t2), "old none");
+}
+
+// Where no trash can take the old files, one message box asks before anything is replaced.
+TEST_F(CopyFilesTest, WhereNoTrashCanBeHadAMessageBoxAsksOnce) {
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    for (const int answer : {MessageDialogs::AnswerYes, MessageDialogs::AnswerNo}) {
+        SCOPED_TRACE(answer);
+        m_reports.clear();
+        TempTree tree;
+        TmpfsMount mount(tree.path("m"), "size=4m");
+        if (!mount.mounted())
+            GTEST_SKIP() << mount.why();
+        makeFile(tree.path(QStringLiteral("m/.Trash-%1").arg(::geteuid())), "in the way", Base);
+        qputenv("XDG_DATA_HOME", enc(makeFile(tree.path("not-a-folder"), "", Base)));
+        const QString s1 = makeFile(tree.path("src/a.txt"), "new a", Base + 10);
+        const QString s2 = makeFile(tree.path("src/b.txt"), "new b", Base + 10);
+        const QString t1 = makeFile(tree.path("m/a.txt"), "old a", Base);
+        const QString t2 = makeFile(tree.path("m/b.txt"), "old b", Base);
+
+        ScriptedDialogs dialogs({answer});
+        const int result = ShellTools::CopyFiles(list({s1, s2}), list({t1, t2}), 0, nullptr);
+        qputenv("XDG_DATA_HOME", dataHome);
+
+        ASSERT_EQ(dialogs.calls().size(), 1);
+        const ScriptedDialogs::Call& asked = dialogs.calls()[0];
+        EXPECT_EQ(asked.style, MessageDialogs::StyleYesNo);
+        EXPECT_EQ(asked.title, "Zelvo");
+        for (const QString& part : {t1, t2, QStringLiteral("ごみ箱"), QStringLiteral("いいえ")})
+            EXPECT_TRUE(asked.message.contains(part)) << part.toStdString();
+        EXPECT_EQ(result, ShellTools::CopySucceeded) << "either answer is the user's choice";
+        const bool yes = answer == MessageDialogs::AnswerYes;
+        EXPECT_EQ(contentOf(t1), yes ? "new a" : "old a");
+        EXPECT_EQ(contentOf(t2), yes ? "new b" : "old b");
+        ASSERT_EQ(m_reports.size(), 1);
+        EXPECT_EQ(m_reports[0].replacedWithoutTrash, yes ? 2 : 0);
+        EXPECT_EQ(m_reports[0].skipped.size(), yes ? 0 : 2);
+    }
 }
 
 // A FAT file system keeps times in 2-second steps: a copy there whose time was rounded has

@@ -20,6 +20,14 @@ QString timeNotKept(const struct timespec& kept, const struct timespec& source) 
         .arg(timeText(toDateTime(kept)), timeText(toDateTime(source)));
 }
 
+CopyBatch::Kept keptOf(const PendingCopy& p) {
+    if (!p.checked.exists)
+        return CopyBatch::Kept::Nothing;
+    if (p.keptIn < 0)
+        return CopyBatch::Kept::NotKept;
+    return p.trash.otherFileSystem ? CopyBatch::Kept::CopiedToTrash : CopyBatch::Kept::InTrash;
+}
+
 } // namespace
 
 TargetState TargetState::of(const QByteArray& path) {
@@ -46,11 +54,12 @@ bool CopyBatch::isFull() const {
     return m_bytes >= BatchBytes || m_pending.size() >= BatchFiles;
 }
 
-QList<CopyBatch::Outcome> CopyBatch::commit(Folders& folders) {
+QList<CopyBatch::Outcome> CopyBatch::commit(Folders& folders, Trash& trash,
+                                            const Trash::Hook& hook) {
     QList<Outcome> outcomes;
     const QList<int> synced = syncAll(folders, outcomes);
-    const QList<int> renamed = renameAll(synced, outcomes);
-    verifyAll(folders, renamed, outcomes);
+    const QList<int> renamed = renameAll(synced, trash, hook, outcomes);
+    verifyAll(folders, trash, renamed, outcomes);
     m_pending.clear();
     m_targets.clear();
     m_bytes = 0;
@@ -81,33 +90,67 @@ QList<int> CopyBatch::syncAll(Folders& folders, QList<Outcome>& outcomes) {
     return synced;
 }
 
-QList<int> CopyBatch::renameAll(const QList<int>& synced, QList<Outcome>& outcomes) {
+QList<int> CopyBatch::renameAll(const QList<int>& synced, Trash& trash, const Trash::Hook& hook,
+                                QList<Outcome>& outcomes) {
     QList<int> renamed;
     for (const int at : synced) {
         PendingCopy& p = m_pending[size_t(at)];
-        // An edit made since the check is the user's newer work: it stays, the copy goes.
-        if (!(TargetState::of(p.target) == p.checked)) {
-            ::unlink(p.temporary.constData());
-            outcomes.append({p.index, QStringLiteral("コピー先がコピー中に変更されたため、"
-                                                     "置き換えませんでした")});
-        } else if (::rename(p.temporary.constData(), p.target.constData()) != 0) {
-            const int error = errno;
-            ::unlink(p.temporary.constData());
-            outcomes.append(
-                {p.index, withError(QStringLiteral("コピー先を置き換えられません"), error)});
-        } else {
+        if (replace(p, trash, hook, outcomes))
             renamed.append(at);
-        }
+        else
+            ::unlink(p.temporary.constData());
         p.hold.reset();
     }
     return renamed;
 }
 
+// Puts one temporary over its target once the target is seen unchanged and its old content is
+// kept. False, with the failure told, when the target stays as it is.
+bool CopyBatch::replace(PendingCopy& p, Trash& trash, const Trash::Hook& hook,
+                        QList<Outcome>& outcomes) {
+    // An edit made since the check is the user's newer work: it stays, the copy goes.
+    if (!(TargetState::of(p.target) == p.checked)) {
+        outcomes.append(
+            {p.index, QStringLiteral("コピー先がコピー中に変更されたため、置き換えませんでした")});
+        return false;
+    }
+    Trash::Entry entry;
+    QString error;
+    if (p.checked.exists && p.trash.dir >= 0 &&
+        !trash.keep(p.trash, p.target, entry, error, hook)) {
+        outcomes.append({p.index, error});
+        return false;
+    }
+    if (::rename(p.temporary.constData(), p.target.constData()) != 0) {
+        const int failure = errno;
+        trash.undo(entry);
+        outcomes.append(
+            {p.index, withError(QStringLiteral("コピー先を置き換えられません"), failure)});
+        return false;
+    }
+    p.keptIn = entry.dir;
+    trash.finish(entry);
+    return true;
+}
+
 // The renames are durable once their folders are; then each target must show the source's time.
-void CopyBatch::verifyAll(Folders& folders, const QList<int>& renamed, QList<Outcome>& outcomes) {
+void CopyBatch::verifyAll(Folders& folders, const Trash& trash, const QList<int>& renamed,
+                          QList<Outcome>& outcomes) {
     QHash<QByteArray, int> dirError;
-    for (const int at : renamed)
-        dirError.insert(m_pending[size_t(at)].dir, 0);
+    QSet<QByteArray> trashFolders;
+    for (const int at : renamed) {
+        const PendingCopy& p = m_pending[size_t(at)];
+        dirError.insert(p.dir, 0);
+        if (p.keptIn >= 0)
+            trashFolders << trash.path(p.keptIn) + "/files" << trash.path(p.keptIn) + "/info";
+    }
+    // The entries were made before the renames; a failure here risks only their lasting through
+    // a power cut, and the copies themselves stand.
+    for (const QByteArray& folder : std::as_const(trashFolders)) {
+        const int fd = folders.fd(folder);
+        if (fd >= 0)
+            (void)::fsync(fd);
+    }
     for (auto it = dirError.begin(); it != dirError.end(); ++it) {
         const int dir = folders.fd(it.key());
         it.value() = dir >= 0 && ::fsync(dir) == 0 ? 0 : errno;
@@ -118,14 +161,16 @@ void CopyBatch::verifyAll(Folders& folders, const QList<int>& renamed, QList<Out
         if (const int error = dirError.value(p.dir)) {
             outcomes.append(
                 {p.index,
-                 withError(QStringLiteral("コピーしましたが、フォルダーを保存できません"), error)});
+                 withError(QStringLiteral("コピーしましたが、フォルダーを保存できません"), error),
+                 keptOf(p)});
         } else if (::stat(p.target.constData(), &st) != 0) {
-            outcomes.append(
-                {p.index, withError(QStringLiteral("コピーしましたが、確認できません"), errno)});
+            outcomes.append({p.index,
+                             withError(QStringLiteral("コピーしましたが、確認できません"), errno),
+                             keptOf(p)});
         } else if (!TimeKept(nanosecondsOf(p.modified), nanosecondsOf(st.st_mtim), p.timeStepNs)) {
-            outcomes.append({p.index, timeNotKept(st.st_mtim, p.modified)});
+            outcomes.append({p.index, timeNotKept(st.st_mtim, p.modified), keptOf(p)});
         } else {
-            outcomes.append({p.index, QString()});
+            outcomes.append({p.index, QString(), keptOf(p)});
         }
     }
 }

@@ -22,6 +22,9 @@ struct FileCopier::Job {
     QByteArray target; // with a symbolic link resolved: the link stays, its file is replaced
     QString targetError;
     qint64 size = 0;
+    bool trashLooked = false;
+    Trash::Place trash;
+    enum class Keep { InTrash, Without, Skip } keep = Keep::InTrash;
 };
 
 // The target as it was when its pair began.
@@ -35,6 +38,7 @@ struct FileCopier::TargetCheck {
 struct FileCopier::Work {
     std::vector<Job> jobs;
     Folders folders;
+    Trash trash;
     CopyBatch batch;
     std::vector<char> buffer;
     qint64 bytesTotal = 0;
@@ -61,6 +65,9 @@ void FileCopier::start(const QList<CopyPair>& pairs) {
     m_failures.clear();
     m_copied = 0;
     m_skipped.clear();
+    m_trashed = 0;
+    m_trashedElsewhere = 0;
+    m_replacedWithoutTrash = 0;
     m_cancel = false;
     m_running = true;
     m_thread = std::thread([this] { run(); });
@@ -81,6 +88,39 @@ void FileCopier::answerReplace(ReplaceAnswer answer) {
         m_answered = true;
     }
     m_answerReady.notify_all();
+}
+
+void FileCopier::answerTrash(bool replaceWithoutTrash) {
+    {
+        std::lock_guard lock(m_answerMutex);
+        m_trashAnswer = replaceWithoutTrash;
+        m_answered = true;
+    }
+    m_answerReady.notify_all();
+}
+
+bool FileCopier::askTrash(const QStringList& targets) {
+    // Nobody to ask: an old file is never lost unasked.
+    if (!isSignalConnected(QMetaMethod::fromSignal(&FileCopier::trashQuestion)))
+        return false;
+    {
+        std::lock_guard lock(m_answerMutex);
+        m_answered = false;
+    }
+    emit trashQuestion(targets);
+    std::unique_lock lock(m_answerMutex);
+    m_answerReady.wait(lock, [this] { return m_answered || m_cancel; });
+    return m_answered && m_trashAnswer;
+}
+
+CopyReport FileCopier::report() const {
+    return {m_failures,
+            m_skipped,
+            m_copied,
+            bool(m_cancel),
+            m_trashed,
+            m_trashedElsewhere,
+            m_replacedWithoutTrash};
 }
 
 ReplaceAnswer FileCopier::ask(const ReplaceQuestion& question) {
@@ -120,6 +160,8 @@ void FileCopier::run() {
     // A copy killed earlier leaves its temporaries beside the targets; this is where they go.
     for (const QByteArray& dir : work.folders.paths())
         removeStaleTemporaries(dir);
+    work.trash.cleanUp();
+    askAboutTrash(work);
 
     const int total = int(m_pairs.size());
     for (int i = 0; i < total && !m_cancel; ++i) {
@@ -163,7 +205,33 @@ void FileCopier::plan(Work& work) {
                     withError(QStringLiteral("コピー先のリンク先を開けません"), errno);
             }
         }
+        if (job.targetError.isEmpty() && ::stat(job.target.constData(), &st) == 0 &&
+            S_ISREG(st.st_mode))
+            lookForTrash(work, job, st.st_dev);
         work.folders.add(parentOf(job.target));
+    }
+}
+
+void FileCopier::lookForTrash(Work& work, Job& job, dev_t device) {
+    job.trashLooked = true;
+    job.trash = work.trash.placeFor(parentOf(job.target), device);
+}
+
+// Asked once, before anything is replaced: the pairs whose old files no trash can take are
+// replaced without keeping them, or skipped.
+void FileCopier::askAboutTrash(Work& work) {
+    QStringList targets;
+    for (qsizetype i = 0; i < m_pairs.size(); ++i) {
+        const Job& job = work.jobs[size_t(i)];
+        if (job.trashLooked && job.trash.dir < 0)
+            targets.append(m_pairs[i].target);
+    }
+    if (targets.isEmpty())
+        return;
+    const Job::Keep keep = askTrash(targets) ? Job::Keep::Without : Job::Keep::Skip;
+    for (Job& job : work.jobs) {
+        if (job.trashLooked && job.trash.dir < 0)
+            job.keep = keep;
     }
 }
 
@@ -171,6 +239,10 @@ FileCopier::Step FileCopier::copyOne(Work& work, int index) {
     const Job& job = work.jobs[size_t(index)];
     if (!job.targetError.isEmpty()) {
         fail(index, job.targetError);
+        return Step::Next;
+    }
+    if (job.keep == Job::Keep::Skip) {
+        skip(index, QStringLiteral("元のファイルをごみ箱に残せないため、置き換えませんでした"));
         return Step::Next;
     }
     Fd in;
@@ -181,7 +253,7 @@ FileCopier::Step FileCopier::copyOne(Work& work, int index) {
     if (work.batch.holds(job.target))
         commit(work);
     TargetCheck target;
-    if (!checkTarget(job, index, source, target))
+    if (!checkTarget(work, index, source, target))
         return Step::Next;
     if (target.exists &&
         !TargetIsOlder(toDateTime(target.st.st_mtim), toDateTime(source.st_mtim))) {
@@ -217,8 +289,9 @@ bool FileCopier::openSource(const Job& job, int index, Fd& in, struct stat& sour
     return true;
 }
 
-bool FileCopier::checkTarget(const Job& job, int index, const struct stat& source,
+bool FileCopier::checkTarget(Work& work, int index, const struct stat& source,
                              TargetCheck& target) {
+    Job& job = work.jobs[size_t(index)];
     target.exists = ::stat(job.target.constData(), &target.st) == 0;
     if (!target.exists && errno != ENOENT) {
         fail(index, withError(QStringLiteral("コピー先を確認できません"), errno));
@@ -232,9 +305,17 @@ bool FileCopier::checkTarget(const Job& job, int index, const struct stat& sourc
         fail(index, QStringLiteral("コピー元とコピー先が同じファイルのため、コピーしませんでした"));
         return false;
     }
-    if (target.exists)
-        target.state = {true, target.st.st_dev, target.st.st_ino, target.st.st_size,
-                        target.st.st_mtim};
+    if (!target.exists)
+        return true;
+    target.state = {true, target.st.st_dev, target.st.st_ino, target.st.st_size, target.st.st_mtim};
+    // A target that was not there when the user could have been asked about the trash.
+    if (!job.trashLooked) {
+        lookForTrash(work, job, target.st.st_dev);
+        if (job.trash.dir < 0) {
+            skip(index, QStringLiteral("元のファイルをごみ箱に残せないため、置き換えませんでした"));
+            return false;
+        }
+    }
     return true;
 }
 
@@ -355,8 +436,10 @@ FileCopier::Step FileCopier::finishTemporary(Work& work, int index, Fd out,
         return Step::Next;
     }
     const Job& job = work.jobs[size_t(index)];
-    work.batch.add({index, std::move(hold), target.state, temporary, job.target,
-                    parentOf(job.target), made.st_dev, source.st_mtim, timeStep, written});
+    work.batch.add({index, std::move(hold), target.state,
+                    job.keep == Job::Keep::Without ? Trash::Place() : job.trash, temporary,
+                    job.target, parentOf(job.target), made.st_dev, source.st_mtim, timeStep,
+                    written});
     return Step::Queued;
 }
 
@@ -364,10 +447,15 @@ void FileCopier::commit(Work& work) {
     if (work.batch.isEmpty())
         return;
     emit committing();
-    for (const CopyBatch::Outcome& outcome : work.batch.commit(work.folders)) {
+    for (const CopyBatch::Outcome& outcome :
+         work.batch.commit(work.folders, work.trash, m_trashHook)) {
         if (outcome.failure.isEmpty())
             ++m_copied;
         else
             fail(outcome.index, outcome.failure);
+        m_trashed += outcome.kept == CopyBatch::Kept::InTrash ||
+                     outcome.kept == CopyBatch::Kept::CopiedToTrash;
+        m_trashedElsewhere += outcome.kept == CopyBatch::Kept::CopiedToTrash;
+        m_replacedWithoutTrash += outcome.kept == CopyBatch::Kept::NotKept;
     }
 }

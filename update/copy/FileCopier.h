@@ -1,6 +1,7 @@
 #pragma once
 
 #include "update/copy/CopyRules.h"
+#include "update/copy/Trash.h"
 
 #include <QDateTime>
 #include <QList>
@@ -44,6 +45,9 @@ struct CopyReport {
     QList<CopyFailure> skipped;
     int copied = 0;
     bool cancelled = false;
+    int trashed = 0;              // replaced targets whose old content is in a trash
+    int trashedElsewhere = 0;     // of those, copied to a trash on another file system
+    int replacedWithoutTrash = 0; // as the user allowed where no trash could be had
 };
 
 // Copies a list of pairs on a thread of its own and reports through signals, which arrive on the
@@ -51,7 +55,10 @@ struct CopyReport {
 // source's permission bits and times, made durable and only then renamed over the target, so a
 // target always holds its old or its new content. A failed pair does not stop the others. A
 // target that is not older than its source is replaced only after replaceQuestion is answered
-// Yes (or Yes to all); unanswered questions (nobody connected) count as No.
+// Yes (or Yes to all); unanswered questions (nobody connected) count as No. The old content of a
+// replaced target goes to the desktop's trash (see Trash); where no trash can be had, the pairs
+// concerned are replaced only after trashQuestion is answered true, once per copy, before
+// anything is replaced.
 class FileCopier final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FileCopier)
@@ -67,6 +74,10 @@ public:
     // current one (its target untouched); pairs already written stay copied.
     void cancel();
     void answerReplace(ReplaceAnswer answer);
+    void answerTrash(bool replaceWithoutTrash);
+
+    // Test seam: told on the copying thread at the points of each trash entry's making.
+    void setTrashHook(Trash::Hook hook) { m_trashHook = std::move(hook); }
 
     bool isRunning() const { return m_running; }
     bool wasCancelled() const { return m_cancel; }
@@ -79,7 +90,7 @@ public:
     const QList<CopyFailure>& skipped() const { return m_skipped; }
     int skippedCount() const { return int(m_skipped.size()); }
     bool allCopied() const { return m_copied == m_pairs.size(); }
-    CopyReport report() const { return {m_failures, m_skipped, m_copied, bool(m_cancel)}; }
+    CopyReport report() const;
     // Every pair copied or skipped, nothing failed and no cancel.
     bool allDone() const { return !m_cancel && m_copied + m_skipped.size() == m_pairs.size(); }
 
@@ -89,6 +100,8 @@ signals:
     // The finished files are being made durable on disk and put in place.
     void committing();
     void replaceQuestion(const ReplaceQuestion& question);
+    // The targets whose old content no trash can take.
+    void trashQuestion(const QStringList& targets);
     void fileFailed(const CopyFailure& failure);
     void finished();
 
@@ -100,9 +113,12 @@ private:
 
     void run();
     void plan(Work& work);
+    void lookForTrash(Work& work, Job& job, dev_t device);
+    void askAboutTrash(Work& work);
+    bool askTrash(const QStringList& targets);
     Step copyOne(Work& work, int index);
     bool openSource(const Job& job, int index, Fd& in, struct stat& source);
-    bool checkTarget(const Job& job, int index, const struct stat& source, TargetCheck& target);
+    bool checkTarget(Work& work, int index, const struct stat& source, TargetCheck& target);
     Step decideReplace(Work& work, int index, const struct stat& source, const TargetCheck& target);
     Step writeTemporary(Work& work, int index, int in, const struct stat& source,
                         const TargetCheck& target, bool lastTry);
@@ -118,6 +134,10 @@ private:
     QList<CopyFailure> m_failures;
     int m_copied = 0;
     QList<CopyFailure> m_skipped;
+    int m_trashed = 0;
+    int m_trashedElsewhere = 0;
+    int m_replacedWithoutTrash = 0;
+    Trash::Hook m_trashHook;
     bool m_running = false;
     std::atomic_bool m_cancel = false;
 
@@ -125,6 +145,7 @@ private:
     std::condition_variable m_answerReady;
     bool m_answered = false;
     ReplaceAnswer m_answer = ReplaceAnswer::No;
+    bool m_trashAnswer = false;
 
     std::thread m_thread;
 };

@@ -137,12 +137,14 @@ TEST(CopyFaults, ATargetChangedBeforeItsRenameIsNotReplaced) {
 }
 
 // Room for one new file beside the old ones: the renames of the pending pairs give back the old
-// files' room, so that every pair is copied, as it would be one at a time.
+// files' room, so that every pair is copied, as it would be one at a time. The old files go to
+// the home trash here (a file in the way of the mount's own trash), so their room is free.
 TEST(CopyFaults, AFullDiskWithRenamesPendingCommitsThemAndTriesThePairAgain) {
     TempTree tree;
     TmpfsMount mount(tree.path("full"), "size=5m");
     if (!mount.mounted())
         GTEST_SKIP() << mount.why();
+    makeFile(tree.path(QStringLiteral("full/.Trash-%1").arg(::geteuid())), "in the way", Base);
     QList<CopyPair> pairs;
     for (int i = 0; i < 4; ++i) {
         const QString name = QStringLiteral("%1.bin").arg(i);
@@ -155,8 +157,9 @@ TEST(CopyFaults, AFullDiskWithRenamesPendingCommitsThemAndTriesThePairAgain) {
 
     EXPECT_TRUE(run.failures.isEmpty()) << run.failures.value(0).reason.toStdString();
     EXPECT_EQ(run.copied, 4);
+    EXPECT_EQ(run.report.trashedElsewhere, 4);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(contentOf(pairs[i].target), QByteArray(1000 << 10, char('a' + i))) << i;
+        EXPECT_TRUE(contentOf(pairs[i].target) == QByteArray(1000 << 10, char('a' + i))) << i;
     EXPECT_TRUE(temporariesIn(tree.path("full")).isEmpty());
 }
 

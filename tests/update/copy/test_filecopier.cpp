@@ -418,5 +418,7 @@ TEST(FileCopier, AKilledCopyLeavesOldOrNewAndTheNextCopyCleansUp) {
         EXPECT_TRUE(again.allCopied);
         EXPECT_EQ(contentOf(target), fresh);
         EXPECT_TRUE(temporariesIn(tree.path("dst")).isEmpty());
+        EXPECT_TRUE(halfEntries(homeTrash()).isEmpty())
+            << halfEntries(homeTrash()).join(' ').toStdString();
     }
 }
