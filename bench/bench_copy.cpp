@@ -82,8 +82,10 @@ int main(int argc, char** argv) {
         {"1000 x 1 MiB", 1000, 1 << 20, 1.2},
         {"10 x 200 MiB", 10, 200 << 20, 1.1},
     };
-    // The report at the end (old files in the trash) would wait for a click.
-    ShellTools::SetCopyReportHandler([](QWidget*, const CopyReport&) {});
+    // The report at the end (old files in the trash) would wait for a click; it is counted instead.
+    int trashed = 0;
+    ShellTools::SetCopyReportHandler(
+        [&trashed](QWidget*, const CopyReport& report) { trashed += report.trashed; });
     QRandomGenerator random(7);
     bool allMet = true;
     for (const Case& c : cases) {
@@ -102,6 +104,7 @@ int main(int argc, char** argv) {
 
         std::vector<double> reference;
         std::vector<double> ours;
+        trashed = 0;
         for (int round = 0; round < rounds; ++round) {
             {
                 const QString dir = freshTargets(work.path(), 2 * round, names, random);
@@ -148,7 +151,7 @@ int main(int argc, char** argv) {
         std::printf("\n               CopyFiles rounds:");
         for (const double t : ours)
             std::printf(" %.3f", t);
-        std::printf("\n");
+        std::printf("\n               old files kept in the trash: %d\n", trashed);
         std::fflush(stdout);
     }
     return allMet ? 0 : 1;

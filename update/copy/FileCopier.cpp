@@ -427,7 +427,7 @@ FileCopier::Step FileCopier::finishTemporary(Work& work, int index, Fd out,
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
     if (::futimens(out.get(), times) != 0)
         return abandon(QStringLiteral("コピー先の更新日時を設定できません"), errno);
-    Fd hold = holdTemporary(out.get(), temporary);
+    Fd hold = holdTemporary(out.get());
     if (!hold.valid())
         return abandon(QStringLiteral("コピー先に書き込めません"), errno);
     if (const int error = out.close()) {

@@ -64,14 +64,10 @@ Fd createTemporary(const QByteArray& target, QByteArray& path) {
     return Fd();
 }
 
-Fd holdTemporary(int fd, const QByteArray& path) {
-    Fd hold(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    struct stat a {};
-    struct stat b {};
-    if (!hold.valid() || !lockShared(hold.get()) || ::fstat(fd, &a) != 0 ||
-        ::fstat(hold.get(), &b) != 0 || a.st_ino != b.st_ino || a.st_dev != b.st_dev)
-        return Fd();
-    return hold;
+Fd holdTemporary(int fd) {
+    // A duplicate shares the open file and so its lock; closing the writing descriptor still
+    // flushes it and reports what a network file system reports at a close.
+    return Fd(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
 }
 
 void removeStaleTemporaries(const QByteArray& dir) {

@@ -13,7 +13,7 @@
 Fd createTemporary(const QByteArray& target, QByteArray& path);
 
 // Another descriptor that holds the temporary `fd` refers to, so the writing one can be closed.
-Fd holdTemporary(int fd, const QByteArray& path);
+Fd holdTemporary(int fd);
 
 // Removes the temporaries of the copy in `dir` that nobody holds.
 void removeStaleTemporaries(const QByteArray& dir);
