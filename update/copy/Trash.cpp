@@ -110,6 +110,11 @@ bool placeNoReplace(const QByteArray& from, const QByteArray& to) {
     return ::rename(from.constData(), to.constData()) == 0;
 }
 
+bool taken(const QByteArray& path) {
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0;
+}
+
 QByteArray infoPath(const QByteArray& text) {
     for (const QByteArray& line : text.split('\n')) {
         if (line.startsWith("Path="))
@@ -199,8 +204,7 @@ Trash::Place Trash::placeFor(const QByteArray& dir, dev_t device) {
     return place;
 }
 
-bool Trash::reserve(const Dir& dir, const QByteArray& original, int attempt, Entry& entry) {
-    entry.name = entryName(nameOf(original), attempt);
+bool Trash::reserve(const Dir& dir, const QByteArray& original, Entry& entry) {
     const QByteArray info = dir.path + "/info/" + entry.name + InfoSuffix;
     QByteArray path = original;
     if (!dir.home && dir.top != "/" && original.startsWith(dir.top + '/'))
@@ -263,7 +267,14 @@ bool Trash::keep(const Place& place, const QByteArray& target, Entry& entry, QSt
     const QByteArray original = absolutePath(target);
     entry.dir = place.dir;
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-        if (!reserve(dir, original, attempt, entry)) {
+        // Names already taken are passed over by a look, which costs less than a reservation.
+        entry.name = entryName(nameOf(original), attempt);
+        if (taken(dir.path + "/info/" + entry.name + InfoSuffix) ||
+            taken(dir.path + "/files/" + entry.name)) {
+            errno = EEXIST;
+            continue;
+        }
+        if (!reserve(dir, original, entry)) {
             if (errno == EEXIST)
                 continue;
             break;

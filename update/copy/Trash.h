@@ -80,7 +80,7 @@ private:
     int homeTrash();
     int topTrash(const QByteArray& dir, dev_t device);
     int addDir(const QByteArray& path, const QByteArray& top, bool home);
-    bool reserve(const Dir& dir, const QByteArray& original, int attempt, Entry& entry);
+    bool reserve(const Dir& dir, const QByteArray& original, Entry& entry);
     bool keepContent(const Dir& dir, const QByteArray& target, bool copy, Entry& entry);
     void cleanUpDir(const Dir& dir);
     void takeBack(const Dir& dir, const QByteArray& name, int markerFd);
