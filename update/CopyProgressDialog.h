@@ -17,8 +17,9 @@ QString ByteCountText(qint64 bytes);
 
 // What the user sees of a running copy: the pair in hand, files and bytes done, and Cancel; and
 // at the end, when any pair failed or was skipped or any target was replaced, how many old files
-// are in the trash and the lists of the pairs that failed and of those skipped, apart. Esc and the close box cancel while the copy runs. It
-// follows the copier's signals and never touches files.
+// are in the trash and the lists of the pairs that failed and of those skipped, apart. Esc and
+// the close box cancel while the copy runs. It follows the copier's signals and never touches
+// files.
 class CopyProgressDialog final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CopyProgressDialog)
