@@ -55,7 +55,8 @@ void frmZelvo::CopyCheckedFiles() {
         lsvFind->setChecked(i, false);
     lsvFolder->Refresh();
 
-    const bool copied = result == 0;
+    // Pairs the user chose to keep count as done: only a failure or a cancel is reported as one.
+    const bool copied = result == ShellTools::CopySucceeded;
     ShowInfo(copied ? QStringLiteral("コピー完了しました")
                     : QStringLiteral("コピー失敗、または中断しました"));
     MessageDialogs::Show(

@@ -1,9 +1,12 @@
 // Copy speed of ShellTools::CopyFiles against "cp --preserve=timestamps" followed by "sync", the
 // nearest plain tool that leaves the files on disk as well, measured in the same run on the same
 // folder: 1,000 files of 1 MiB and 10 files of 200 MiB, each over older namesakes, rounds of the
-// two taking turns. Prints the medians and the ratio to the reference.
+// two taking turns. The copy keeps the old files in the trash, as it does for the user: a home
+// trash in the bench's folder, on the same file system. Prints the medians and the ratio to the
+// reference.
 //
 //   bench_copy [folder] [rounds]     (folder: where the test files go, default the temp folder)
+#include "update/CopyProgressDialog.h"
 #include "update/ShellCopy.h"
 
 #include <QApplication>
@@ -79,12 +82,17 @@ int main(int argc, char** argv) {
         {"1000 x 1 MiB", 1000, 1 << 20, 1.2},
         {"10 x 200 MiB", 10, 200 << 20, 1.1},
     };
+    // The report at the end (old files in the trash) would wait for a click; it is counted instead.
+    int trashed = 0;
+    ShellTools::SetCopyReportHandler(
+        [&trashed](QWidget*, const CopyReport& report) { trashed += report.trashed; });
     QRandomGenerator random(7);
     bool allMet = true;
     for (const Case& c : cases) {
         QTemporaryDir work(base + QStringLiteral("/bench_copy-XXXXXX"));
         if (!work.isValid())
             qFatal("cannot make a folder under %s", qPrintable(base));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(work.path() + QStringLiteral("/share")));
         const QString sourceDir = work.path() + QStringLiteral("/src");
         QDir().mkpath(sourceDir);
         QStringList names;
@@ -96,6 +104,7 @@ int main(int argc, char** argv) {
 
         std::vector<double> reference;
         std::vector<double> ours;
+        trashed = 0;
         for (int round = 0; round < rounds; ++round) {
             {
                 const QString dir = freshTargets(work.path(), 2 * round, names, random);
@@ -142,7 +151,7 @@ int main(int argc, char** argv) {
         std::printf("\n               CopyFiles rounds:");
         for (const double t : ours)
             std::printf(" %.3f", t);
-        std::printf("\n");
+        std::printf("\n               old files kept in the trash: %d\n", trashed);
         std::fflush(stdout);
     }
     return allMet ? 0 : 1;

@@ -26,6 +26,49 @@ QLabel* plainLabel(QWidget* parent) {
     return label;
 }
 
+QTreeWidget* pairList(QWidget* parent) {
+    auto* list = new QTreeWidget(parent);
+    list->setHeaderLabels(
+        {QStringLiteral("コピー先"), QStringLiteral("コピー元"), QStringLiteral("理由")});
+    list->setRootIsDecorated(false);
+    return list;
+}
+
+void fillPairList(QTreeWidget* list, const QList<CopyFailure>& pairs) {
+    list->clear();
+    for (const CopyFailure& pair : pairs) {
+        auto* row = new QTreeWidgetItem(list, {pair.target, pair.source, pair.reason});
+        for (int column = 0; column < 3; ++column)
+            row->setToolTip(column, row->text(column));
+    }
+    list->resizeColumnToContents(0);
+}
+
+QString summaryOf(const CopyReport& report) {
+    QStringList lines;
+    lines << QStringLiteral("%1 件のファイルをコピーしました。").arg(report.copied);
+    if (!report.failures.isEmpty())
+        lines << QStringLiteral("%1 件のファイルをコピーできませんでした。")
+                     .arg(report.failures.size());
+    if (report.trashed > 0)
+        lines << QStringLiteral("置き換えた %1 件の元のファイルはごみ箱にあります。")
+                     .arg(report.trashed);
+    if (report.trashedElsewhere > 0)
+        lines << QStringLiteral(
+                     "そのうち %1 件は、コピー先のファイルシステムにごみ箱を作れないため、"
+                     "ホームのごみ箱へ複製しました。")
+                     .arg(report.trashedElsewhere);
+    if (report.replacedWithoutTrash > 0)
+        lines << QStringLiteral("%1 件の元のファイルは、ごみ箱に残さずに置き換えました。")
+                     .arg(report.replacedWithoutTrash);
+    if (!report.skipped.isEmpty())
+        lines << QStringLiteral("%1 件のファイルは置き換えずにスキップしました。")
+                     .arg(report.skipped.size());
+    if (report.cancelled)
+        lines << QStringLiteral("コピーは中断されました。");
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 QString ByteCountText(qint64 bytes) {
@@ -72,18 +115,23 @@ CopyProgressDialog::CopyProgressDialog(FileCopier* copier, QWidget* parent)
 
     auto* reportPage = new QWidget(this);
     m_summary = plainLabel(reportPage);
-    m_failures = new QTreeWidget(reportPage);
-    m_failures->setHeaderLabels(
-        {QStringLiteral("コピー先"), QStringLiteral("コピー元"), QStringLiteral("理由")});
-    m_failures->setRootIsDecorated(false);
+    m_failuresTitle = plainLabel(reportPage);
+    m_failuresTitle->setText(QStringLiteral("コピーできなかったファイル:"));
+    m_failures = pairList(reportPage);
     m_failures->setMinimumHeight(160);
+    m_skippedTitle = plainLabel(reportPage);
+    m_skippedTitle->setText(QStringLiteral("置き換えなかったファイル:"));
+    m_skipped = pairList(reportPage);
     auto* close = new QPushButton(QStringLiteral("閉じる"), reportPage);
     auto* reportButtons = new QHBoxLayout;
     reportButtons->addStretch();
     reportButtons->addWidget(close);
     auto* reportLayout = new QVBoxLayout(reportPage);
     reportLayout->addWidget(m_summary);
+    reportLayout->addWidget(m_failuresTitle);
     reportLayout->addWidget(m_failures);
+    reportLayout->addWidget(m_skippedTitle);
+    reportLayout->addWidget(m_skipped);
     reportLayout->addLayout(reportButtons);
 
     m_pages = new QStackedWidget(this);
@@ -140,30 +188,36 @@ void CopyProgressDialog::reject() {
         onCancel();
 }
 
-void CopyProgressDialog::showFailures(const QList<CopyFailure>& failures) {
+void CopyProgressDialog::showReport(const CopyReport& report) {
     setWindowTitle(QStringLiteral("コピーの結果"));
-    m_summary->setText(
-        QStringLiteral("%1 件のファイルをコピーできませんでした。").arg(failures.size()));
-    m_failures->clear();
-    for (const CopyFailure& failure : failures) {
-        auto* row =
-            new QTreeWidgetItem(m_failures, {failure.target, failure.source, failure.reason});
-        for (int column = 0; column < 3; ++column)
-            row->setToolTip(column, row->text(column));
-    }
-    m_failures->resizeColumnToContents(0);
+    m_summary->setText(summaryOf(report));
+    fillPairList(m_failures, report.failures);
+    fillPairList(m_skipped, report.skipped);
+    m_failuresTitle->setVisible(!report.failures.isEmpty());
+    m_failures->setVisible(!report.failures.isEmpty());
+    m_skippedTitle->setVisible(!report.skipped.isEmpty());
+    m_skipped->setVisible(!report.skipped.isEmpty());
     m_pages->setCurrentIndex(1);
 }
 
-void CopyProgressDialog::report(const QList<CopyFailure>& failures) {
-    if (failures.isEmpty())
-        return;
+bool CopyProgressDialog::hasNews(const CopyReport& report) {
+    return !report.failures.isEmpty() || !report.skipped.isEmpty() || report.trashed > 0 ||
+           report.replacedWithoutTrash > 0;
+}
+
+void CopyProgressDialog::report(const CopyReport& report) {
     if (reportHandler()) {
-        reportHandler()(parentWidget(), failures);
+        reportHandler()(parentWidget(), report);
         return;
     }
-    showFailures(failures);
+    if (!hasNews(report))
+        return;
+    showReport(report);
     exec();
+}
+
+QString CopyProgressDialog::summaryText() const {
+    return m_summary->text();
 }
 
 QString CopyProgressDialog::currentText() const {

@@ -16,8 +16,10 @@ class QTreeWidget;
 QString ByteCountText(qint64 bytes);
 
 // What the user sees of a running copy: the pair in hand, files and bytes done, and Cancel; and
-// at the end, when any pair failed, the list of those pairs with their reasons. Esc and the close
-// box cancel while the copy runs. It follows the copier's signals and never touches files.
+// at the end, when any pair failed or was skipped or any target was replaced, how many old files
+// are in the trash and the lists of the pairs that failed and of those skipped, apart. Esc and
+// the close box cancel while the copy runs. It follows the copier's signals and never touches
+// files.
 class CopyProgressDialog final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CopyProgressDialog)
@@ -25,17 +27,20 @@ class CopyProgressDialog final : public QDialog {
 public:
     explicit CopyProgressDialog(FileCopier* copier, QWidget* parent = nullptr);
 
-    // Shows the failures: through the report handler while one is set, else on this dialog's
-    // report page, modally, until the user closes it.
-    void report(const QList<CopyFailure>& failures);
+    // Shows the report: through the report handler while one is set, else, when there is
+    // anything to say, on this dialog's report page, modally, until the user closes it.
+    void report(const CopyReport& report);
     // Switches to the report page without waiting.
-    void showFailures(const QList<CopyFailure>& failures);
+    void showReport(const CopyReport& report);
+    static bool hasNews(const CopyReport& report);
 
     QString currentText() const;
     QString filesText() const;
     QString bytesText() const;
     QPushButton* cancelButton() const { return m_cancel; }
     QTreeWidget* failureList() const { return m_failures; }
+    QTreeWidget* skippedList() const { return m_skipped; }
+    QString summaryText() const;
     bool isReporting() const;
 
     void reject() override;
@@ -53,15 +58,18 @@ private:
     QProgressBar* m_bar = nullptr;
     QPushButton* m_cancel = nullptr;
     QLabel* m_summary = nullptr;
+    QLabel* m_failuresTitle = nullptr;
     QTreeWidget* m_failures = nullptr;
+    QLabel* m_skippedTitle = nullptr;
+    QTreeWidget* m_skipped = nullptr;
     QString m_currentPath;
 };
 
 namespace ShellTools {
 
-// Test seam: while set, the failures at the end of CopyFiles go to the handler instead of a
-// dialog. The handler is not called when every pair was copied.
-using CopyReportHandler = std::function<void(QWidget* owner, const QList<CopyFailure>& failures)>;
+// Test seam: while set, the report at the end of CopyFiles goes to the handler instead of a
+// dialog, whatever it holds.
+using CopyReportHandler = std::function<void(QWidget* owner, const CopyReport& report)>;
 void SetCopyReportHandler(CopyReportHandler handler);
 
 } // namespace ShellTools

@@ -1,5 +1,7 @@
 #include "update/ShellCopy.h"
 
+#include "AppInfo.h"
+#include "components/helpers/MessageDialogs.h"
 #include "update/CopyProgressDialog.h"
 #include "update/ReplaceConfirmation.h"
 #include "update/copy/FileCopier.h"
@@ -11,10 +13,31 @@ namespace {
 
 // A short copy ends before its dialog would show, so nothing flashes up.
 constexpr int DialogDelayMs = 300;
+// The question names this many files at most.
+constexpr qsizetype NamedTargets = 10;
 
 } // namespace
 
 namespace ShellTools {
+
+QString NoTrashQuestionText(const QStringList& targets) {
+    QString text =
+        QStringLiteral("次の %1 件のファイルは、ごみ箱を作れない場所にあります。置き換えると、"
+                       "元のファイルは元に戻せません。\n\n")
+            .arg(targets.size());
+    for (const QString& target : targets.mid(0, NamedTargets))
+        text += QStringLiteral("    ") + target + QLatin1Char('\n');
+    if (targets.size() > NamedTargets)
+        text += QStringLiteral("    ほか %1 件\n").arg(targets.size() - NamedTargets);
+    return text +
+           QStringLiteral("\nごみ箱に残さずに置き換えますか?\n"
+                          "「いいえ」を選ぶと、これらのファイルは置き換えずにスキップします。");
+}
+
+bool AskReplaceWithoutTrash(QWidget* owner, const QStringList& targets) {
+    return MessageDialogs::Show(owner, NoTrashQuestionText(targets), MessageDialogs::StyleYesNo,
+                                QString::fromUtf8(AppInfo::ExeName)) == MessageDialogs::AnswerYes;
+}
 
 int CopyFiles(const QString& sources, const QString& targets, int flags, QWidget* owner) {
     Q_UNUSED(flags) // the shell's option bits: the window passes none
@@ -23,16 +46,21 @@ int CopyFiles(const QString& sources, const QString& targets, int flags, QWidget
     CopyProgressDialog dialog(&copier, owner);
     const CopyPairs parsed = PairsFromLists(sources, targets);
     if (!parsed.error.isEmpty()) {
-        dialog.report({CopyFailure{QString(), QString(), parsed.error}});
-        return 1;
+        CopyReport report;
+        report.failures.append({QString(), QString(), parsed.error});
+        dialog.report(report);
+        return CopyFailed;
     }
     if (parsed.pairs.isEmpty())
-        return 0;
+        return CopySucceeded;
 
     QObject::connect(
         &copier, &FileCopier::replaceQuestion, &dialog, [&](const ReplaceQuestion& question) {
             copier.answerReplace(AskReplace(dialog.isVisible() ? &dialog : owner, question));
         });
+    QObject::connect(&copier, &FileCopier::trashQuestion, &dialog, [&](const QStringList& targets) {
+        copier.answerTrash(AskReplaceWithoutTrash(dialog.isVisible() ? &dialog : owner, targets));
+    });
     QEventLoop loop;
     QObject::connect(&copier, &FileCopier::finished, &loop, &QEventLoop::quit);
     QTimer delay;
@@ -49,8 +77,10 @@ int CopyFiles(const QString& sources, const QString& targets, int flags, QWidget
         dialog.show();
         loop.exec();
     }
-    dialog.report(copier.failures());
-    return copier.allCopied() ? 0 : 1;
+    dialog.report(copier.report());
+    if (copier.wasCancelled())
+        return CopyCancelled;
+    return copier.allDone() ? CopySucceeded : CopyFailed;
 }
 
 } // namespace ShellTools

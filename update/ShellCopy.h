@@ -1,14 +1,27 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
 namespace ShellTools {
 
+// What CopyFiles answers. A pair the user chose to keep as it was is no failure: with every pair
+// copied or kept by choice the copy succeeded.
+inline constexpr int CopySucceeded = 0;
+inline constexpr int CopyFailed = 1;
+inline constexpr int CopyCancelled = 2;
+
 // Copies the i-th source to the i-th target with FileCopier, showing its progress and asking
 // before a target that is not older is replaced. Each path in a list ends with a NUL, and one
-// more NUL ends the list. 0 when every pair was copied; non-zero on any failure or a cancel.
+// more NUL ends the list.
 int CopyFiles(const QString& sources, const QString& targets, int flags, QWidget* owner);
+
+// Asked once per copy, before anything is replaced, when no trash can take the old content of
+// some targets: true (Yes) replaces them without keeping it, false (No) leaves those pairs out.
+// A message box (style 68) through MessageDialogs.
+bool AskReplaceWithoutTrash(QWidget* owner, const QStringList& targets);
+QString NoTrashQuestionText(const QStringList& targets);
 
 } // namespace ShellTools

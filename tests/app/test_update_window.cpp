@@ -65,11 +65,13 @@ protected:
         WindowTest::SetUp();
         // The copy's own report and question, recorded rather than shown, so that an unexpected
         // one fails the test instead of waiting for a click.
-        ShellTools::SetCopyReportHandler(
-            [this](QWidget*, const QList<CopyFailure>& failures) { copyFailures += failures; });
+        ShellTools::SetCopyReportHandler([this](QWidget*, const CopyReport& report) {
+            copyFailures += report.failures;
+            copySkipped += report.skipped;
+        });
         ShellTools::SetReplaceHandler([this](QWidget*, const ReplaceQuestion& question) {
             replaceQuestions << question.target;
-            return ReplaceAnswer::No;
+            return replaceAnswer;
         });
         open();
     }
@@ -123,6 +125,8 @@ protected:
 
     TempTree tree;
     QList<CopyFailure> copyFailures;
+    QList<CopyFailure> copySkipped;
+    ReplaceAnswer replaceAnswer = ReplaceAnswer::No;
     QStringList replaceQuestions;
 };
 
@@ -229,6 +233,33 @@ TEST_F(UpdateWindowTest, FailedCopyIsReportedAndStillClearsTheMarks) {
     EXPECT_EQ(dialogs.calls().last().style, MessageDialogs::StyleExclamation);
     EXPECT_EQ(dialogs.calls().last().title, ExeName);
     EXPECT_EQ(checkMarks(), (QList<bool>{false, false}));
+}
+
+// Declining a replace is the user's decision: nothing failed, so the outcome is success.
+TEST_F(UpdateWindowTest, DecliningAReplaceStillReportsACompleteCopy) {
+    for (const ReplaceAnswer answer : {ReplaceAnswer::No, ReplaceAnswer::NoToAll}) {
+        copySkipped.clear();
+        replaceAnswer = answer;
+        const QString older = target("a.txt");
+        const QString newer = tree.file("t/b.txt", "newer", TempTree::at(12, 0, 0));
+        showTarget("t");
+        addRow(source("a.txt"));
+        addRow(source("b.txt"));
+
+        ScriptedDialogs dialogs({MessageDialogs::AnswerOk});
+        window->CopyCheckedFiles();
+
+        EXPECT_EQ(readAll(older), "new");
+        EXPECT_EQ(readAll(newer), "newer");
+        EXPECT_TRUE(copyFailures.isEmpty());
+        ASSERT_EQ(copySkipped.size(), 1);
+        EXPECT_EQ(copySkipped[0].target, newer);
+        EXPECT_EQ(infoText(), "コピー完了しました");
+        ASSERT_FALSE(dialogs.calls().isEmpty());
+        EXPECT_EQ(dialogs.calls().last().message, "コピー完了しました");
+        EXPECT_EQ(dialogs.calls().last().style, MessageDialogs::StyleInformation);
+        window->lsvFind->removeAllRows();
+    }
 }
 
 TEST_F(UpdateWindowTest, CopyFollowsATargetFolderChangedAfterTheSearch) {

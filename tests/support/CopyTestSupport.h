@@ -78,12 +78,46 @@ inline QStringList temporariesIn(const QString& dir) {
     return found;
 }
 
+// The home trash of the tests (their data folder is a temporary one).
+inline QString homeTrash() {
+    return qEnvironmentVariable("XDG_DATA_HOME") + "/Trash";
+}
+
+// The names of a trash's entries (its files/).
+inline QStringList trashEntries(const QString& trash) {
+    return QDir(trash + "/files").entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+inline QByteArray trashInfo(const QString& trash, const QString& name) {
+    return contentOf(trash + "/info/" + name + ".trashinfo");
+}
+
+// What a trash holds that is not a whole entry: a .trashinfo without its file, a file without its
+// .trashinfo, and anything else in info/.
+inline QStringList halfEntries(const QString& trash) {
+    QStringList half;
+    const QStringList files = trashEntries(trash);
+    const QStringList infos =
+        QDir(trash + "/info").entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& info : infos) {
+        if (!info.endsWith(".trashinfo") || !files.contains(info.chopped(10)))
+            half.append("info/" + info);
+    }
+    for (const QString& file : files) {
+        if (!infos.contains(file + ".trashinfo"))
+            half.append("files/" + file);
+    }
+    return half;
+}
+
 struct CopyRun {
+    CopyReport report;
     QList<CopyFailure> failures;
     QList<ReplaceQuestion> questions;
     int copied = 0;
     int skipped = 0;
     bool allCopied = false;
+    bool allDone = false;
     bool cancelled = false;
     int filesDone = -1;
     int filesTotal = -1;
@@ -128,9 +162,11 @@ inline CopyRun runCopy(const QList<CopyPair>& pairs, QList<ReplaceAnswer> answer
     guard.start(120000);
     loop.exec();
     EXPECT_FALSE(copier.isRunning());
+    run.report = copier.report();
     run.failures = copier.failures();
     run.copied = copier.copiedCount();
     run.skipped = copier.skippedCount();
+    run.allDone = copier.allDone();
     run.allCopied = copier.allCopied();
     run.cancelled = copier.wasCancelled();
     EXPECT_TRUE(answers.isEmpty()) << answers.size() << " answers left over";

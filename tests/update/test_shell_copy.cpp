@@ -2,7 +2,9 @@
 // ShellTools::CopyFiles end to end with its questions and report answered through the seams.
 #include "update/ShellCopy.h"
 
+#include "components/helpers/MessageDialogs.h"
 #include "support/CopyTestSupport.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TempTree.h"
 #include "update/CopyProgressDialog.h"
 #include "update/ReplaceConfirmation.h"
@@ -101,20 +103,40 @@ TEST(CopyProgressDialog, FollowsTheCopyAndItsCancelButtonStopsIt) {
     EXPECT_TRUE(temporariesIn(tree.path("dst")).isEmpty());
 }
 
-TEST(CopyProgressDialog, ListsTheFailuresWithTheirReasons) {
+TEST(CopyProgressDialog, ListsTheFailuresApartFromTheSkippedPairs) {
     FileCopier copier;
     CopyProgressDialog dialog(&copier);
     dialog.show();
-    dialog.showFailures(
-        {{"/s/a.txt", "/t/a.txt", "コピー先に書き込めません (Read-only file system)"},
-         {"/s/b.txt", "/t/b.txt", "コピー元を開けません (No such file or directory)"}});
+    CopyReport report;
+    report.copied = 3;
+    report.failures = {
+        {"/s/a.txt", "/t/a.txt", "コピー先に書き込めません (Read-only file system)"},
+        {"/s/b.txt", "/t/b.txt", "コピー元を開けません (No such file or directory)"}};
+    report.skipped = {{"/s/c.txt", "/t/c.txt", "kept"}};
+    report.trashed = 3;
+    report.trashedElsewhere = 1;
+    dialog.showReport(report);
     EXPECT_TRUE(dialog.isReporting());
     EXPECT_EQ(dialog.windowTitle(), "コピーの結果");
+    for (const char* line :
+         {"3 件のファイルをコピーしました", "2 件のファイルをコピーできません",
+          "置き換えた 3 件の元のファイルはごみ箱にあります", "そのうち 1 件は",
+          "ホームのごみ箱へ複製しました", "1 件のファイルは置き換えずにスキップしました"})
+        EXPECT_TRUE(dialog.summaryText().contains(QString::fromUtf8(line)))
+            << dialog.summaryText().toStdString();
     QTreeWidget* list = dialog.failureList();
     ASSERT_EQ(list->topLevelItemCount(), 2);
     EXPECT_EQ(list->topLevelItem(0)->text(0), "/t/a.txt");
     EXPECT_EQ(list->topLevelItem(0)->text(1), "/s/a.txt");
     EXPECT_EQ(list->topLevelItem(1)->text(2), "コピー元を開けません (No such file or directory)");
+    ASSERT_EQ(dialog.skippedList()->topLevelItemCount(), 1);
+    EXPECT_EQ(dialog.skippedList()->topLevelItem(0)->text(0), "/t/c.txt");
+    EXPECT_TRUE(dialog.skippedList()->isVisibleTo(&dialog));
+
+    report.skipped.clear();
+    dialog.showReport(report);
+    EXPECT_FALSE(dialog.skippedList()->isVisibleTo(&dialog)) << "no empty list is shown";
+    EXPECT_FALSE(dialog.summaryText().contains(QString::fromUtf8("スキップ")));
     dialog.reject();
     EXPECT_FALSE(dialog.isVisible());
 }
@@ -136,7 +158,7 @@ protected:
             return m_answer;
         });
         ShellTools::SetCopyReportHandler(
-            [this](QWidget*, const QList<CopyFailure>& failures) { m_reports.append(failures); });
+            [this](QWidget*, const CopyReport& report) { m_reports.append(report); });
     }
     void TearDown() override {
         ShellTools::SetReplaceHandler({});
@@ -152,14 +174,28 @@ protected:
     TempTree m_tree;
     ReplaceAnswer m_answer = ReplaceAnswer::Yes;
     QStringList m_asked;
-    QList<QList<CopyFailure>> m_reports;
+    QList<CopyReport> m_reports;
 };
 
-TEST_F(CopyFilesTest, CopiesAndAnswersZeroOnlyWhenEveryPairWasCopied) {
-    for (const ReplaceAnswer answer :
-         {ReplaceAnswer::Yes, ReplaceAnswer::No, ReplaceAnswer::Cancel}) {
-        m_answer = answer;
+// Keeping a newer target is the user's choice, not a failure: only a cancel answers non-zero.
+TEST_F(CopyFilesTest, SucceedsWhenEveryPairWasCopiedOrKeptByChoice) {
+    struct Row {
+        const char* name;
+        ReplaceAnswer answer;
+        int result;
+        int skipped;
+    };
+    const Row rows[] = {
+        {"yes", ReplaceAnswer::Yes, ShellTools::CopySucceeded, 0},
+        {"no", ReplaceAnswer::No, ShellTools::CopySucceeded, 1},
+        {"no to all", ReplaceAnswer::NoToAll, ShellTools::CopySucceeded, 1},
+        {"cancel", ReplaceAnswer::Cancel, ShellTools::CopyCancelled, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_answer = row.answer;
         m_asked.clear();
+        m_reports.clear();
         const QString s1 = makeFile(m_tree.path("src/a.txt"), "new a", Base + 10);
         const QString s2 = makeFile(m_tree.path("src/b.txt"), "new b", Base + 10);
         const QString t1 = makeFile(m_tree.path("dst/a.txt"), "old a", Base);
@@ -168,11 +204,16 @@ TEST_F(CopyFilesTest, CopiesAndAnswersZeroOnlyWhenEveryPairWasCopied) {
         const int result = ShellTools::CopyFiles(list({s1, s2}), list({t1, t2}), 0, nullptr);
 
         EXPECT_EQ(m_asked, QStringList{t2});
-        EXPECT_EQ(result == 0, answer == ReplaceAnswer::Yes);
+        EXPECT_EQ(result, row.result);
         EXPECT_EQ(contentOf(t1), "new a");
-        EXPECT_EQ(contentOf(t2), answer == ReplaceAnswer::Yes ? "new b" : "newer b");
+        EXPECT_EQ(contentOf(t2), row.answer == ReplaceAnswer::Yes ? "new b" : "newer b");
+        ASSERT_EQ(m_reports.size(), 1);
+        EXPECT_TRUE(m_reports[0].failures.isEmpty()) << "a kept target is no failure";
+        ASSERT_EQ(m_reports[0].skipped.size(), row.skipped);
+        if (row.skipped) {
+            EXPECT_EQ(m_reports[0].skipped[0].target, t2);
+        }
     }
-    EXPECT_TRUE(m_reports.isEmpty()) << "kept targets are no failures";
 }
 
 TEST_F(CopyFilesTest, ReportsFailuresAndBadListsWithoutCopying) {
@@ -184,17 +225,56 @@ TEST_F(CopyFilesTest, ReportsFailuresAndBadListsWithoutCopying) {
     EXPECT_EQ(ShellTools::CopyFiles(QString(QChar(u'\0')), QString(QChar(u'\0')), 0, nullptr), 0);
     EXPECT_TRUE(m_reports.isEmpty());
 
-    EXPECT_NE(ShellTools::CopyFiles(list({s1, missing}), list({t1}), 0, nullptr), 0);
+    EXPECT_EQ(ShellTools::CopyFiles(list({s1, missing}), list({t1}), 0, nullptr),
+              ShellTools::CopyFailed);
     ASSERT_EQ(m_reports.size(), 1);
-    EXPECT_FALSE(m_reports[0].value(0).reason.isEmpty());
+    EXPECT_FALSE(m_reports[0].failures.value(0).reason.isEmpty());
     EXPECT_EQ(contentOf(t1), "old a") << "mismatched lists copy nothing";
 
-    EXPECT_NE(ShellTools::CopyFiles(list({missing, s1}), list({t2, t1}), 0, nullptr), 0);
+    EXPECT_EQ(ShellTools::CopyFiles(list({missing, s1}), list({t2, t1}), 0, nullptr),
+              ShellTools::CopyFailed);
     ASSERT_EQ(m_reports.size(), 2);
-    ASSERT_EQ(m_reports[1].size(), 1);
-    EXPECT_EQ(m_reports[1][0].source, missing);
+    ASSERT_EQ(m_reports[1].failures.size(), 1);
+    EXPECT_EQ(m_reports[1].failures[0].source, missing);
     EXPECT_EQ(contentOf(t1), "new a");
     EXPECT_EQ(contentOf(t2), "old none");
+}
+
+// Where no trash can take the old files, one message box asks before anything is replaced.
+TEST_F(CopyFilesTest, WhereNoTrashCanBeHadAMessageBoxAsksOnce) {
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    for (const int answer : {MessageDialogs::AnswerYes, MessageDialogs::AnswerNo}) {
+        SCOPED_TRACE(answer);
+        m_reports.clear();
+        TempTree tree;
+        TmpfsMount mount(tree.path("m"), "size=4m");
+        if (!mount.mounted())
+            GTEST_SKIP() << mount.why();
+        makeFile(tree.path(QStringLiteral("m/.Trash-%1").arg(::geteuid())), "in the way", Base);
+        qputenv("XDG_DATA_HOME", enc(makeFile(tree.path("not-a-folder"), "", Base)));
+        const QString s1 = makeFile(tree.path("src/a.txt"), "new a", Base + 10);
+        const QString s2 = makeFile(tree.path("src/b.txt"), "new b", Base + 10);
+        const QString t1 = makeFile(tree.path("m/a.txt"), "old a", Base);
+        const QString t2 = makeFile(tree.path("m/b.txt"), "old b", Base);
+
+        ScriptedDialogs dialogs({answer});
+        const int result = ShellTools::CopyFiles(list({s1, s2}), list({t1, t2}), 0, nullptr);
+        qputenv("XDG_DATA_HOME", dataHome);
+
+        ASSERT_EQ(dialogs.calls().size(), 1);
+        const ScriptedDialogs::Call& asked = dialogs.calls()[0];
+        EXPECT_EQ(asked.style, MessageDialogs::StyleYesNo);
+        EXPECT_EQ(asked.title, "Zelvo");
+        for (const QString& part : {t1, t2, QStringLiteral("ごみ箱"), QStringLiteral("いいえ")})
+            EXPECT_TRUE(asked.message.contains(part)) << part.toStdString();
+        EXPECT_EQ(result, ShellTools::CopySucceeded) << "either answer is the user's choice";
+        const bool yes = answer == MessageDialogs::AnswerYes;
+        EXPECT_EQ(contentOf(t1), yes ? "new a" : "old a");
+        EXPECT_EQ(contentOf(t2), yes ? "new b" : "old b");
+        ASSERT_EQ(m_reports.size(), 1);
+        EXPECT_EQ(m_reports[0].replacedWithoutTrash, yes ? 2 : 0);
+        EXPECT_EQ(m_reports[0].skipped.size(), yes ? 0 : 2);
+    }
 }
 
 // A FAT file system keeps times in 2-second steps: a copy there whose time was rounded has
@@ -243,7 +323,9 @@ TEST_F(CopyFilesTest, ACopyOntoFatWithItsTwoSecondStepSucceeds) {
 
     EXPECT_EQ(ShellTools::CopyFiles(list({source}), list({target}), 0, nullptr), 0);
 
-    EXPECT_TRUE(m_reports.isEmpty()) << m_reports.value(0).value(0).reason.toStdString();
+    ASSERT_EQ(m_reports.size(), 1);
+    EXPECT_TRUE(m_reports[0].failures.isEmpty())
+        << m_reports[0].failures.value(0).reason.toStdString();
     EXPECT_EQ(contentOf(target), "new a");
     const qint64 kept = statOf(target).st_mtim.tv_sec;
     EXPECT_LE(qAbs(kept - (Base + 11)), 1) << kept;

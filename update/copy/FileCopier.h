@@ -1,5 +1,8 @@
 #pragma once
 
+#include "update/copy/CopyRules.h"
+#include "update/copy/Trash.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -11,15 +14,11 @@
 #include <mutex>
 #include <thread>
 
-// One copy order: the source goes to the target.
-struct CopyPair {
-    QString source;
-    QString target;
+class Fd;
+struct stat;
 
-    friend bool operator==(const CopyPair&, const CopyPair&) = default;
-};
-
-// A pair that was not copied, or not wholly (a target whose time did not stick), and why.
+// A pair that was not copied, or not wholly (a target whose time did not stick), and why; or
+// one skipped by the user's choice.
 struct CopyFailure {
     QString source;
     QString target;
@@ -39,42 +38,27 @@ struct ReplaceQuestion {
 
 enum class ReplaceAnswer { Yes, YesToAll, No, NoToAll, Cancel };
 
-// The paths of one NUL-separated list: each path ends with a NUL and one more NUL ends the list,
-// so "a\0b\0\0" gives a and b and a lone "\0" gives none. Text after the ending NUL is not read;
-// a last path without its NUL still counts.
-QStringList SplitNulList(const QString& list);
-
-// The pairs of two such lists, or an error text when they hold different numbers of paths.
-struct CopyPairs {
-    QList<CopyPair> pairs;
-    QString error;
+// What the end of a copy reports: the pairs that failed, those skipped by the user's choice
+// (listed apart: nothing went wrong with them), and how many were copied.
+struct CopyReport {
+    QList<CopyFailure> failures;
+    QList<CopyFailure> skipped;
+    int copied = 0;
+    bool cancelled = false;
+    int trashed = 0;              // replaced targets whose old content is in a trash
+    int trashedElsewhere = 0;     // of those, copied to a trash on another file system
+    int replacedWithoutTrash = 0; // as the user allowed where no trash could be had
 };
-CopyPairs PairsFromLists(const QString& sources, const QString& targets);
-
-// A target "is older" when the source isNewer than it. The seconds are QDateTime's, cut toward
-// zero, so before 1970 a time with a fraction counts one second later than in modifiedSeconds.
-bool TargetIsOlder(const QDateTime& targetModified, const QDateTime& sourceModified);
-
-// How finely a file system keeps modification times, in nanoseconds, by its statfs f_type: the
-// FAT family (vfat/msdos, exFAT) in 2-second steps, any other at least to the second.
-qint64 TimeStepOf(qint64 fsType);
-
-// Whether a target kept its source's modification time. At a step of a second or finer the two
-// agree at whole seconds; at a coarser step they differ by less than one step, since the kernel
-// rounds to the step in a direction of its own.
-bool TimeKept(qint64 sourceNs, qint64 targetNs, qint64 stepNs);
-
-// The hidden temporary name beside a target, with mkstemp's six-letter tail, and whether a name
-// is one of ours (left behind by a copy that was killed).
-QByteArray TemporaryTemplate(const QByteArray& targetName);
-bool IsCopyTemporary(const QByteArray& name);
 
 // Copies a list of pairs on a thread of its own and reports through signals, which arrive on the
 // thread the copier lives on. Each target is written to a temporary file beside it, given the
 // source's permission bits and times, made durable and only then renamed over the target, so a
 // target always holds its old or its new content. A failed pair does not stop the others. A
 // target that is not older than its source is replaced only after replaceQuestion is answered
-// Yes (or Yes to all); unanswered questions (nobody connected) count as No.
+// Yes (or Yes to all); unanswered questions (nobody connected) count as No. The old content of a
+// replaced target goes to the desktop's trash (see Trash); where no trash can be had, the pairs
+// concerned are replaced only after trashQuestion is answered true, once per copy, before
+// anything is replaced.
 class FileCopier final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FileCopier)
@@ -90,6 +74,10 @@ public:
     // current one (its target untouched); pairs already written stay copied.
     void cancel();
     void answerReplace(ReplaceAnswer answer);
+    void answerTrash(bool replaceWithoutTrash);
+
+    // Test seam: told on the copying thread at the points of each trash entry's making.
+    void setTrashHook(Trash::Hook hook) { m_trashHook = std::move(hook); }
 
     bool isRunning() const { return m_running; }
     bool wasCancelled() const { return m_cancel; }
@@ -98,8 +86,13 @@ public:
     const QList<CopyPair>& pairs() const { return m_pairs; }
     const QList<CopyFailure>& failures() const { return m_failures; }
     int copiedCount() const { return m_copied; }
-    int skippedCount() const { return m_skipped; }
+    // Pairs left as they were by the user's choice, with why; they are neither copied nor failed.
+    const QList<CopyFailure>& skipped() const { return m_skipped; }
+    int skippedCount() const { return int(m_skipped.size()); }
     bool allCopied() const { return m_copied == m_pairs.size(); }
+    CopyReport report() const;
+    // Every pair copied or skipped, nothing failed and no cancel.
+    bool allDone() const { return !m_cancel && m_copied + m_skipped.size() == m_pairs.size(); }
 
 signals:
     void fileStarted(int index, const QString& source, const QString& target);
@@ -107,22 +100,44 @@ signals:
     // The finished files are being made durable on disk and put in place.
     void committing();
     void replaceQuestion(const ReplaceQuestion& question);
+    // The targets whose old content no trash can take.
+    void trashQuestion(const QStringList& targets);
     void fileFailed(const CopyFailure& failure);
     void finished();
 
 private:
-    struct Pending;
     struct Job;
+    struct Work;
+    enum class Step { Next, Queued, NoRoom, Stop };
+    struct TargetCheck;
 
     void run();
+    void plan(Work& work);
+    void lookForTrash(Work& work, Job& job, dev_t device);
+    void askAboutTrash(Work& work);
+    bool askTrash(const QStringList& targets);
+    Step copyOne(Work& work, int index);
+    bool openSource(const Job& job, int index, Fd& in, struct stat& source);
+    bool checkTarget(Work& work, int index, const struct stat& source, TargetCheck& target);
+    Step decideReplace(Work& work, int index, const struct stat& source, const TargetCheck& target);
+    Step writeTemporary(Work& work, int index, int in, const struct stat& source,
+                        const TargetCheck& target, bool lastTry);
+    Step finishTemporary(Work& work, int index, Fd out, const QByteArray& temporary,
+                         const struct stat& source, const TargetCheck& target, qint64 written);
+    void commit(Work& work);
     ReplaceAnswer ask(const ReplaceQuestion& question);
     void fail(int index, const QString& reason);
+    void skip(int index, const QString& reason);
     void finishOnOwnThread();
 
     QList<CopyPair> m_pairs;
     QList<CopyFailure> m_failures;
     int m_copied = 0;
-    int m_skipped = 0;
+    QList<CopyFailure> m_skipped;
+    int m_trashed = 0;
+    int m_trashedElsewhere = 0;
+    int m_replacedWithoutTrash = 0;
+    Trash::Hook m_trashHook;
     bool m_running = false;
     std::atomic_bool m_cancel = false;
 
@@ -130,6 +145,7 @@ private:
     std::condition_variable m_answerReady;
     bool m_answered = false;
     ReplaceAnswer m_answer = ReplaceAnswer::No;
+    bool m_trashAnswer = false;
 
     std::thread m_thread;
 };

@@ -1,6 +1,8 @@
-// Copies one pair with FileCopier for a test that kills it. Prints "mid <bytes>" once the target's
-// temporary holds part of the file. With "pause" the copying thread then stops there until the
-// process is killed; with "run" it goes on.
+// Copies one pair with FileCopier for a test that kills it. With "pause" or "run" it prints
+// "mid <bytes>" once the target's temporary holds part of the file; "pause" then stops the copying
+// thread there until the process is killed, "run" goes on. With "info" or "kept" it prints the
+// point and stops where the old target's trash entry has its .trashinfo, or also its content,
+// and the new file is not yet in place.
 #include "update/copy/FileCopier.h"
 
 #include <QCoreApplication>
@@ -16,17 +18,26 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc != 4)
         return 2;
-    const bool pauseMidFile = std::strcmp(argv[1], "pause") == 0;
+    const QByteArray mode = argv[1];
     std::atomic_bool told = false;
     FileCopier copier;
     // No context object: the call comes on the copying thread, between two chunks of the file.
     QObject::connect(&copier, &FileCopier::progress, [&](int, int, qint64 done, qint64 total) {
-        if (done <= 0 || done >= total || told.exchange(true))
+        if (done <= 0 || done >= total || (mode != "pause" && mode != "run") || told.exchange(true))
             return;
         std::printf("mid %lld\n", static_cast<long long>(done));
         std::fflush(stdout);
-        while (pauseMidFile)
+        while (mode == "pause")
             ::pause();
+    });
+    copier.setTrashHook([&](Trash::Point point) {
+        if ((mode == "info" && point == Trash::Point::InfoWritten) ||
+            (mode == "kept" && point == Trash::Point::ContentKept)) {
+            std::printf("at %s\n", mode.constData());
+            std::fflush(stdout);
+            for (;;)
+                ::pause();
+        }
     });
     QObject::connect(&copier, &FileCopier::finished, &app, &QCoreApplication::quit);
     copier.start({{QFile::decodeName(argv[2]), QFile::decodeName(argv[3])}});

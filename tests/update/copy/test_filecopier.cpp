@@ -181,6 +181,7 @@ TEST(FileCopier, AsksBeforeReplacingATargetThatIsNotOlder) {
         EXPECT_EQ(contentOf(same), row.same ? "new 3" : "old 3");
         EXPECT_EQ(run.cancelled, row.cancelled);
         EXPECT_EQ(run.allCopied, row.newer && row.older && row.same);
+        EXPECT_EQ(run.allDone, !row.cancelled) << "a kept target is the user's choice";
         EXPECT_TRUE(run.failures.isEmpty()) << "a kept target is not a failure";
         EXPECT_TRUE(temporariesIn(tree.path("dst")).isEmpty());
     }
@@ -417,5 +418,7 @@ TEST(FileCopier, AKilledCopyLeavesOldOrNewAndTheNextCopyCleansUp) {
         EXPECT_TRUE(again.allCopied);
         EXPECT_EQ(contentOf(target), fresh);
         EXPECT_TRUE(temporariesIn(tree.path("dst")).isEmpty());
+        EXPECT_TRUE(halfEntries(homeTrash()).isEmpty())
+            << halfEntries(homeTrash()).join(' ').toStdString();
     }
 }

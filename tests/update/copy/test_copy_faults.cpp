@@ -1,0 +1,208 @@
+// The copy under change and faults: a source or a target that changes while its pair is under
+// way, a disk that fills up with renames pending, and two copies writing in one folder.
+#include "update/copy/FileCopier.h"
+
+#include "support/CopyTestSupport.h"
+#include "support/TempTree.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+
+#include <unistd.h>
+
+using namespace CopyTestSupport;
+
+namespace {
+
+void writeAt(const QString& path, QIODevice::OpenMode mode, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(mode));
+    file.write(bytes);
+}
+
+} // namespace
+
+// Changed while its bytes are copied: the target keeps its old content and time.
+TEST(CopyFaults, ASourceChangedDuringItsCopyFailsAndLeavesTheTargetAsItWas) {
+    struct Row {
+        const char* name;
+        std::function<void(const QString&)> change;
+    };
+    const Row rows[] = {
+        {"truncated and rewritten",
+         [](const QString& path) {
+             writeAt(path, QIODevice::WriteOnly | QIODevice::Truncate, "rewritten");
+         }},
+        {"rewritten in place, same size",
+         [](const QString& path) { writeAt(path, QIODevice::ReadWrite, QByteArray(4096, 'x')); }},
+        {"grown", [](const QString& path) { writeAt(path, QIODevice::Append, "more"); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempTree tree;
+        const QString s1 = makeFile(tree.path("src/big.bin"), randomBytes(24 << 20), Base + 10);
+        const QString s2 = makeFile(tree.path("src/b.txt"), "new b", Base + 10);
+        const QString t1 = makeFile(tree.path("dst/big.bin"), "old big", Base);
+        const QString t2 = makeFile(tree.path("dst/b.txt"), "old b", Base);
+
+        // Direct: the change lands on the copying thread between two chunks of the first file.
+        bool changed = false;
+        const CopyRun run = runCopy({{s1, t1}, {s2, t2}}, {}, [&](FileCopier& copier) {
+            QObject::connect(
+                &copier, &FileCopier::progress, &copier,
+                [&](int filesDone, int, qint64 bytesDone, qint64) {
+                    if (filesDone == 0 && bytesDone > 0 && !changed) {
+                        changed = true;
+                        row.change(s1);
+                    }
+                },
+                Qt::DirectConnection);
+        });
+
+        ASSERT_TRUE(changed);
+        ASSERT_EQ(run.failures.size(), 1);
+        EXPECT_EQ(run.failures[0].target, t1);
+        EXPECT_EQ(run.failures[0].reason, "コピー中にコピー元が変更されました");
+        EXPECT_EQ(contentOf(t1), "old big");
+        EXPECT_EQ(statOf(t1).st_mtim.tv_sec, Base);
+        EXPECT_EQ(contentOf(t2), "new b") << "the other pairs go on";
+        EXPECT_FALSE(run.allDone);
+        EXPECT_TRUE(temporariesIn(tree.path("dst")).isEmpty());
+    }
+}
+
+// Between the check when its pair starts and the rename after the batch's sync, the user works
+// on the target: that work is kept and the pair is reported.
+TEST(CopyFaults, ATargetChangedBeforeItsRenameIsNotReplaced) {
+    struct Row {
+        const char* name;
+        bool existed;
+        std::function<void(const QString&)> change;
+    };
+    const Row rows[] = {
+        {"edited", true,
+         [](const QString& path) {
+             writeAt(path, QIODevice::WriteOnly | QIODevice::Truncate, "the user's edit");
+         }},
+        {"put in place by another program", true,
+         [](const QString& path) {
+             const QString other = path + ".saved";
+             writeAt(other, QIODevice::WriteOnly, "old a"); // same size, other file
+             ASSERT_TRUE(::rename(enc(other).constData(), enc(path).constData()) == 0);
+         }},
+        {"removed", true, [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); }},
+        {"made meanwhile", false,
+         [](const QString& path) { writeAt(path, QIODevice::WriteOnly, "the user's edit"); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempTree tree;
+        const QString s1 = makeFile(tree.path("src/a.txt"), "new a", Base + 10);
+        const QString s2 = makeFile(tree.path("src/b.txt"), "new b", Base + 10);
+        const QString t1 =
+            row.existed ? makeFile(tree.path("dst/a.txt"), "old a", Base) : tree.path("dst/a.txt");
+        const QString t2 = makeFile(tree.path("dst/b.txt"), "old b", Base);
+
+        // The commit starts on the copying thread, after both pairs were checked and written.
+        bool changed = false;
+        const CopyRun run = runCopy({{s1, t1}, {s2, t2}}, {}, [&](FileCopier& copier) {
+            QObject::connect(
+                &copier, &FileCopier::committing, &copier,
+                [&] {
+                    if (!changed) {
+                        changed = true;
+                        row.change(t1);
+                    }
+                },
+                Qt::DirectConnection);
+        });
+
+        ASSERT_TRUE(changed);
+        ASSERT_EQ(run.failures.size(), 1);
+        EXPECT_EQ(run.failures[0].target, t1);
+        EXPECT_TRUE(run.failures[0].reason.contains("変更された"))
+            << run.failures[0].reason.toStdString();
+        EXPECT_NE(contentOf(t1), "new a");
+        if (QFile::exists(t1)) {
+            EXPECT_NE(statOf(t1).st_mtim.tv_sec, Base + 10);
+        }
+        EXPECT_EQ(contentOf(t2), "new b");
+        EXPECT_TRUE(temporariesIn(tree.path("dst")).isEmpty());
+    }
+}
+
+// Room for one new file beside the old ones: the renames of the pending pairs give back the old
+// files' room, so that every pair is copied, as it would be one at a time. The old files go to
+// the home trash here (a file in the way of the mount's own trash), so their room is free.
+TEST(CopyFaults, AFullDiskWithRenamesPendingCommitsThemAndTriesThePairAgain) {
+    TempTree tree;
+    TmpfsMount mount(tree.path("full"), "size=5m");
+    if (!mount.mounted())
+        GTEST_SKIP() << mount.why();
+    makeFile(tree.path(QStringLiteral("full/.Trash-%1").arg(::geteuid())), "in the way", Base);
+    QList<CopyPair> pairs;
+    for (int i = 0; i < 4; ++i) {
+        const QString name = QStringLiteral("%1.bin").arg(i);
+        const QByteArray fresh(1000 << 10, char('a' + i));
+        pairs.append({makeFile(tree.path("src/" + name), fresh, Base + 10),
+                      makeFile(tree.path("full/" + name), QByteArray(1 << 20, 'o'), Base)});
+    }
+
+    const CopyRun run = runCopy(pairs);
+
+    EXPECT_TRUE(run.failures.isEmpty()) << run.failures.value(0).reason.toStdString();
+    EXPECT_EQ(run.copied, 4);
+    EXPECT_EQ(run.report.trashedElsewhere, 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(contentOf(pairs[i].target) == QByteArray(1000 << 10, char('a' + i))) << i;
+    EXPECT_TRUE(temporariesIn(tree.path("full")).isEmpty());
+}
+
+// A copy in another process is half-way through its file in the folder when this one starts:
+// the cleanup of temporaries left by killed copies takes only the one that nobody holds.
+TEST(CopyFaults, TheCleanupLeavesTheTemporaryOfARunningCopy) {
+    TempTree tree;
+    const QString bigSource = makeFile(tree.path("src/big.bin"), randomBytes(64 << 20), Base + 10);
+    const QString bigTarget = makeFile(tree.path("dst/big.bin"), "old big", Base);
+    const QString source = makeFile(tree.path("src/a.txt"), "new a", Base + 10);
+    const QString target = makeFile(tree.path("dst/a.txt"), "old a", Base);
+
+    QProcess child;
+    const struct Kill {
+        QProcess& child;
+        ~Kill() {
+            if (child.state() != QProcess::NotRunning)
+                ::kill(pid_t(child.processId()), SIGKILL);
+            child.waitForFinished();
+        }
+    } killAtEnd{child};
+    child.start(QStringLiteral(FILECOPIER_CHILD), {"pause", bigSource, bigTarget});
+    ASSERT_TRUE(child.waitForStarted());
+    while (!child.canReadLine())
+        ASSERT_TRUE(child.waitForReadyRead(60000)) << "the child never reported progress";
+    const QStringList running = temporariesIn(tree.path("dst"));
+    ASSERT_EQ(running.size(), 1);
+    const QString stale = makeFile(tree.path("dst/.a.txt.zelvo-Ab12Cd"), "left by a kill", Base);
+
+    const CopyRun run = runCopy({{source, target}});
+
+    EXPECT_TRUE(run.allCopied) << run.failures.value(0).reason.toStdString();
+    EXPECT_EQ(contentOf(target), "new a");
+    EXPECT_FALSE(QFile::exists(stale));
+    const QStringList left = temporariesIn(tree.path("dst"));
+    ASSERT_EQ(left.size(), 1) << "the running copy's temporary";
+    EXPECT_EQ(left, running);
+
+    // Killed, it holds nothing: the next copy into the folder takes its temporary.
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(60000));
+    makeFile(source, "newer a", Base + 20);
+    EXPECT_TRUE(runCopy({{source, target}}).allCopied);
+    EXPECT_TRUE(temporariesIn(tree.path("dst")).isEmpty());
+    EXPECT_EQ(contentOf(bigTarget), "old big");
+}

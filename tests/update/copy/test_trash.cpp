@@ -1,0 +1,245 @@
+// The old content of every replaced target is kept in the desktop's trash, where a file manager
+// lists it and can put it back: the home trash, a mount's own trash, or a full copy in the home
+// trash; where no trash can be had the user is asked first; a killed copy leaves nothing half.
+#include "update/copy/FileCopier.h"
+
+#include "support/CopyTestSupport.h"
+#include "support/TempTree.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace CopyTestSupport;
+
+namespace {
+
+const QString Uid = QString::number(::geteuid());
+
+// Each test has a home trash of its own, in its own temporary folder.
+class TrashTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_saved = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", enc(m_tree.path("share")));
+    }
+    void TearDown() override { qputenv("XDG_DATA_HOME", m_saved); }
+
+    QByteArray pathLine(const QString& trash, const QString& name) const {
+        for (const QByteArray& line : trashInfo(trash, name).split('\n')) {
+            if (line.startsWith("Path="))
+                return line.mid(5);
+        }
+        return "<none>";
+    }
+
+    TempTree m_tree;
+    QByteArray m_saved;
+};
+
+} // namespace
+
+TEST_F(TrashTest, AReplacedTargetsOldContentIsInTheHomeTrashWithItsPath) {
+    for (const char* name :
+         {"a.txt", "報告書 (最終).docx", "100% done.txt", "semi;colon&=+#?.txt", "tab\tname"}) {
+        SCOPED_TRACE(name);
+        const QString file = QString::fromUtf8(name);
+        const QString source = makeFile(m_tree.path("src/" + file), "new", Base + 10);
+        const QString target = makeFile(m_tree.path("dst/" + file), "old content", Base, 0, 0640);
+
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        const CopyRun run = runCopy({{source, target}});
+
+        EXPECT_TRUE(run.allCopied) << run.failures.value(0).reason.toStdString();
+        EXPECT_EQ(run.report.trashed, 1);
+        EXPECT_EQ(run.report.trashedElsewhere, 0);
+        EXPECT_EQ(contentOf(target), "new");
+        const QString trash = homeTrash();
+        ASSERT_TRUE(trashEntries(trash).contains(file));
+        EXPECT_EQ(contentOf(trash + "/files/" + file), "old content");
+        const struct stat kept = statOf(trash + "/files/" + file);
+        EXPECT_EQ(kept.st_mtim.tv_sec, Base);
+        EXPECT_EQ(kept.st_mode & 0777, 0640u);
+
+        const QList<QByteArray> lines = trashInfo(trash, file).split('\n');
+        ASSERT_GE(lines.size(), 3);
+        EXPECT_EQ(lines[0], "[Trash Info]");
+        const QByteArray path = pathLine(trash, file);
+        EXPECT_EQ(QByteArray::fromPercentEncoding(path), enc(target));
+        EXPECT_TRUE(
+            QRegularExpression("^[A-Za-z0-9/._~%-]+$").match(QString::fromLatin1(path)).hasMatch())
+            << "percent-encoded: " << path.toStdString();
+        const QByteArray date = lines[2].mid(qstrlen("DeletionDate="));
+        EXPECT_TRUE(lines[2].startsWith("DeletionDate=")) << lines[2].toStdString();
+        const QDateTime deleted = QDateTime::fromString(QString::fromLatin1(date), Qt::ISODate);
+        EXPECT_TRUE(deleted >= before && deleted <= QDateTime::currentDateTime().addSecs(1))
+            << date.toStdString();
+        EXPECT_TRUE(halfEntries(trash).isEmpty()) << halfEntries(trash).join(' ').toStdString();
+    }
+}
+
+TEST_F(TrashTest, ASecondReplaceOfTheSameTargetKeepsBothOldVersions) {
+    const QString target = makeFile(m_tree.path("dst/a.txt"), "first", Base);
+    for (int round = 1; round <= 2; ++round) {
+        const QString source = makeFile(m_tree.path(QStringLiteral("src%1/a.txt").arg(round)),
+                                        round == 1 ? "second" : "third", Base + round);
+        EXPECT_TRUE(runCopy({{source, target}}).allCopied);
+    }
+    const QString trash = homeTrash();
+    EXPECT_EQ(trashEntries(trash), (QStringList{"a.2.txt", "a.txt"}));
+    EXPECT_EQ(contentOf(trash + "/files/a.txt"), "first");
+    EXPECT_EQ(contentOf(trash + "/files/a.2.txt"), "second");
+    for (const QString& name : trashEntries(trash))
+        EXPECT_EQ(QByteArray::fromPercentEncoding(pathLine(trash, name)), enc(target))
+            << name.toStdString();
+    EXPECT_EQ(contentOf(target), "third");
+}
+
+// A target on another file system: its own trash, per the administrator's shared .Trash when that
+// is sound, else one of the user's own; with neither to be had, a full copy in the home trash.
+TEST_F(TrashTest, ATargetOnAnotherMountGoesToThatMountsOwnTrash) {
+    struct Row {
+        const char* name;
+        std::function<void(const QString& top)> prepare;
+        QString trash; // relative to the mount; empty: the home trash
+    };
+    const Row rows[] = {
+        {"nothing there yet", [](const QString&) {}, ".Trash-" + Uid},
+        {"a sticky .Trash",
+         [](const QString& top) {
+             QDir().mkpath(top + "/.Trash");
+             ::chmod(enc(top + "/.Trash").constData(), 01777);
+         },
+         ".Trash/" + Uid},
+        {"a .Trash without the sticky bit",
+         [](const QString& top) {
+             QDir().mkpath(top + "/.Trash");
+             ::chmod(enc(top + "/.Trash").constData(), 0777);
+         },
+         ".Trash-" + Uid},
+        {"a .Trash that is a link",
+         [](const QString& top) {
+             QDir().mkpath(top + "/elsewhere");
+             ::chmod(enc(top + "/elsewhere").constData(), 01777);
+             ::symlink("elsewhere", enc(top + "/.Trash").constData());
+         },
+         ".Trash-" + Uid},
+        {"no trash can be made there",
+         [](const QString& top) { makeFile(top + "/.Trash-" + Uid, "in the way", Base); }, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempTree tree;
+        TmpfsMount mount(tree.path("m"), "size=4m");
+        if (!mount.mounted())
+            GTEST_SKIP() << mount.why();
+        row.prepare(tree.path("m"));
+        const QString source = makeFile(tree.path("src/a.txt"), "new", Base + 10);
+        const QString target = makeFile(tree.path("m/sub/a.txt"), "old", Base);
+
+        const CopyRun run = runCopy({{source, target}});
+
+        EXPECT_TRUE(run.allCopied) << run.failures.value(0).reason.toStdString();
+        EXPECT_EQ(contentOf(target), "new");
+        const QString trash = row.trash.isEmpty() ? homeTrash() : tree.path("m/" + row.trash);
+        ASSERT_EQ(trashEntries(trash), QStringList{"a.txt"});
+        EXPECT_EQ(contentOf(trash + "/files/a.txt"), "old");
+        EXPECT_EQ(run.report.trashed, 1);
+        if (row.trash.isEmpty()) {
+            EXPECT_EQ(run.report.trashedElsewhere, 1) << "the report says it was copied";
+            EXPECT_EQ(QByteArray::fromPercentEncoding(pathLine(trash, "a.txt")), enc(target));
+        } else {
+            EXPECT_EQ(run.report.trashedElsewhere, 0);
+            EXPECT_EQ(pathLine(trash, "a.txt"), "sub/a.txt") << "relative to the mount";
+            EXPECT_EQ(statOf(trash).st_mode & 07777, 0700u);
+            EXPECT_TRUE(trashEntries(homeTrash()).isEmpty());
+        }
+    }
+}
+
+// A mount where no trash can be made, and no home trash either: asked once, before anything is
+// replaced, about every such target.
+TEST_F(TrashTest, WhereNoTrashCanBeHadTheUserIsAskedOnceFirst) {
+    for (const bool replace : {true, false}) {
+        SCOPED_TRACE(replace ? "yes" : "no");
+        TempTree tree;
+        TmpfsMount mount(tree.path("m"), "size=4m");
+        if (!mount.mounted())
+            GTEST_SKIP() << mount.why();
+        makeFile(tree.path("m/.Trash-" + Uid), "in the way", Base);
+        qputenv("XDG_DATA_HOME", enc(makeFile(tree.path("not-a-folder"), "", Base)));
+        const QString s1 = makeFile(tree.path("src/a.txt"), "new a", Base + 10);
+        const QString s2 = makeFile(tree.path("src/b.txt"), "new b", Base + 10);
+        const QString t1 = makeFile(tree.path("m/a.txt"), "old a", Base);
+        const QString t2 = makeFile(tree.path("m/b.txt"), "old b", Base);
+
+        QList<QStringList> asked;
+        const CopyRun run = runCopy({{s1, t1}, {s2, t2}}, {}, [&](FileCopier& copier) {
+            QObject::connect(&copier, &FileCopier::trashQuestion, &copier,
+                             [&](const QStringList& targets) {
+                                 asked.append(targets);
+                                 EXPECT_EQ(contentOf(t1), "old a") << "asked before replacing";
+                                 copier.answerTrash(replace);
+                             });
+        });
+
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked[0], (QStringList{t1, t2}));
+        EXPECT_TRUE(run.allDone);
+        EXPECT_TRUE(run.failures.isEmpty());
+        EXPECT_EQ(contentOf(t1), replace ? "new a" : "old a");
+        EXPECT_EQ(contentOf(t2), replace ? "new b" : "old b");
+        EXPECT_EQ(run.report.replacedWithoutTrash, replace ? 2 : 0);
+        EXPECT_EQ(run.report.trashed, 0);
+        ASSERT_EQ(run.report.skipped.size(), replace ? 0 : 2);
+        if (!replace) {
+            EXPECT_EQ(run.report.skipped[0].target, t1);
+            EXPECT_TRUE(run.report.skipped[0].reason.contains("ごみ箱"));
+        }
+        qputenv("XDG_DATA_HOME", enc(m_tree.path("share")));
+    }
+}
+
+// A real copying process is killed where the old target's entry has only its .trashinfo, and
+// where it is whole but the new file is not yet in place. The target keeps its old content, and
+// the next copy takes back what the kill left: one whole entry remains, of the old content.
+TEST_F(TrashTest, AKilledCopyLeavesNoHalfEntryTheNextCopyDoesNotClean) {
+    for (const char* point : {"info", "kept"}) {
+        SCOPED_TRACE(point);
+        TempTree tree;
+        qputenv("XDG_DATA_HOME", enc(tree.path("share")));
+        const QString source = makeFile(tree.path("src/a.txt"), "new", Base + 10);
+        const QString target = makeFile(tree.path("dst/a.txt"), "old", Base);
+
+        QProcess child;
+        child.start(QStringLiteral(FILECOPIER_CHILD), {point, source, target});
+        ASSERT_TRUE(child.waitForStarted());
+        while (!child.canReadLine())
+            ASSERT_TRUE(child.waitForReadyRead(60000)) << "the child never reached the point";
+        EXPECT_EQ(child.readLine().trimmed(), QByteArray("at ") + point);
+        ::kill(pid_t(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished(60000));
+
+        const QString trash = homeTrash();
+        EXPECT_EQ(contentOf(target), "old");
+        EXPECT_FALSE(halfEntries(trash).isEmpty()) << "the kill left its marker";
+
+        const CopyRun again = runCopy({{source, target}});
+
+        EXPECT_TRUE(again.allCopied) << again.failures.value(0).reason.toStdString();
+        EXPECT_EQ(contentOf(target), "new");
+        EXPECT_TRUE(halfEntries(trash).isEmpty()) << halfEntries(trash).join(' ').toStdString();
+        ASSERT_EQ(trashEntries(trash), QStringList{"a.txt"});
+        EXPECT_EQ(contentOf(trash + "/files/a.txt"), "old");
+        EXPECT_TRUE(temporariesIn(tree.path("dst")).isEmpty());
+    }
+    qputenv("XDG_DATA_HOME", enc(m_tree.path("share")));
+}

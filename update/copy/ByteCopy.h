@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <functional>
+#include <vector>
+
+// Where a byte copy from one descriptor to another stopped, when it did not reach the end.
+struct ByteCopy {
+    enum { Done, Cancelled, ReadError, WriteError } outcome = Done;
+    int error = 0;
+    qint64 written = 0;
+};
+
+// Copies from the current offset of `in` to its end into `out`: by the kernel where it can, else
+// through `buffer`. `stopped` is asked before each chunk, `progress` told the bytes written after
+// each; `expectedSize` is the source's size when the copy began.
+ByteCopy copyBytes(int in, int out, qint64 expectedSize, std::vector<char>& buffer,
+                   const std::function<bool()>& stopped,
+                   const std::function<void(qint64 written)>& progress);

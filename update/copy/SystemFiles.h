@@ -1,0 +1,66 @@
+#pragma once
+
+// The copy engine's contact with the system: the bytes of a path, descriptors, error texts and
+// the folders whose syncs report the write-back errors.
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <ctime>
+
+// The one place where a path's text becomes the bytes handed to the system, and back.
+QByteArray systemPath(const QString& path);
+QString pathText(const QByteArray& path);
+
+QString withError(const QString& what, int error);
+
+QDateTime toDateTime(const struct timespec& time);
+qint64 nanosecondsOf(const struct timespec& time);
+
+QByteArray parentOf(const QByteArray& path);
+QByteArray nameOf(const QByteArray& path);
+
+bool writeAll(int fd, const char* data, qint64 length);
+
+// A descriptor closed with its owner.
+class Fd final {
+public:
+    explicit Fd(int fd = -1)
+        : m_fd(fd) {}
+    ~Fd() { reset(); }
+    Fd(Fd&& other) noexcept
+        : m_fd(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept;
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    void reset();
+    int release();
+    // Closes and answers the error that a close can still report (network file systems do).
+    int close();
+
+private:
+    int m_fd;
+};
+
+// Folders opened before anything is written: a sync through a descriptor reports the write-back
+// errors since that descriptor was opened, so it must be older than the copy.
+class Folders final {
+public:
+    Folders() = default;
+    ~Folders();
+    Folders(const Folders&) = delete;
+    Folders& operator=(const Folders&) = delete;
+
+    void add(const QByteArray& dir);
+    QList<QByteArray> paths() const { return m_fds.keys(); }
+    // Opened now when it could not be at the start (made since, or out of descriptors then).
+    int fd(const QByteArray& dir);
+
+private:
+    QHash<QByteArray, int> m_fds;
+};

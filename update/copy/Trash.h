@@ -1,0 +1,93 @@
+#pragma once
+
+#include "update/copy/SystemFiles.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+#include <sys/types.h>
+
+// The desktop's trash, as the file managers of this system keep it: a folder with `files/` and
+// `info/`, one `.trashinfo` per kept file naming where it was and when it was put there. The home
+// trash ($XDG_DATA_HOME/Trash) serves the home's file system; another file system has its own
+// ($topdir/.Trash/$uid where the administrator made a sticky .Trash, else $topdir/.Trash-$uid).
+//
+// A replaced target's old content is kept by a hard link into the trash of its own file system
+// made before the new file is renamed over it, so the target is never absent. Each entry in the
+// making carries a hidden marker in info/ (a second link of its .trashinfo, held while its copy
+// runs); a copy killed half-way leaves the marker, and cleanUp then takes back what the kill left.
+class Trash final {
+public:
+    // Where the old content of a target goes.
+    struct Place {
+        int dir = -1;                 // none when negative
+        bool otherFileSystem = false; // the content has to be copied there in full
+    };
+
+    // One entry being made; it stays in the trash once finished, and is taken back by undo.
+    struct Entry {
+        int dir = -1;
+        QByteArray name;
+        Fd marker;
+        QByteArray markerPath;
+        bool copied = false;
+    };
+
+    // Points of an entry's making, for a test that kills the copy there.
+    enum class Point { InfoWritten, ContentKept };
+    using Hook = std::function<void(Point)>;
+
+    Trash();
+    Trash(const Trash&) = delete;
+    Trash& operator=(const Trash&) = delete;
+
+    // The trash for a target on `device` in the folder `dir`: made where it is missing. Known
+    // trashes are asked once per file system.
+    Place placeFor(const QByteArray& dir, dev_t device);
+    // The folder of a trash found, whose files/ and info/ the batch makes durable.
+    QByteArray path(int dir) const { return m_dirs[size_t(dir)].path; }
+
+    // Takes back the half-made entries of copies killed earlier, in every trash found.
+    void cleanUp();
+
+    // Keeps the content of `target` in the trash of `place` under a name of its own. False, with
+    // the reason, when it could not be kept; nothing is left behind then.
+    bool keep(const Place& place, const QByteArray& target, Entry& entry, QString& error,
+              const Hook& hook = {});
+    // The target was replaced: the entry stays.
+    void finish(Entry& entry);
+    // The target was not replaced after all: the entry goes.
+    void undo(Entry& entry);
+
+    // The .trashinfo text for `path` (absolute, or relative to the trash's top folder).
+    static QByteArray infoText(const QByteArray& path, const QDateTime& deleted);
+    // The names tried in turn for the entries of a file: its name cut to fit, then with a number.
+    static QByteArray entryName(const QByteArray& fileName, int attempt);
+
+private:
+    struct Dir {
+        QByteArray path;
+        QByteArray top; // relative Paths start here; empty for the home trash
+        bool home = false;
+    };
+
+    int homeTrash();
+    int topTrash(const QByteArray& dir, dev_t device);
+    int addDir(const QByteArray& path, const QByteArray& top, bool home);
+    bool reserve(const Dir& dir, const QByteArray& original, Entry& entry);
+    bool keepContent(const Dir& dir, const QByteArray& target, bool copy, Entry& entry);
+    void cleanUpDir(const Dir& dir);
+    void takeBack(const Dir& dir, const QByteArray& name, int markerFd);
+
+    std::vector<Dir> m_dirs;
+    QHash<dev_t, Place> m_places;
+    int m_home = -2; // not looked for yet
+    dev_t m_homeDevice = 0;
+    uid_t m_uid = 0;
+};
