@@ -9,6 +9,7 @@
 #include "update/ShellCopy.h"
 #include "update/batch/BatchFile.h"
 #include "update/copy/CopyLists.h"
+#include "update/copy/FileCopier.h"
 
 #include <QLabel>
 #include <QStandardPaths>
@@ -49,7 +50,8 @@ void frmZelvo::CopyCheckedFiles() {
     setEnabled(true);
 
     m_copyRunning = true;
-    const int result = ShellTools::CopyFiles(lists.sources, lists.targets, 0, this);
+    CopyReport report;
+    const int result = ShellTools::CopyFiles(lists.sources, lists.targets, 0, this, &report);
 
     for (qsizetype i = 0; i < lsvFind->rowCount(); ++i)
         lsvFind->setChecked(i, false);
@@ -59,9 +61,14 @@ void frmZelvo::CopyCheckedFiles() {
     const bool copied = result == ShellTools::CopySucceeded;
     ShowInfo(copied ? QStringLiteral("コピー完了しました")
                     : QStringLiteral("コピー失敗、または中断しました"));
+    // The outcome, and where the replaced files' old content went, so that a wrong check mark
+    // can be undone from the trash.
+    QString message = panel(QStringLiteral("Info"))->text();
+    if (report.trashed > 0)
+        message += QLatin1Char('\n') + ShellTools::TrashedFilesText(report.trashed);
     MessageDialogs::Show(
-        this, panel(QStringLiteral("Info"))->text(),
-        copied ? MessageDialogs::StyleInformation : MessageDialogs::StyleExclamation, title);
+        this, message, copied ? MessageDialogs::StyleInformation : MessageDialogs::StyleExclamation,
+        title);
     m_copyRunning = false;
     if (m_closeAfterCopy) {
         m_closeAfterCopy = false;

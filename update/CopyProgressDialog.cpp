@@ -1,5 +1,7 @@
 #include "update/CopyProgressDialog.h"
 
+#include "update/ShellCopy.h"
+
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -51,8 +53,7 @@ QString summaryOf(const CopyReport& report) {
         lines << QStringLiteral("%1 件のファイルをコピーできませんでした。")
                      .arg(report.failures.size());
     if (report.trashed > 0)
-        lines << QStringLiteral("置き換えた %1 件の元のファイルはごみ箱にあります。")
-                     .arg(report.trashed);
+        lines << ShellTools::TrashedFilesText(report.trashed);
     if (report.trashedElsewhere > 0)
         lines << QStringLiteral(
                      "そのうち %1 件は、コピー先のファイルシステムにごみ箱を作れないため、"
@@ -115,6 +116,8 @@ CopyProgressDialog::CopyProgressDialog(FileCopier* copier, QWidget* parent)
 
     auto* reportPage = new QWidget(this);
     m_summary = plainLabel(reportPage);
+    // Long lines (a trash on another file system) wrap rather than run past the dialog.
+    m_summary->setWordWrap(true);
     m_failuresTitle = plainLabel(reportPage);
     m_failuresTitle->setText(QStringLiteral("コピーできなかったファイル:"));
     m_failures = pairList(reportPage);
@@ -201,7 +204,9 @@ void CopyProgressDialog::showReport(const CopyReport& report) {
 }
 
 bool CopyProgressDialog::hasNews(const CopyReport& report) {
-    return !report.failures.isEmpty() || !report.skipped.isEmpty() || report.trashed > 0 ||
+    // Old files kept in the trash of their own file system are the normal case: the window's
+    // outcome message names their number.
+    return !report.failures.isEmpty() || !report.skipped.isEmpty() || report.trashedElsewhere > 0 ||
            report.replacedWithoutTrash > 0;
 }
 

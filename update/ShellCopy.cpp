@@ -39,7 +39,12 @@ bool AskReplaceWithoutTrash(QWidget* owner, const QStringList& targets) {
                                 QString::fromUtf8(AppInfo::ExeName)) == MessageDialogs::AnswerYes;
 }
 
-int CopyFiles(const QString& sources, const QString& targets, int flags, QWidget* owner) {
+QString TrashedFilesText(int trashed) {
+    return QStringLiteral("置き換えた %1 件の元のファイルはごみ箱にあります。").arg(trashed);
+}
+
+int CopyFiles(const QString& sources, const QString& targets, int flags, QWidget* owner,
+              CopyReport* outcome) {
     Q_UNUSED(flags) // the shell's option bits: the window passes none
 
     FileCopier copier;
@@ -49,6 +54,8 @@ int CopyFiles(const QString& sources, const QString& targets, int flags, QWidget
         CopyReport report;
         report.failures.append({QString(), QString(), parsed.error});
         dialog.report(report);
+        if (outcome != nullptr)
+            *outcome = report;
         return CopyFailed;
     }
     if (parsed.pairs.isEmpty())
@@ -78,6 +85,8 @@ int CopyFiles(const QString& sources, const QString& targets, int flags, QWidget
         loop.exec();
     }
     dialog.report(copier.report());
+    if (outcome != nullptr)
+        *outcome = copier.report();
     if (copier.wasCancelled())
         return CopyCancelled;
     return copier.allDone() ? CopySucceeded : CopyFailed;

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QWidget;
+struct CopyReport;
 
 namespace ShellTools {
 
@@ -15,8 +16,14 @@ inline constexpr int CopyCancelled = 2;
 
 // Copies the i-th source to the i-th target with FileCopier, showing its progress and asking
 // before a target that is not older is replaced. Each path in a list ends with a NUL, and one
-// more NUL ends the list.
-int CopyFiles(const QString& sources, const QString& targets, int flags, QWidget* owner);
+// more NUL ends the list. The report page shows only what the user must see (failures, pairs
+// left as they were, old files not kept in a trash of their own); `outcome`, when given, receives
+// the whole report for the window's own outcome message.
+int CopyFiles(const QString& sources, const QString& targets, int flags, QWidget* owner,
+              CopyReport* outcome = nullptr);
+
+// The line that tells how many replaced files are kept in the trash.
+QString TrashedFilesText(int trashed);
 
 // Asked once per copy, before anything is replaced, when no trash can take the old content of
 // some targets: true (Yes) replaces them without keeping it, false (No) leaves those pairs out.

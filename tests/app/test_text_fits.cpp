@@ -167,7 +167,13 @@ TEST_F(TextFitsTest, Dialogs) {
         emit copier.fileStarted(0, "/tmp/new/a.txt", "/tmp/work/a.txt");
         emit copier.progress(1, 2, 1536, 3 << 20);
         EXPECT_EQ(unfit(&progress), "") << "copy progress";
-        progress.showFailures({{"/tmp/new/a.txt", "/tmp/work/a.txt", "読めません"}});
+        CopyReport report;
+        report.failures = {{"/tmp/new/a.txt", "/tmp/work/a.txt", "読めません"}};
+        report.skipped = {{"/tmp/new/b.txt", "/tmp/work/b.txt", "置き換えませんでした"}};
+        report.copied = 3;
+        report.trashed = 3;
+        report.trashedElsewhere = 1;
+        progress.showReport(report);
         EXPECT_EQ(unfit(&progress), "") << "copy report";
 
         ReplaceQuestion question;

@@ -11,6 +11,7 @@
 #include "support/WindowTestSupport.h"
 #include "update/CopyProgressDialog.h"
 #include "update/ReplaceConfirmation.h"
+#include "update/ShellCopy.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -165,7 +166,9 @@ TEST_F(UpdateWindowTest, CopyReplacesTheCheckedRowsNamesakes) {
     EXPECT_EQ(dialogs.calls().first().message, "コピーを開始します");
     EXPECT_EQ(dialogs.calls().first().style, MessageDialogs::StyleOkCancel);
     EXPECT_EQ(dialogs.calls().first().title, ExeName);
-    EXPECT_EQ(dialogs.calls().last().message, "コピー完了しました");
+    // The outcome names where the replaced files' old content went.
+    EXPECT_EQ(dialogs.calls().last().message,
+              "コピー完了しました\n" + ShellTools::TrashedFilesText(2));
     EXPECT_EQ(dialogs.calls().last().style, MessageDialogs::StyleInformation);
     EXPECT_EQ(dialogs.calls().last().title, ExeName);
 
@@ -229,7 +232,8 @@ TEST_F(UpdateWindowTest, FailedCopyIsReportedAndStillClearsTheMarks) {
     EXPECT_EQ(readAll(targetA), "new") << "the other pair is still copied";
     EXPECT_EQ(infoText(), "コピー失敗、または中断しました");
     ASSERT_FALSE(dialogs.calls().isEmpty());
-    EXPECT_EQ(dialogs.calls().last().message, "コピー失敗、または中断しました");
+    EXPECT_EQ(dialogs.calls().last().message,
+              "コピー失敗、または中断しました\n" + ShellTools::TrashedFilesText(1));
     EXPECT_EQ(dialogs.calls().last().style, MessageDialogs::StyleExclamation);
     EXPECT_EQ(dialogs.calls().last().title, ExeName);
     EXPECT_EQ(checkMarks(), (QList<bool>{false, false}));
@@ -256,7 +260,8 @@ TEST_F(UpdateWindowTest, DecliningAReplaceStillReportsACompleteCopy) {
         EXPECT_EQ(copySkipped[0].target, newer);
         EXPECT_EQ(infoText(), "コピー完了しました");
         ASSERT_FALSE(dialogs.calls().isEmpty());
-        EXPECT_EQ(dialogs.calls().last().message, "コピー完了しました");
+        EXPECT_EQ(dialogs.calls().last().message,
+                  "コピー完了しました\n" + ShellTools::TrashedFilesText(1));
         EXPECT_EQ(dialogs.calls().last().style, MessageDialogs::StyleInformation);
         window->lsvFind->removeAllRows();
     }
