@@ -7,6 +7,7 @@
 #include "components/base/SettingsStore.h"
 #include "components/helpers/MessageDialogs.h"
 #include "search/walk/FileFind.h"
+#include "update/ShellCopy.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -34,11 +35,15 @@ void frmZelvo::ReportSettingsNotSaved() {
 
 void frmZelvo::CloseBySystem() {
     m_closeBySystem = true;
-    // A box or dialog open over the window waits for a person who may not be there: it is closed
-    // as Esc closes it, and the close follows once its caller has returned. A running copy is
-    // left to end first, as for any close.
+    // A running copy would ask and report to a person who may not be there: it ends as its
+    // Cancel button ends it (each target keeps its old or its new content), and the close
+    // follows once it has returned.
+    if (m_copyRunning)
+        ShellTools::CancelCopyUnattended();
+    // A box or dialog open over the window waits for that person too: it is closed as Esc closes
+    // it, and the close follows once its caller has returned.
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal != nullptr && !m_copyRunning) {
+    if (modal != nullptr) {
         modal->close();
         if (!modal->isVisible()) {
             QMetaObject::invokeMethod(this, &frmZelvo::CloseBySystem, Qt::QueuedConnection);

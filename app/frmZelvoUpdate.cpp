@@ -66,9 +66,11 @@ void frmZelvo::CopyCheckedFiles() {
     QString message = panel(QStringLiteral("Info"))->text();
     if (report.trashed > 0)
         message += QLatin1Char('\n') + ShellTools::TrashedFilesText(report.trashed);
-    MessageDialogs::Show(
-        this, message, copied ? MessageDialogs::StyleInformation : MessageDialogs::StyleExclamation,
-        title);
+    // A close that nobody watches (a signal, the session ending) ended the copy: no box waits.
+    if (!m_closeBySystem)
+        MessageDialogs::Show(
+            this, message,
+            copied ? MessageDialogs::StyleInformation : MessageDialogs::StyleExclamation, title);
     m_copyRunning = false;
     if (m_closeAfterCopy) {
         m_closeAfterCopy = false;

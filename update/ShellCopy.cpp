@@ -16,6 +16,19 @@ constexpr int DialogDelayMs = 300;
 // The question names this many files at most.
 constexpr qsizetype NamedTargets = 10;
 
+// The copy that runs now, and whether a close nobody watches has asked it to end.
+FileCopier* g_runningCopier = nullptr;
+bool g_unattended = false;
+
+struct RunningCopy {
+    explicit RunningCopy(FileCopier* copier) {
+        g_runningCopier = copier;
+        g_unattended = false;
+    }
+    ~RunningCopy() { g_runningCopier = nullptr; }
+    Q_DISABLE_COPY_MOVE(RunningCopy)
+};
+
 } // namespace
 
 namespace ShellTools {
@@ -37,6 +50,13 @@ QString NoTrashQuestionText(const QStringList& targets) {
 bool AskReplaceWithoutTrash(QWidget* owner, const QStringList& targets) {
     return MessageDialogs::Show(owner, NoTrashQuestionText(targets), MessageDialogs::StyleYesNo,
                                 QString::fromUtf8(AppInfo::ExeName)) == MessageDialogs::AnswerYes;
+}
+
+void CancelCopyUnattended() {
+    if (g_runningCopier == nullptr)
+        return;
+    g_unattended = true;
+    g_runningCopier->cancel();
 }
 
 QString TrashedFilesText(int trashed) {
@@ -61,12 +81,16 @@ int CopyFiles(const QString& sources, const QString& targets, int flags, QWidget
     if (parsed.pairs.isEmpty())
         return CopySucceeded;
 
+    const RunningCopy running(&copier);
     QObject::connect(
         &copier, &FileCopier::replaceQuestion, &dialog, [&](const ReplaceQuestion& question) {
-            copier.answerReplace(AskReplace(dialog.isVisible() ? &dialog : owner, question));
+            copier.answerReplace(g_unattended
+                                     ? ReplaceAnswer::Cancel
+                                     : AskReplace(dialog.isVisible() ? &dialog : owner, question));
         });
     QObject::connect(&copier, &FileCopier::trashQuestion, &dialog, [&](const QStringList& targets) {
-        copier.answerTrash(AskReplaceWithoutTrash(dialog.isVisible() ? &dialog : owner, targets));
+        copier.answerTrash(!g_unattended &&
+                           AskReplaceWithoutTrash(dialog.isVisible() ? &dialog : owner, targets));
     });
     QEventLoop loop;
     QObject::connect(&copier, &FileCopier::finished, &loop, &QEventLoop::quit);
@@ -84,7 +108,8 @@ int CopyFiles(const QString& sources, const QString& targets, int flags, QWidget
         dialog.show();
         loop.exec();
     }
-    dialog.report(copier.report());
+    if (!g_unattended)
+        dialog.report(copier.report());
     if (outcome != nullptr)
         *outcome = copier.report();
     if (copier.wasCancelled())

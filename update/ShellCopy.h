@@ -22,6 +22,11 @@ inline constexpr int CopyCancelled = 2;
 int CopyFiles(const QString& sources, const QString& targets, int flags, QWidget* owner,
               CopyReport* outcome = nullptr);
 
+// Ends the running copy for a close that nobody watches (a signal, the session ending): the copy
+// is cancelled as its Cancel button cancels it, questions still to come answer Cancel or No
+// without asking, and no report is shown. Nothing happens when no copy runs.
+void CancelCopyUnattended();
+
 // The line that tells how many replaced files are kept in the trash.
 QString TrashedFilesText(int trashed);
 

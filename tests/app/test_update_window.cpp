@@ -200,6 +200,34 @@ TEST_F(UpdateWindowTest, CloseDuringTheCopyWaitsForItThenStores) {
     EXPECT_EQ(WindowTestSupport::storedSettings().value("FolderPath").toString(), tree.path("t"));
 }
 
+TEST_F(UpdateWindowTest, ACloseNobodyWatchesEndsTheCopyWithoutAskingAnyone) {
+    // Two newer targets make the copy ask twice; a signal's close comes during the first question.
+    const QString first = tree.file("t/a.txt", "newer a", TempTree::at(12, 0, 0));
+    const QString second = tree.file("t/b.txt", "newer b", TempTree::at(12, 0, 0));
+    showTarget("t");
+    addRow(source("x/a.txt", "source a"));
+    addRow(source("x/b.txt", "source b"));
+    int questions = 0;
+    int reports = 0;
+    ShellTools::SetReplaceHandler([&](QWidget*, const ReplaceQuestion&) {
+        ++questions;
+        window->CloseBySystem();
+        return ReplaceAnswer::Cancel; // as the question's box answers when it is closed
+    });
+    ShellTools::SetCopyReportHandler([&](QWidget*, const CopyReport&) { ++reports; });
+    ScriptedDialogs dialogs({MessageDialogs::AnswerOk});
+    window->CopyCheckedFiles();
+
+    EXPECT_EQ(questions, 1) << "nothing more is asked";
+    EXPECT_EQ(reports, 0) << "no report waits for a reader";
+    ASSERT_EQ(dialogs.calls().size(), 1) << "no outcome box either";
+    EXPECT_EQ(readAll(first), "newer a");
+    EXPECT_EQ(readAll(second), "newer b");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(WindowTestSupport::storedSettings().value("FolderPath").toString(), tree.path("t"));
+}
+
 TEST_F(UpdateWindowTest, CancelAtTheQuestionChangesNothing) {
     const QString targetA = target("a.txt");
     showTarget("t");
