@@ -6,11 +6,60 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
+
+namespace {
+
+// Through descriptors, as QTemporaryDir's own clean-up by decoded paths cannot; never into another
+// device (a test's mount still in place).
+void removeContents(int dirFd, dev_t device) {
+    DIR* dir = ::fdopendir(::dup(dirFd));
+    if (dir == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        struct stat st {};
+        if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (!S_ISDIR(st.st_mode)) {
+            ::unlinkat(dirFd, name, 0);
+            continue;
+        }
+        if (st.st_dev != device)
+            continue;
+        const int sub = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub >= 0) {
+            ::fchmod(sub, 0700);
+            removeContents(sub, device);
+            ::close(sub);
+        }
+        ::unlinkat(dirFd, name, AT_REMOVEDIR);
+    }
+    ::closedir(dir);
+}
+
+} // namespace
 
 TempTree::TempTree() {
     EXPECT_TRUE(m_dir.isValid());
+}
+
+TempTree::~TempTree() {
+    const int fd =
+        ::open(QFile::encodeName(m_dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0)
+        removeContents(fd, st.st_dev);
+    if (fd >= 0)
+        ::close(fd);
 }
 
 QString TempTree::root() const {

@@ -7,10 +7,15 @@
 
 #include <optional>
 
-// A temporary folder in which tests make real files with chosen modification times.
+// A temporary folder in which tests make real files with chosen modification times. It goes with
+// everything in it, also names that are not UTF-8 and paths longer than PATH_MAX; what is mounted
+// below it is not entered.
 class TempTree final {
 public:
     TempTree();
+    ~TempTree();
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
 
     QString root() const;
     // root + "/" + relative
