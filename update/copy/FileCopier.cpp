@@ -1,9 +1,9 @@
 #include "update/copy/FileCopier.h"
 
+#include "components/base/FileNames.h"
 #include "components/base/FileTimes.h"
 #include "components/base/TimeText.h"
 
-#include <QFile>
 #include <QHash>
 #include <QMetaMethod>
 #include <QSet>
@@ -327,8 +327,15 @@ void FileCopier::run() {
     Folders folders;
     for (int i = 0; i < total; ++i) {
         Job& job = jobs[size_t(i)];
-        job.source = QFile::encodeName(m_pairs[i].source);
-        job.target = QFile::encodeName(m_pairs[i].target);
+        job.source = FileNames::toBytes(m_pairs[i].source);
+        job.target = FileNames::toBytes(m_pairs[i].target);
+        // The system opens no path of PATH_MAX bytes or more (a file found deep in the walk).
+        if (job.source.size() >= PATH_MAX || job.target.size() >= PATH_MAX) {
+            job.targetError = job.source.size() >= PATH_MAX
+                                  ? QStringLiteral("コピー元のパスが長すぎます")
+                                  : QStringLiteral("コピー先のパスが長すぎます");
+            continue;
+        }
         struct stat st {};
         if (::stat(job.source.constData(), &st) == 0 && S_ISREG(st.st_mode))
             job.size = st.st_size;
@@ -468,7 +475,7 @@ void FileCopier::run() {
                 policy == Policy::KeepAll ? ReplaceAnswer::No : ReplaceAnswer::Yes;
             if (policy == Policy::Ask) {
                 answer =
-                    ask({i, m_pairs[i].source, QFile::decodeName(job.target), source.st_size,
+                    ask({i, m_pairs[i].source, FileNames::fromBytes(job.target), source.st_size,
                          target.st_size, toDateTime(source.st_mtim), toDateTime(target.st_mtim)});
             }
             if (answer == ReplaceAnswer::Cancel) {
