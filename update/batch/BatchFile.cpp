@@ -50,6 +50,21 @@ std::optional<QByteArray> convert(const char* to, const char* from, const QByteA
     return output;
 }
 
+// The text in code page 932, only where every character has a code of its own there.
+std::optional<QByteArray> textToCodePage932(const QString& text) {
+    if (FileNames::isAscii(text))
+        return text.toLatin1();
+    const std::optional<QByteArray> encoded = convert("CP932", "UTF-8", text.toUtf8());
+    if (!encoded)
+        return std::nullopt;
+    // glibc maps some characters to look-alikes (U+00A5 to "\", U+301C to U+FF5E); such a text
+    // does not come back as it went in, and a path written that way names another file.
+    const std::optional<QByteArray> back = convert("UTF-8", "CP932", *encoded);
+    if (!back || QString::fromUtf8(*back) != text)
+        return std::nullopt;
+    return encoded;
+}
+
 bool holdsLineBreakOrNul(const QString& text) {
     return text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar(u'\0'));
 }
@@ -74,15 +89,26 @@ std::optional<QByteArray> ToCodePage932(const QString& text) {
     // ASCII has the same codes in code page 932.
     if (FileNames::isAscii(text))
         return text.toLatin1();
-    const std::optional<QByteArray> encoded = convert("CP932", "UTF-8", text.toUtf8());
-    if (!encoded)
-        return std::nullopt;
-    // glibc maps some characters to look-alikes (U+00A5 to "\", U+301C to U+FF5E); such a text
-    // does not come back as it went in, and a path written that way names another file.
-    const std::optional<QByteArray> back = convert("UTF-8", "CP932", *encoded);
-    if (!back || QString::fromUtf8(*back) != text)
-        return std::nullopt;
-    return encoded;
+    if (!FileNames::hasEscapes(text))
+        return textToCodePage932(text);
+    // A name in code page 932 bytes is already what the interpreter reads; the rest of the path,
+    // folders in UTF-8 among them, is converted one component at a time.
+    QByteArray bytes;
+    bool first = true;
+    for (const QStringView component : QStringView(text).split(u'/')) {
+        std::optional<QByteArray> converted;
+        if (!FileNames::hasEscapes(component))
+            converted = textToCodePage932(component.toString());
+        else if (FileNames::fromCodePage932(FileNames::toBytes(component)))
+            converted = FileNames::toBytes(component);
+        if (!converted)
+            return std::nullopt;
+        if (!first)
+            bytes += '/';
+        first = false;
+        bytes += *converted;
+    }
+    return bytes;
 }
 
 bool IsWritablePath(const QString& path) {
@@ -161,7 +187,7 @@ Outcome Create(const QString& desktopFolder, const QList<Pair>& pairs, const QSt
             QStringLiteral("\nバッチファイルに書けない文字（\"、改行、またはシフトJISにない文字）"
                            "を含むため、%1 件を除きました。\n最初の1件: %2")
                 .arg(content.leftOut)
-                .arg(content.firstLeftOut);
+                .arg(FileNames::displayText(content.firstLeftOut));
         outcome.style = 48;
     }
     return outcome;

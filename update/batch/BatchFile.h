@@ -28,7 +28,9 @@ QList<Pair> MatchPairs(const QList<ResultRowData>& rows, const QStringList& targ
 QString CommandLine(const Pair& pair, const QString& option);
 
 // The text in code page 932, or nothing when any character has no code there (a character that
-// would only be written as a look-alike counts as having none).
+// would only be written as a look-alike counts as having none). A path component that holds bytes
+// which are no UTF-8 (FileNames) is written as those bytes when they are code page 932 text, and
+// makes the whole text unwritable otherwise.
 std::optional<QByteArray> ToCodePage932(const QString& text);
 
 // True when the path can stand between the quotes of a command line as it is.

@@ -1,5 +1,6 @@
 #include "update/batch/BatchFile.h"
 
+#include "components/base/FileNames.h"
 #include "support/TempTree.h"
 
 #include <QDir>
@@ -86,6 +87,26 @@ TEST(BatchFile, ContentBytes) {
          "XCOPY \"/s/x/a.txt\" \"/t/a.txt\" /D \r\nPAUSE\r\n",
          1,
          QString::fromUtf8("/t/café/a.txt")},
+        {"a code page 932 name is written as its own bytes, its UTF-8 namesake converted",
+         {{FileNames::fromBytes("/s/\x83\x5c\x83\x74\x83\x67.txt"),
+           QString::fromUtf8("/t/ソフト.txt")}},
+         "",
+         "XCOPY \"/s/\x83\x5c\x83\x74\x83\x67.txt\" \"/t/\x83\x5c\x83\x74\x83\x67.txt\" /D \r\n"
+         "PAUSE\r\n",
+         0,
+         {}},
+        {"a UTF-8 folder above a code page 932 name is converted on its own",
+         {{FileNames::fromBytes("/s/日本/\x83\x5c.txt"), QString::fromUtf8("/t/ソ.txt")}},
+         "",
+         "XCOPY \"/s/\x93\xfa\x96\x7b/\x83\x5c.txt\" \"/t/\x83\x5c.txt\" /D \r\nPAUSE\r\n",
+         0,
+         {}},
+        {"a name that is neither UTF-8 nor code page 932 leaves the pair out",
+         {{FileNames::fromBytes("/s/bad\xff.txt"), "/t/bad.txt"}},
+         "",
+         "PAUSE\r\n",
+         1,
+         FileNames::fromBytes("/s/bad\xff.txt")},
         {"look-alikes are not written: yen sign, wave dash, replacement character",
          {{QString::fromUtf8("/s/¥.txt"), QString::fromUtf8("/t/¥.txt")},
           {QString::fromUtf8("/s/〜.txt"), QString::fromUtf8("/t/〜.txt")},
@@ -180,6 +201,11 @@ TEST(BatchFile, CreateTellsTheOutcome) {
     EXPECT_TRUE(partly.message.contains("/s/a\"1.txt"));
     EXPECT_FALSE(partly.message.contains("/s/a\"2.txt"));
     EXPECT_EQ(readAll(path), QByteArray("PAUSE\r\n"));
+
+    // The message shows a left-out name as text.
+    const BatchFile::Outcome shown =
+        BatchFile::Create(desktop, {{FileNames::fromBytes("/s/bad\xff.txt"), "/t/bad.txt"}}, "");
+    EXPECT_TRUE(shown.message.contains(R"(/s/bad\xFF.txt)")) << shown.message.toStdString();
 }
 
 TEST(BatchFile, CreateFailuresKeepTheEarlierFileAndSayWhy) {
