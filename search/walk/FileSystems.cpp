@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 
 #include <fcntl.h>
@@ -44,6 +46,16 @@ constexpr unsigned long kInodeListingTypes[] = {
     kTmpfsType,
 };
 
+// The file system's magic number; 0 (no type of these lists) when it cannot be read.
+unsigned long typeOf(int fd) {
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0 ? static_cast<unsigned long>(fs.f_type) : 0;
+}
+
+template <size_t N> bool isOneOf(unsigned long type, const unsigned long (&types)[N]) {
+    return std::find(std::begin(types), std::end(types), type) != std::end(types);
+}
+
 // devtmpfs reports the type of the tmpfs (or ramfs) it is made of; only the mount table tells it.
 bool isDevtmpfs(dev_t device) {
     QFile table(QStringLiteral("/proc/self/mountinfo"));
@@ -59,27 +71,13 @@ bool isDevtmpfs(dev_t device) {
 } // namespace
 
 bool isPseudoFileSystem(int fd, dev_t device) {
-    struct statfs fs {};
-    if (::fstatfs(fd, &fs) != 0)
-        return false;
-    const auto type = static_cast<unsigned long>(fs.f_type);
-    for (const unsigned long pseudo : kPseudoTypes) {
-        if (type == pseudo)
-            return true;
-    }
-    return (type == kTmpfsType || type == kRamfsType) && isDevtmpfs(device);
+    const unsigned long type = typeOf(fd);
+    return isOneOf(type, kPseudoTypes) ||
+           ((type == kTmpfsType || type == kRamfsType) && isDevtmpfs(device));
 }
 
 bool listsInodeNumbers(int fd) {
-    struct statfs fs {};
-    if (::fstatfs(fd, &fs) != 0)
-        return false;
-    const auto type = static_cast<unsigned long>(fs.f_type);
-    for (const unsigned long known : kInodeListingTypes) {
-        if (type == known)
-            return true;
-    }
-    return false;
+    return isOneOf(typeOf(fd), kInodeListingTypes);
 }
 
 bool isMountRoot(int fd) {

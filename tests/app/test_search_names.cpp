@@ -3,6 +3,7 @@
 // row click, the copy and the batch file.
 #include "app/frmZelvo.h"
 #include "components/base/FileNames.h"
+#include "components/base/LongPaths.h"
 #include "components/helpers/MessageDialogs.h"
 #include "components/views/DirTreeView.h"
 #include "components/views/FileListView.h"
@@ -68,19 +69,12 @@ void make(const QString& folder, const QByteArray& name, const QByteArray& conte
 
 // deep.txt below 25 folders of 200-byte names; returns its path.
 QString makeDeep(const QString& folder, int second) {
-    int dir = ::open(bytesOf(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    QString path = folder;
-    for (int level = 0; level < 25; ++level) {
-        const QByteArray name = QByteArray(196, 'd') + QByteArray::number(1000 + level);
-        ::mkdirat(dir, name.constData(), 0755);
-        const int next = ::openat(dir, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ::close(dir);
-        dir = next;
-        path += '/' + QString::fromLatin1(name);
-    }
+    const QString deep = TempTree::deepFolders(folder, 25);
+    const int dir = LongPaths::openFolder(bytesOf(deep));
+    EXPECT_GE(dir, 0);
     makeAt(dir, "deep.txt", "deep new", second);
     ::close(dir);
-    return path + "/deep.txt";
+    return deep + "/deep.txt";
 }
 
 class SearchNamesTest : public WindowTestSupport::WindowTest {

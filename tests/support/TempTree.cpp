@@ -89,6 +89,23 @@ QString TempTree::file(const QString& relative, const QByteArray& content,
     return full;
 }
 
+QString TempTree::deepFolders(const QString& under, int levels) {
+    int dir = ::open(QFile::encodeName(under).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_GE(dir, 0) << under.toStdString();
+    QString path = under;
+    for (int level = 0; level < levels && dir >= 0; ++level) {
+        const QByteArray name = QByteArray(196, 'd') + QByteArray::number(1000 + level);
+        EXPECT_EQ(::mkdirat(dir, name.constData(), 0755), 0);
+        const int next = ::openat(dir, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(dir);
+        dir = next;
+        path += '/' + QString::fromLatin1(name);
+    }
+    if (dir >= 0)
+        ::close(dir);
+    return path;
+}
+
 void TempTree::setModified(const QString& path, const QDateTime& modified) {
     struct utimbuf times {};
     times.actime = modified.toSecsSinceEpoch();

@@ -27,6 +27,10 @@ public:
     QString file(const QString& relative, const QByteArray& content = {},
                  std::optional<QDateTime> modified = std::nullopt) const;
 
+    // Makes `levels` folders of 200-byte names below `under`, each in the one before, through
+    // descriptors (their path soon passes PATH_MAX); returns the path of the last.
+    static QString deepFolders(const QString& under, int levels);
+
     static void setModified(const QString& path, const QDateTime& modified);
     // A fixed local time on 2024-05-01, to which tests add seconds.
     static QDateTime at(int hour, int minute, int second);

@@ -1,6 +1,7 @@
 // The folder walk over real trees that change under it, hold long paths and names of any bytes,
 // and have mounts below them: what it reports and what it keeps out.
 #include "components/base/FileNames.h"
+#include "components/base/LongPaths.h"
 #include "search/walk/DirWalker.h"
 #include "support/TempTree.h"
 
@@ -144,24 +145,17 @@ walk::DirWalker::OpenHook swapAt(TempTree& tree, walk::DirWalker::OpenStep step,
 // 25 folders of 200 bytes each below the root: the file at the end lies 5,000 bytes deep.
 void longPath(TempTree& tree, Scene& scene) {
     scene.root = tree.dir("deep");
-    int dir = ::open(bytesOf(scene.root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    QString relative;
-    for (int level = 0; level < 25; ++level) {
-        const QByteArray name = QByteArray(196, 'd') + QByteArray::number(1000 + level);
-        ASSERT_EQ(::mkdirat(dir, name.constData(), 0755), 0);
-        const int next = ::openat(dir, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ::close(dir);
-        ASSERT_GE(next, 0);
-        dir = next;
-        relative += QString::fromLatin1(name) + '/';
-        scene.expected.insert(relative);
-    }
+    const QString deep = TempTree::deepFolders(scene.root, 25);
+    const int dir = LongPaths::openFolder(bytesOf(deep));
+    ASSERT_GE(dir, 0);
     const int fd = ::openat(dir, "end.txt", O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
     ::close(fd);
     ::close(dir);
-    scene.expected.insert(relative + "end.txt");
-    ASSERT_GT(bytesOf(scene.root + '/' + relative).size(), 5000);
+    for (QString folder = deep; folder != scene.root; folder = FileNames::parentOf(folder))
+        scene.expected.insert(folder.mid(scene.root.size() + 1) + '/');
+    scene.expected.insert(deep.mid(scene.root.size() + 1) + "/end.txt");
+    ASSERT_GT(bytesOf(deep).size(), 5000);
 }
 
 // "ソフト" in code page 932, a name with a byte that is no text at all, and names below both.
