@@ -54,8 +54,7 @@ public:
         if (valid())
             iconv_close(m_handle);
     }
-    Cp932Decoder(const Cp932Decoder&) = delete;
-    Cp932Decoder& operator=(const Cp932Decoder&) = delete;
+    Q_DISABLE_COPY_MOVE(Cp932Decoder)
 
     std::optional<QString> decode(QByteArrayView bytes) {
         if (!valid())

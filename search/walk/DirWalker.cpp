@@ -38,15 +38,14 @@ struct Lineage {
 
 // A folder held open while folders listed in it still wait to be opened through it. The last of
 // them to be opened lets it go, so the stack, depth first, keeps few descriptors open.
-struct OpenFolder {
+struct OpenFolder final {
     OpenFolder(int fd, const struct stat& st, bool listsInodes, std::shared_ptr<const Lineage> up)
         : fd(fd)
         , device(st.st_dev)
         , listsInodes(listsInodes)
         , lineage(std::make_shared<const Lineage>(Lineage{st.st_dev, st.st_ino, std::move(up)})) {}
     ~OpenFolder() { ::close(fd); }
-    OpenFolder(const OpenFolder&) = delete;
-    OpenFolder& operator=(const OpenFolder&) = delete;
+    Q_DISABLE_COPY_MOVE(OpenFolder)
 
     const int fd;
     const dev_t device;

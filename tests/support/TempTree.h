@@ -14,8 +14,7 @@ class TempTree final {
 public:
     TempTree();
     ~TempTree();
-    TempTree(const TempTree&) = delete;
-    TempTree& operator=(const TempTree&) = delete;
+    Q_DISABLE_COPY_MOVE(TempTree)
 
     QString root() const;
     // root + "/" + relative

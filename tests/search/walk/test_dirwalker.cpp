@@ -89,8 +89,7 @@ public:
         if (!m_dir.isEmpty())
             ::umount2(m_dir.constData(), MNT_DETACH);
     }
-    Mount(const Mount&) = delete;
-    Mount& operator=(const Mount&) = delete;
+    Q_DISABLE_COPY_MOVE(Mount)
 
     const std::string& why() const { return m_why; }
 
