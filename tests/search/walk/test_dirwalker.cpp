@@ -20,6 +20,7 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,8 +36,9 @@ QByteArray bytesOf(const QString& path) {
 }
 
 // Reported paths relative to the root, folders with a trailing "/", in the walk's text form.
-std::set<QString> walkFrom(const QString& root, walk::DirWalker::OpenHook hook = {}) {
-    walk::DirWalker walker(root, "*.*", nullptr, 2);
+std::set<QString> walkFrom(const QString& root, walk::DirWalker::OpenHook hook = {},
+                           int threads = 2) {
+    walk::DirWalker walker(root, "*.*", nullptr, threads);
     walker.setBeforeOpen(std::move(hook));
     walker.start();
     // Taken while it runs: the workers wait once enough is handed over and not taken.
@@ -260,6 +262,53 @@ TEST(DirWalker, WalksWhatTheTreeHoldsAndNothingElse) {
         for (const QString& path : reported)
             EXPECT_FALSE(path.contains("secret")) << "left the root: " << path.toStdString();
     }
+}
+
+// A soft limit of open descriptors below what a deep tree holds open: the walk raises it to the
+// hard limit and reports every entry.
+TEST(DirWalker, ADeepTreeGetsTheDescriptorsItNeeds) {
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    if (saved.rlim_max < 1024)
+        GTEST_SKIP() << "the hard limit leaves no room to raise the soft one";
+    TempTree tree;
+    // 200 levels of four folders, one of which goes on: a folder stays open while siblings of
+    // the one walked wait.
+    std::set<QString> expected;
+    QString relative;
+    int dir = ::open(bytesOf(tree.root()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < 200 && dir >= 0; ++level) {
+        // Named anew on each level, and made first or last in turn, so that the listing's order
+        // (by name hash, or by creation) often puts it after the others.
+        const QByteArray on = "n" + QByteArray::number(level);
+        QByteArrayList names = {"a", "b", "c"};
+        if (level % 2 == 0)
+            names.prepend(on);
+        else
+            names.append(on);
+        for (const QByteArray& name : names) {
+            ASSERT_EQ(::mkdirat(dir, name.constData(), 0755), 0);
+            if (name != on)
+                expected.insert(relative + QString::fromLatin1(name) + "/");
+        }
+        relative += QString::fromLatin1(on) + "/";
+        expected.insert(relative);
+        const int next = ::openat(dir, on.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(dir);
+        dir = next;
+    }
+    ::close(dir);
+
+    struct rlimit low = saved;
+    low.rlim_cur = 48;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    // One worker: the others would take the waiting siblings at once and let the folders go.
+    const std::set<QString> reported = walkFrom(tree.root(), {}, 1);
+    struct rlimit after {};
+    ::getrlimit(RLIMIT_NOFILE, &after);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(reported, expected);
+    EXPECT_EQ(after.rlim_cur, saved.rlim_max);
 }
 
 } // namespace
