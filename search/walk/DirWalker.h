@@ -33,6 +33,8 @@
 //   is one of its own ancestors (a folder mounted inside itself).
 // - Mounts of pseudo file systems (proc, sysfs, devtmpfs and the like) are reported but not
 //   walked into, unless the root itself is inside one.
+// - A folder stays open only while folders listed in it wait to be opened through it; when the
+//   descriptors run out, the soft limit is raised to the hard one.
 // - Names are any bytes; they are reported in the lossless text form of FileNames.
 // - The root itself is not reported. Order of entries is free.
 namespace walk {
@@ -40,8 +42,8 @@ namespace walk {
 // The cores this process may use: the default number of workers.
 int coreCount();
 
-// Case-folded names an entry must carry to be raised one by one. Read by every worker at once;
-// never changed after construction.
+// The target names whose namesakes (FileNames::namesakeKey) are raised one by one. Read by every
+// worker at once; never changed after construction.
 class NameScreen final {
 public:
     explicit NameScreen(const QStringList& names);
