@@ -118,6 +118,8 @@ struct DirWalker::State {
     std::atomic<bool> stop{false};
     // The root lies inside a pseudo file system: the user asked for what it holds.
     std::atomic<bool> insidePseudo{false};
+    // The soft descriptor limit before the walk raised it; 0 while it has not.
+    std::atomic<rlim_t> softLimit{0};
 
     std::mutex workMutex;
     std::condition_variable workCv;
@@ -179,12 +181,16 @@ std::shared_ptr<OpenFolder> openRoot(State& s) {
     return std::make_shared<OpenFolder>(fd, st, listsInodeNumbers(fd), nullptr);
 }
 
-int openBelow(int parentFd, const char* name) {
+int openBelow(State& s, int parentFd, const char* name) {
     const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     int fd = ::openat(parentFd, name, flags);
-    // A deep tree may hold a descriptor per level; the hard limit gives the room it needs.
+    // A deep tree may hold a descriptor per level; the hard limit gives the room it needs, for as
+    // long as the walk lasts.
     if (fd < 0 && errno == EMFILE) {
-        raiseDescriptorLimit();
+        if (const rlim_t soft = raiseDescriptorLimit()) {
+            rlim_t none = 0;
+            s.softLimit.compare_exchange_strong(none, soft);
+        }
         fd = ::openat(parentFd, name, flags);
     }
     return fd;
@@ -199,7 +205,7 @@ int openAsLookedUp(State& s, const OpenFolder& parent, const Folder& folder, str
         return -1;
     if (s.beforeOpen)
         s.beforeOpen(DirWalker::OpenStep::LookedUp, folder.text);
-    const int fd = openBelow(parent.fd, name);
+    const int fd = openBelow(s, parent.fd, name);
     if (fd >= 0 &&
         (::fstat(fd, &st) != 0 || st.st_dev != looked.st_dev || st.st_ino != looked.st_ino)) {
         ::close(fd);
@@ -220,7 +226,7 @@ std::shared_ptr<OpenFolder> openChild(State& s, Folder& folder) {
     struct stat st {};
     int fd = -1;
     if (parent.listsInodes) {
-        fd = openBelow(parent.fd, folder.name.c_str());
+        fd = openBelow(s, parent.fd, folder.name.c_str());
         if (fd < 0)
             return {};
         const bool listed =
@@ -380,6 +386,7 @@ DirWalker::DirWalker(const QString& root, const QString& pattern,
 
 DirWalker::~DirWalker() {
     stop();
+    restoreDescriptorLimit(m_state->softLimit.exchange(0));
 }
 
 void DirWalker::setBeforeOpen(OpenHook hook) {

@@ -88,14 +88,32 @@ bool isMountRoot(int fd) {
     return (st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 }
 
-bool raiseDescriptorLimit() {
+namespace {
+
+std::mutex& limitMutex() {
     static std::mutex mutex;
-    std::lock_guard lock(mutex);
+    return mutex;
+}
+
+} // namespace
+
+rlim_t raiseDescriptorLimit() {
+    std::lock_guard lock(limitMutex());
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max)
-        return false;
+        return 0;
+    const rlim_t soft = limit.rlim_cur;
     limit.rlim_cur = limit.rlim_max;
-    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0 ? soft : 0;
+}
+
+void restoreDescriptorLimit(rlim_t soft) {
+    std::lock_guard lock(limitMutex());
+    struct rlimit limit {};
+    if (soft == 0 || ::getrlimit(RLIMIT_NOFILE, &limit) != 0 || soft >= limit.rlim_cur)
+        return;
+    limit.rlim_cur = soft;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 } // namespace walk

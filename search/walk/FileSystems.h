@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 // What the walk asks of the file systems it meets.
@@ -21,7 +22,11 @@ bool listsInodeNumbers(int fd);
 // device; true as well when the system cannot tell.
 bool isMountRoot(int fd);
 
-// Raises the soft limit of open descriptors to the hard one; true when that gave more room.
-bool raiseDescriptorLimit();
+// Raises the soft limit of open descriptors to the hard one. Returns the soft limit it had, or 0
+// when nothing was raised (already at the hard limit).
+rlim_t raiseDescriptorLimit();
+// Sets the soft limit back to what raiseDescriptorLimit returned, so that programs started later
+// do not inherit the raised one.
+void restoreDescriptorLimit(rlim_t soft);
 
 } // namespace walk

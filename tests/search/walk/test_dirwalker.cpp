@@ -265,7 +265,7 @@ TEST(DirWalker, WalksWhatTheTreeHoldsAndNothingElse) {
 }
 
 // A soft limit of open descriptors below what a deep tree holds open: the walk raises it to the
-// hard limit and reports every entry.
+// hard limit, reports every entry and sets it back when it ends.
 TEST(DirWalker, ADeepTreeGetsTheDescriptorsItNeeds) {
     struct rlimit saved {};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
@@ -308,7 +308,7 @@ TEST(DirWalker, ADeepTreeGetsTheDescriptorsItNeeds) {
     ::getrlimit(RLIMIT_NOFILE, &after);
     ::setrlimit(RLIMIT_NOFILE, &saved);
     EXPECT_EQ(reported, expected);
-    EXPECT_EQ(after.rlim_cur, saved.rlim_max);
+    EXPECT_EQ(after.rlim_cur, low.rlim_cur);
 }
 
 } // namespace
