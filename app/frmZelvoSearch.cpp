@@ -3,6 +3,7 @@
 #include "app/frmZelvo.h"
 
 #include "components/base/FileNames.h"
+#include "components/base/LongPaths.h"
 #include "components/helpers/RecentPairs.h"
 #include "components/views/DirTreeView.h"
 #include "components/views/FileListView.h"
@@ -11,9 +12,10 @@
 #include "search/walk/DirWalker.h"
 #include "search/walk/FileFind.h"
 
-#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
+
+#include <sys/stat.h>
 
 void frmZelvo::wireSearch() {
     connect(fndModify, &FileFind::Found, this, &frmZelvo::FoundEntry);
@@ -82,8 +84,10 @@ void frmZelvo::StartSearch() {
 
 void frmZelvo::Found(const QString& folder, const QString& name) {
     const QString path = FileNames::join(folder, name);
-    ShowInfo(path);
-    FoundEntry(folder, name, QFileInfo(path).isDir());
+    ShowInfo(FileNames::displayText(path));
+    struct stat st {};
+    FoundEntry(folder, name,
+               LongPaths::statPath(FileNames::toBytes(path), st) && S_ISDIR(st.st_mode));
 }
 
 void frmZelvo::FoundEntry(const QString& folder, const QString& name, bool isDirectory) {
@@ -117,7 +121,7 @@ void frmZelvo::FoundEntry(const QString& folder, const QString& name, bool isDir
 
 void frmZelvo::fndModify_Walked(const QString& lastPath, bool lastIsDirectory, qint64 passedFiles,
                                 qint64 passedFolders) {
-    ShowInfo(lastPath);
+    ShowInfo(FileNames::displayText(lastPath));
     const PassedEntries passed =
         passOver(CommandStateShown, passedFiles, passedFolders, lastIsDirectory);
     if (passed.refreshes)
@@ -126,11 +130,11 @@ void frmZelvo::fndModify_Walked(const QString& lastPath, bool lastIsDirectory, q
 }
 
 void frmZelvo::lsvFind_ItemClick(qsizetype row) {
-    // The target list keys its rows by the upper-cased path, so a difference in case still finds
-    // the namesake; a namesake no longer listed selects nothing.
+    // The target list keys its rows by the upper-cased path of the shown names, so a difference
+    // in case, or a code page 932 name's UTF-8 namesake, still finds the row; a namesake no longer
+    // listed selects nothing.
     const QString key =
-        FileListView::keyFor(panel(QStringLiteral("Folder"))->text(), lsvFind->rowText(row))
-            .toUpper();
+        FileListView::keyFor(panel(QStringLiteral("Folder"))->text(), lsvFind->rowText(row));
     const qsizetype target = lsvFolder->findRow(key);
     if (target >= 0) {
         lsvFolder->selectRow(target);

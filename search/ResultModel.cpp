@@ -1,5 +1,6 @@
 #include "search/ResultModel.h"
 
+#include "components/base/FileNames.h"
 #include "search/match/ResultText.h"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ QString ResultModel::columnText(qsizetype i, int column) const {
     const Row& r = row(i);
     switch (column) {
     case Name:
-        return r.text;
+        return FileNames::displayText(r.text);
     case Path:
         return r.pathText;
     case Size:
@@ -73,7 +74,7 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole:
         return int(alignment(index.column()));
     case Qt::ToolTipRole:
-        return index.column() == Name ? r.key : QVariant();
+        return index.column() == Name ? FileNames::displayText(r.key) : QVariant();
     default:
         return {};
     }
@@ -182,15 +183,21 @@ void ResultModel::sortRows(int column, Qt::SortOrder order) {
 
     // Sizes compare as numbers: for the right-aligned size text that is its text order (a space
     // sorts before every digit), for every size below 10^16 bytes. The other columns compare
-    // their texts ignoring letter case.
-    auto less = [this, column](size_t a, size_t b) {
+    // their texts as shown, ignoring letter case.
+    std::vector<QString> shownNames;
+    if (column == Name) {
+        shownNames.reserve(m_rows.size());
+        for (const Row& r : m_rows)
+            shownNames.push_back(FileNames::displayText(r.text));
+    }
+    auto less = [this, column, &shownNames](size_t a, size_t b) {
         const Row& x = m_rows[a];
         const Row& y = m_rows[b];
         switch (column) {
         case Size:
             return x.size < y.size;
         case Name:
-            return QString::compare(x.text, y.text, Qt::CaseInsensitive) < 0;
+            return QString::compare(shownNames[a], shownNames[b], Qt::CaseInsensitive) < 0;
         case Path:
             return QString::compare(x.pathText, y.pathText, Qt::CaseInsensitive) < 0;
         case Type:

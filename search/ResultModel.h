@@ -19,8 +19,8 @@ public:
     enum Column { Name, Path, Size, Type, Modified, ColumnCount };
 
     struct Row {
-        QString key;        // the found file's full path
-        QString text;       // its name, as the walk reported it
+        QString key;        // the found file's full path (lossless text of FileNames)
+        QString text;       // its name, as the walk reported it; shown as displayText
         QString pathText;   // sub-item 1
         qint64 size = 0;    // sub-item 2, as SizeText shows it
         QString typeText;   // sub-item 3

@@ -1,8 +1,8 @@
 #include "update/CopyProgressDialog.h"
 
+#include "components/base/FileNames.h"
 #include "update/ShellCopy.h"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -39,7 +39,8 @@ QTreeWidget* pairList(QWidget* parent) {
 void fillPairList(QTreeWidget* list, const QList<CopyFailure>& pairs) {
     list->clear();
     for (const CopyFailure& pair : pairs) {
-        auto* row = new QTreeWidgetItem(list, {pair.target, pair.source, pair.reason});
+        auto* row = new QTreeWidgetItem(list, {FileNames::displayText(pair.target),
+                                               FileNames::displayText(pair.source), pair.reason});
         for (int column = 0; column < 3; ++column)
             row->setToolTip(column, row->text(column));
     }
@@ -146,19 +147,20 @@ CopyProgressDialog::CopyProgressDialog(FileCopier* copier, QWidget* parent)
 
     connect(m_cancel, &QPushButton::clicked, this, &CopyProgressDialog::onCancel);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    connect(copier, &FileCopier::fileStarted, this,
-            [this](int, const QString& source, const QString& target) {
-                m_currentPath = source;
-                const QFontMetrics metrics(m_current->font());
-                const int width = DialogWidth - 40;
-                m_current->setText(
-                    metrics.elidedText(QFileInfo(source).fileName(), Qt::ElideMiddle, width));
-                m_current->setToolTip(source);
-                m_target->setText(
-                    metrics.elidedText(QStringLiteral("コピー先: ") + QFileInfo(target).path(),
-                                       Qt::ElideMiddle, width));
-                m_target->setToolTip(target);
-            });
+    connect(
+        copier, &FileCopier::fileStarted, this,
+        [this](int, const QString& source, const QString& target) {
+            m_currentPath = source;
+            const QFontMetrics metrics(m_current->font());
+            const int width = DialogWidth - 40;
+            m_current->setText(metrics.elidedText(FileNames::displayText(FileNames::nameOf(source)),
+                                                  Qt::ElideMiddle, width));
+            m_current->setToolTip(FileNames::displayText(source));
+            m_target->setText(metrics.elidedText(
+                QStringLiteral("コピー先: ") + FileNames::displayText(FileNames::parentOf(target)),
+                Qt::ElideMiddle, width));
+            m_target->setToolTip(FileNames::displayText(target));
+        });
     connect(copier, &FileCopier::progress, this, &CopyProgressDialog::onProgress);
     connect(copier, &FileCopier::committing, this, [this] {
         if (!m_copier->wasCancelled())

@@ -1,8 +1,9 @@
 #include "update/ReplaceConfirmation.h"
 
+#include "components/base/FileNames.h"
+
 #include "components/base/TimeText.h"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -29,7 +30,7 @@ ShellTools::ReplaceHandler& replaceHandler() {
 } // namespace
 
 QString ReplaceQuestionText(const ReplaceQuestion& question) {
-    const QString name = QFileInfo(question.target).fileName();
+    const QString name = FileNames::displayText(FileNames::nameOf(question.target));
     const bool sameTime =
         question.targetModified.toSecsSinceEpoch() == question.sourceModified.toSecsSinceEpoch();
     const QString headline =
@@ -37,11 +38,12 @@ QString ReplaceQuestionText(const ReplaceQuestion& question) {
             ? QStringLiteral("「%1」は既にあり、コピー元と同じ日時です。置き換えますか?")
             : QStringLiteral("「%1」は既にあり、コピー元より新しいファイルです。置き換えますか?");
     return headline.arg(name) + QStringLiteral("\n\n") +
-           fileLines(QStringLiteral("置き換えられるファイル:"), question.target,
-                     question.targetSize, question.targetModified) +
+           fileLines(QStringLiteral("置き換えられるファイル:"),
+                     FileNames::displayText(question.target), question.targetSize,
+                     question.targetModified) +
            QStringLiteral("\n\n") +
-           fileLines(QStringLiteral("コピー元:"), question.source, question.sourceSize,
-                     question.sourceModified);
+           fileLines(QStringLiteral("コピー元:"), FileNames::displayText(question.source),
+                     question.sourceSize, question.sourceModified);
 }
 
 ReplaceConfirmation::ReplaceConfirmation(const ReplaceQuestion& question, QWidget* parent)

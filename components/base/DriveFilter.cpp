@@ -1,5 +1,7 @@
 #include "components/base/DriveFilter.h"
 
+#include "components/base/FileNames.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -66,9 +68,9 @@ QList<MountEntry> parseMountInfo(const QByteArray& text) {
         entry.minor = numbers.at(1).toUInt(&minorOk);
         if (!majorOk || !minorOk)
             continue;
-        entry.mountPoint = QFile::decodeName(unescapeOctal(fields.at(4)));
+        entry.mountPoint = FileNames::fromBytes(unescapeOctal(fields.at(4)));
         entry.fsType = QString::fromUtf8(unescapeOctal(fields.at(dash + 1)));
-        entry.source = QFile::decodeName(unescapeOctal(fields.at(dash + 2)));
+        entry.source = FileNames::fromBytes(unescapeOctal(fields.at(dash + 2)));
         if (!entry.mountPoint.startsWith(u'/'))
             continue;
         mounts.append(entry);

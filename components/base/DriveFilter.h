@@ -17,7 +17,7 @@ namespace DriveFilter {
 enum class DriveKind { Fixed, Removable, Optical };
 
 struct MountEntry {
-    QString mountPoint; // decoded; escapes such as \040 undone
+    QString mountPoint; // in the text form of FileNames; escapes such as \040 undone
     quint32 major = 0;
     quint32 minor = 0;
     QString fsType;

@@ -1,12 +1,13 @@
 #include "components/base/FileTimes.h"
 
-#include <QFile>
+#include "components/base/FileNames.h"
+#include "components/base/LongPaths.h"
 
 #include <sys/stat.h>
 
 std::optional<qint64> modifiedSeconds(const QString& path) {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (!LongPaths::statPath(FileNames::toBytes(path), st))
         return std::nullopt;
     return qint64(st.st_mtim.tv_sec);
 }

@@ -12,6 +12,6 @@ constexpr bool isNewer(qint64 seconds, qint64 thanSeconds) {
     return seconds > thanSeconds;
 }
 
-// A path's last-modified time in whole seconds since the epoch, through symbolic links; nothing
-// when the path cannot be examined (vanished, no access).
+// A path's last-modified time in whole seconds since the epoch, through symbolic links, for a path
+// of any length; nothing when the path cannot be examined (vanished, no access).
 std::optional<qint64> modifiedSeconds(const QString& path);

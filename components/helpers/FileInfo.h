@@ -9,14 +9,16 @@
 // a look-up in the shared type table, so the icons it hands out share their pixmaps.
 class FileInfo final {
 public:
-    // Reads the file's details. False when the file cannot be read (vanished, no access); the
-    // object then describes nothing.
+    // Reads the file's details; the path may be of any length and hold any bytes (the lossless
+    // text of FileNames). False when the file cannot be read (vanished, no access); the object
+    // then describes nothing.
     bool SetFile(const QString& filePath);
 
-    QIcon LargeIcon() const;    // 32 px
-    QIcon SmallIcon() const;    // 16 px
-    QString PathText() const;   // the folder holding the file ("/" for a file of the root)
-    QString TypeText() const;   // the MIME type's comment, matched by file name only
+    QIcon LargeIcon() const; // 32 px
+    QIcon SmallIcon() const; // 16 px
+    // The folder holding the file ("/" for a file of the root), as FileNames::displayText shows it.
+    QString PathText() const;
+    QString TypeText() const;   // the MIME type's comment, matched by the shown file name only
     qint64 Size() const;        // bytes; 64-bit, so files of 2 GiB and more stay positive
     QDateTime Modified() const; // local time, whole seconds
 

@@ -5,7 +5,6 @@
 #include "components/views/FolderTreeModel.h"
 
 #include <QDir>
-#include <QFile>
 #include <QHeaderView>
 #include <QSet>
 #include <QSortFilterProxyModel>
@@ -18,7 +17,7 @@ namespace {
 
 bool isFolder(const QString& path) {
     struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(FileNames::toBytes(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Hides the mount points the drive switches exclude. The list is asked of the reader when a row

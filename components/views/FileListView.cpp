@@ -9,7 +9,6 @@
 #include <QAbstractTableModel>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QHash>
 #include <QHeaderView>
 #include <QItemSelection>
@@ -44,75 +43,53 @@ struct Listing {
     QString error;
 };
 
-// One scan of the folder: regular files, and symbolic links that lead to one (a broken link or a
-// link to a folder is not a file). Names that are not valid UTF-8 are left out: their text would
-// name another file.
-Listing readFolder(const QString& folder) {
-    Listing listing;
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir) {
-        listing.error = QString::fromLocal8Bit(std::strerror(errno));
-        return listing;
-    }
-    const int dirFd = ::dirfd(dir);
+// What the scan met, before it is sorted. Sorting is the dearest step of a large folder's read.
+// An ASCII name's bytes, letters lowered, sort as FileNames::nameLess sorts the name, so such
+// names are compared as bytes; an empty key marks a name that takes FileNames::nameLess itself.
+struct Scan {
     QStringList names;
     std::vector<FileRow> rows;
-    // Sorting is the dearest step of a large folder's read. An ASCII name's bytes, letters
-    // lowered, sort as FileNames::nameLess sorts the name, so such names are compared as
-    // bytes; an empty key marks a name that takes FileNames::nameLess itself.
     std::vector<std::string> asciiKeys;
-    // A folder's own size grows with its entries on the common file systems: a fair first guess
-    // of how many there are, which spares the lists most of their regrowing.
-    struct stat folderStat {};
-    if (::fstat(dirFd, &folderStat) == 0) {
-        const auto guess = qsizetype(std::min<qint64>(qint64(folderStat.st_size) / 32, 1 << 16));
-        names.reserve(guess);
-        rows.reserve(std::size_t(guess));
-        asciiKeys.reserve(std::size_t(guess));
-    }
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            if (errno != 0)
-                listing.error = QString::fromLocal8Bit(std::strerror(errno));
-            break;
-        }
-        const char* raw = entry->d_name;
-        if (entry->d_type == DT_DIR || std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0)
-            continue;
-        const qsizetype length = qsizetype(std::strlen(raw));
-        std::string key(raw, std::size_t(length));
-        for (char& c : key) {
-            if (static_cast<unsigned char>(c) >= 0x80) {
-                key.clear();
-                break;
-            }
-            if (c >= 'A' && c <= 'Z')
-                c = char(c - 'A' + 'a');
-        }
-        std::optional<QString> name =
-            key.empty() ? FileNames::decoded(raw, length) : QString::fromLatin1(raw, length);
-        if (!name)
-            continue;
-        FileRow row;
-        // The scan's type is the entry's own; only other kinds need a look at what they are.
-        if (entry->d_type != DT_REG) {
-            struct stat st {};
-            if (::fstatat(dirFd, raw, &st, 0) != 0 || !S_ISREG(st.st_mode))
-                continue;
-            row.size = qint64(st.st_size);
-            row.modifiedSecs = qint64(st.st_mtime);
-            row.stated = true;
-        }
-        names.append(std::move(*name));
-        rows.push_back(row);
-        asciiKeys.push_back(std::move(key));
-    }
-    ::closedir(dir);
+};
 
-    std::vector<qsizetype> order(std::size_t(names.size()));
+std::string asciiKey(const char* raw, std::size_t length) {
+    std::string key(raw, length);
+    for (char& c : key) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return {};
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return key;
+}
+
+// Takes one entry when it is a regular file or a symbolic link that leads to one (a broken link or
+// a link to a folder is not a file). Every name is taken, in the lossless form of FileNames.
+void scanEntry(int dirFd, const dirent* entry, Scan& scan) {
+    const char* raw = entry->d_name;
+    if (entry->d_type == DT_DIR || std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0)
+        return;
+    FileRow row;
+    // The scan's type is the entry's own; only other kinds need a look at what they are.
+    if (entry->d_type != DT_REG) {
+        struct stat st {};
+        if (::fstatat(dirFd, raw, &st, 0) != 0 || !S_ISREG(st.st_mode))
+            return;
+        row.size = qint64(st.st_size);
+        row.modifiedSecs = qint64(st.st_mtime);
+        row.stated = true;
+    }
+    const std::size_t length = std::strlen(raw);
+    scan.names.append(FileNames::fromBytes(QByteArrayView(raw, qsizetype(length))));
+    scan.rows.push_back(row);
+    scan.asciiKeys.push_back(asciiKey(raw, length));
+}
+
+void sortInto(Scan& scan, Listing& listing) {
+    std::vector<qsizetype> order(std::size_t(scan.names.size()));
     std::iota(order.begin(), order.end(), qsizetype(0));
+    const QStringList& names = scan.names;
+    const std::vector<std::string>& asciiKeys = scan.asciiKeys;
     std::sort(order.begin(), order.end(), [&names, &asciiKeys](qsizetype a, qsizetype b) {
         const std::string& keyA = asciiKeys[std::size_t(a)];
         const std::string& keyB = asciiKeys[std::size_t(b)];
@@ -123,12 +100,45 @@ Listing readFolder(const QString& folder) {
         }
         return FileNames::nameLess(names.at(a), names.at(b));
     });
-    listing.names.reserve(names.size());
-    listing.rows.reserve(rows.size());
+    listing.names.reserve(scan.names.size());
+    listing.rows.reserve(scan.rows.size());
     for (const qsizetype i : order) {
-        listing.names.append(std::move(names[i]));
-        listing.rows.push_back(rows[std::size_t(i)]);
+        listing.names.append(std::move(scan.names[i]));
+        listing.rows.push_back(scan.rows[std::size_t(i)]);
     }
+}
+
+// One scan of the folder, sorted by name.
+Listing readFolder(const QString& folder) {
+    Listing listing;
+    DIR* dir = ::opendir(FileNames::toBytes(folder).constData());
+    if (!dir) {
+        listing.error = QString::fromLocal8Bit(std::strerror(errno));
+        return listing;
+    }
+    const int dirFd = ::dirfd(dir);
+    Scan scan;
+    // A folder's own size grows with its entries on the common file systems: a fair first guess
+    // of how many there are, which spares the lists most of their regrowing.
+    struct stat folderStat {};
+    if (::fstat(dirFd, &folderStat) == 0) {
+        const auto guess = qsizetype(std::min<qint64>(qint64(folderStat.st_size) / 32, 1 << 16));
+        scan.names.reserve(guess);
+        scan.rows.reserve(std::size_t(guess));
+        scan.asciiKeys.reserve(std::size_t(guess));
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            if (errno != 0)
+                listing.error = QString::fromLocal8Bit(std::strerror(errno));
+            break;
+        }
+        scanEntry(dirFd, entry, scan);
+    }
+    ::closedir(dir);
+    sortInto(scan, listing);
     return listing;
 }
 
@@ -165,7 +175,7 @@ public:
         case Qt::DisplayRole:
             switch (index.column()) {
             case NameColumn:
-                return m_names.at(index.row());
+                return FileNames::displayText(m_names.at(index.row()));
             case SizeColumn:
                 return stated(index.row()).gone ? QString() : QString::number(row.size);
             case TypeColumn:
@@ -216,7 +226,7 @@ private:
         if (!fileRow.stated) {
             fileRow.stated = true;
             struct stat st {};
-            const QByteArray path = QFile::encodeName(FileNames::join(m_folder, m_names.at(row)));
+            const QByteArray path = FileNames::toBytes(FileNames::join(m_folder, m_names.at(row)));
             if (::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
                 fileRow.size = qint64(st.st_size);
                 fileRow.modifiedSecs = qint64(st.st_mtime);
@@ -230,7 +240,7 @@ private:
     int typeIdOf(int row) const {
         const FileRow& fileRow = m_rows[std::size_t(row)];
         if (fileRow.typeId < 0)
-            fileRow.typeId = FileTypes::typeIdForName(m_names.at(row));
+            fileRow.typeId = FileTypes::typeIdForName(FileNames::displayText(m_names.at(row)));
         return fileRow.typeId;
     }
 
@@ -297,7 +307,7 @@ bool FileListView::setPath(const QString& path) {
         return false;
     const QString folder = QDir::cleanPath(path);
     struct stat st {};
-    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (::stat(FileNames::toBytes(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
     read(folder);
     return true;
@@ -394,5 +404,5 @@ void FileListView::ensureRowVisible(qsizetype row) {
 }
 
 QString FileListView::keyFor(const QString& folder, const QString& name) {
-    return FileNames::join(folder, name).toUpper();
+    return FileNames::upperKey(FileNames::join(folder, name));
 }

@@ -4,12 +4,13 @@
 #include <QStringList>
 #include <QTreeView>
 
-// The files of one folder (files only, no folders), sorted by name, one row each. Rows are keyed
-// by the upper-cased full path (folder + "/" + name). Every read of the folder, by setPath or
-// Refresh, is framed by ListBegin and ListEnd. A read takes one directory scan, with a stat only
-// for entries the scan does not report as plain files (links); sizes, times, types and icons are
-// looked up for rows as they come on screen, so large folders list quickly. A file gone by then
-// shows no size or time.
+// The files of one folder (files only, no folders), sorted by name, one row each. Names are any
+// bytes, held in the lossless form of FileNames and shown as FileNames::displayText. Rows are
+// keyed by the upper-cased full path (folder + "/" + name, FileNames::upperKey). Every read of
+// the folder, by setPath or Refresh, is framed by ListBegin and ListEnd. A read takes one directory
+// scan, with a stat only for entries the scan does not report as plain files (links); sizes, times,
+// types and icons are looked up for rows as they come on screen, so large folders list quickly. A
+// file gone by then shows no size or time.
 class FileListView : public QTreeView {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FileListView)
@@ -28,12 +29,12 @@ public:
     // leaving the list empty or short; empty when the read succeeded.
     QString readError() const;
 
-    // Files: the listed file names, in row order (the same order as the rows).
+    // Files: the listed file names (lossless), in row order (the same order as the rows).
     const QStringList& Files() const;
 
     // ListItems: rows by 0-based position.
     qsizetype rowCount() const;
-    QString rowText(qsizetype row) const; // the file name
+    QString rowText(qsizetype row) const; // the file name (lossless; the row shows displayText)
     QString rowKey(qsizetype row) const;  // upper-cased full path
     // -1 when no row has that key.
     qsizetype findRow(const QString& key) const;
@@ -42,8 +43,8 @@ public:
     void selectRow(qsizetype row);
     void ensureRowVisible(qsizetype row);
 
-    // The key of a file's row, as findRow expects it. Names that differ only in letter case share
-    // a key; findRow gives the first of their rows.
+    // The key of a file's row, as findRow expects it. Names that show the same text but for letter
+    // case share a key; findRow gives the first of their rows.
     static QString keyFor(const QString& folder, const QString& name);
 
 signals:

@@ -4,14 +4,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFile>
 #include <QIcon>
 #include <QStringList>
 #include <QStyle>
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -120,7 +118,7 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const {
     const Node* node = nodeOf(index);
     switch (role) {
     case Qt::DisplayRole:
-        return node->name;
+        return FileNames::displayText(node->name);
     case Qt::DecorationRole:
         if (node->parent == m_top.get())
             return icons().drive;
@@ -130,9 +128,10 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const {
             const QString path = pathOf(node);
             char target[4096];
             const ssize_t got =
-                ::readlink(QFile::encodeName(path).constData(), target, sizeof target - 1);
+                ::readlink(FileNames::toBytes(path).constData(), target, sizeof target - 1);
             if (got >= 0)
-                return path + QStringLiteral(" → ") + QFile::decodeName(QByteArray(target, got));
+                return FileNames::displayText(path) + QStringLiteral(" → ") +
+                       FileNames::displayText(FileNames::fromBytes(QByteArrayView(target, got)));
         }
         break;
     default:
@@ -181,7 +180,7 @@ QModelIndex FolderTreeModel::index(const QString& path) {
         }
         // Not in the listing: made since the folder was read, or the folder may be passed through
         // but not listed. A folder reached by its path is still a folder of the tree.
-        const QByteArray full = QFile::encodeName(FileNames::join(pathOf(node), part));
+        const QByteArray full = FileNames::toBytes(FileNames::join(pathOf(node), part));
         struct stat st {};
         if (::lstat(full.constData(), &st) != 0)
             return {};
@@ -246,11 +245,11 @@ QString FolderTreeModel::pathOf(const Node* node) const {
 std::vector<FolderTreeModel::Entry> FolderTreeModel::readEntries(const Node* node) {
     ++m_readCount;
     std::vector<Entry> entries;
-    DIR* dir = ::opendir(QFile::encodeName(pathOf(node)).constData());
+    DIR* dir = ::opendir(FileNames::toBytes(pathOf(node)).constData());
     if (dir == nullptr) {
         // Unreadable now: keep what can still be reached by path, as a first read would add it.
         for (const auto& child : node->children) {
-            const QByteArray full = QFile::encodeName(pathOf(child.get()));
+            const QByteArray full = FileNames::toBytes(pathOf(child.get()));
             struct stat st {};
             if (::stat(full.constData(), &st) == 0 && S_ISDIR(st.st_mode))
                 entries.push_back(
@@ -287,9 +286,8 @@ std::vector<FolderTreeModel::Entry> FolderTreeModel::readEntries(const Node* nod
         }
         if (!folder)
             continue;
-        std::optional<QString> name = FileNames::decoded(raw, qsizetype(std::strlen(raw)));
-        if (name)
-            entries.push_back({std::move(*name), link});
+        entries.push_back(
+            {FileNames::fromBytes(QByteArrayView(raw, qsizetype(std::strlen(raw)))), link});
     }
     ::closedir(dir);
     std::sort(entries.begin(), entries.end(),

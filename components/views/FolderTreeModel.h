@@ -10,8 +10,9 @@
 // when the folder is first opened (fetchMore, or index(path) on the way to a folder), with one
 // directory scan that trusts the entry types the scan reports: only entries of unknown type and
 // symbolic links cost a stat. A symbolic link that leads to a folder is listed, marked as a link
-// (its own icon and its target as tooltip), so the user can go through it; files, broken links and
-// names that are not valid UTF-8 are left out. Siblings are in name order, letter case ignored.
+// (its own icon and its target as tooltip), so the user can go through it; files and broken links
+// are left out. Names are any bytes, in the lossless form of FileNames (filePath and fileName give
+// it), shown as FileNames::displayText. Siblings are in name order, letter case ignored.
 // Nothing is watched: refresh() reads every folder read so far anew, keeping the rows that are
 // still there (so views keep their open folders and selection) and dropping the vanished ones.
 class FolderTreeModel final : public QAbstractItemModel {

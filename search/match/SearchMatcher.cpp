@@ -7,11 +7,11 @@ TargetIndex::TargetIndex(const QString& folder, const QStringList& names)
     , m_size(names.size()) {
     m_byFolded.reserve(names.size());
     for (const QString& name : names)
-        m_byFolded[FileNames::foldName(name)].append(name);
+        m_byFolded[FileNames::namesakeKey(name)].append(name);
 }
 
 const QStringList* TargetIndex::namesakes(const QString& name) const {
-    const auto it = m_byFolded.constFind(FileNames::foldName(name));
+    const auto it = m_byFolded.constFind(FileNames::namesakeKey(name));
     return it == m_byFolded.constEnd() ? nullptr : &it.value();
 }
 

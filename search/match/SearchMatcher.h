@@ -10,8 +10,8 @@
 // target folder whose name equals the found name ignoring letter case and whose last-modified
 // time is earlier than the found file's (isNewer, with times from modifiedSeconds).
 //
-// TargetIndex holds the target folder's names by their case-folded form, built once per search,
-// so an entry is matched by one look-up however many files the target folder has.
+// TargetIndex holds the target folder's names by their namesake keys (FileNames), built once per
+// search, so an entry is matched by one look-up however many files the target folder has.
 class TargetIndex final {
 public:
     TargetIndex(const QString& folder, const QStringList& names);

@@ -1,10 +1,12 @@
 #include "search/walk/DirWalker.h"
 
 #include "components/base/FileNames.h"
+#include "components/base/LongPaths.h"
+#include "search/walk/FileSystems.h"
 
 #include <QByteArray>
-#include <QFile>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -27,20 +29,50 @@ constexpr qint64 kMaxPendingRaised = 1 << 16;
 constexpr size_t kMergeRaised = 4096;
 constexpr size_t kReadBuffer = 64 * 1024;
 
-struct Folder {
-    std::string bytes;
-    QString text;
-    bool isRoot = false;
+// A folder and the folders above it, by identity: the walk never enters one of its own ancestors.
+struct Lineage {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::shared_ptr<const Lineage> up;
 };
 
-std::string joinBytes(const std::string& folder, std::string_view name) {
-    std::string path;
-    path.reserve(folder.size() + 1 + name.size());
-    path = folder;
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    path += name;
-    return path;
+// A folder held open while folders listed in it still wait to be opened through it. The last of
+// them to be opened lets it go, so the stack, depth first, keeps few descriptors open.
+struct OpenFolder final {
+    OpenFolder(int fd, const struct stat& st, bool listsInodes, std::shared_ptr<const Lineage> up)
+        : fd(fd)
+        , device(st.st_dev)
+        , listsInodes(listsInodes)
+        , lineage(std::make_shared<const Lineage>(Lineage{st.st_dev, st.st_ino, std::move(up)})) {}
+    ~OpenFolder() { ::close(fd); }
+    Q_DISABLE_COPY_MOVE(OpenFolder)
+
+    const int fd;
+    const dev_t device;
+    const bool listsInodes; // its listing's inode numbers are its entries' (listsInodeNumbers)
+    const std::shared_ptr<const Lineage> lineage;
+};
+
+// A folder still to read: the root (no parent), or an entry of an open folder with the inode
+// number its listing gave.
+struct Folder {
+    std::shared_ptr<OpenFolder> parent;
+    std::string name;
+    ino_t listedInode = 0;
+    QString text; // its full path
+};
+
+bool isOwnAncestor(const Lineage* lineage, const struct stat& st) {
+    for (; lineage != nullptr; lineage = lineage->up.get()) {
+        if (lineage->device == st.st_dev && lineage->inode == st.st_ino)
+            return true;
+    }
+    return false;
+}
+
+// A name's text, made only for what needs it: plain ASCII needs no decoding.
+QString textOf(std::string_view bytes) {
+    return FileNames::fromBytes(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
 }
 
 } // namespace
@@ -56,9 +88,9 @@ int coreCount() {
 }
 
 NameScreen::NameScreen(const QStringList& names) {
-    m_folded.reserve(static_cast<size_t>(names.size()));
+    m_keys.reserve(static_cast<size_t>(names.size()));
     for (const QString& name : names)
-        m_folded.insert(FileNames::foldName(name).toStdString());
+        m_keys.insert(FileNames::toBytes(FileNames::namesakeKey(name)).toStdString());
 }
 
 bool NameScreen::admits(std::string_view bytes, const QString& name) const {
@@ -71,17 +103,23 @@ bool NameScreen::admits(std::string_view bytes, const QString& name) const {
             const char c = bytes[i];
             lowered[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
         }
-        return m_folded.find(std::string_view(lowered, bytes.size())) != m_folded.end();
+        return m_keys.find(std::string_view(lowered, bytes.size())) != m_keys.end();
     }
-    return m_folded.find(std::string_view(FileNames::foldName(name).toStdString())) !=
-           m_folded.end();
+    const QByteArray key = FileNames::toBytes(FileNames::namesakeKey(name));
+    return m_keys.find(std::string_view(key.constData(), size_t(key.size()))) != m_keys.end();
 }
 
 struct DirWalker::State {
-    Folder root;
+    QString rootText;
+    QByteArray rootBytes;
     std::string pattern; // empty: every entry
     std::shared_ptr<const NameScreen> screen;
+    OpenHook beforeOpen;
     std::atomic<bool> stop{false};
+    // The root lies inside a pseudo file system: the user asked for what it holds.
+    std::atomic<bool> insidePseudo{false};
+    // The soft descriptor limit before the walk raised it; 0 while it has not.
+    std::atomic<rlim_t> softLimit{0};
 
     std::mutex workMutex;
     std::condition_variable workCv;
@@ -130,20 +168,143 @@ void handOver(State& s, Batch&& batch) {
     s.out.push_back(std::move(batch));
 }
 
-// Reads one folder: its entries go to `batch`, the folders below it to `subfolders`.
-void readFolder(State& s, const Folder& folder, std::vector<char>& buffer,
-                std::vector<Folder>& subfolders, Batch& batch) {
-    // O_NOFOLLOW: a folder that became a symbolic link since its parent was read is not entered.
-    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (folder.isRoot ? 0 : O_NOFOLLOW);
-    const int fd = ::open(folder.bytes.c_str(), flags);
+std::shared_ptr<OpenFolder> openRoot(State& s) {
+    const int fd = LongPaths::openFolder(s.rootBytes, O_RDONLY);
     if (fd < 0)
+        return {};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return {};
+    }
+    s.insidePseudo = isPseudoFileSystem(fd, st.st_dev);
+    return std::make_shared<OpenFolder>(fd, st, listsInodeNumbers(fd), nullptr);
+}
+
+int openBelow(State& s, int parentFd, const char* name) {
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::openat(parentFd, name, flags);
+    // A deep tree may hold a descriptor per level; the hard limit gives the room it needs, for as
+    // long as the walk lasts.
+    if (fd < 0 && errno == EMFILE) {
+        if (const rlim_t soft = raiseDescriptorLimit()) {
+            rlim_t none = 0;
+            s.softLimit.compare_exchange_strong(none, soft);
+        }
+        fd = ::openat(parentFd, name, flags);
+    }
+    return fd;
+}
+
+// Where the listing cannot name the folder: opens it and checks it against the parent's entry as
+// looked up just before. -1 when it is not that folder (or no folder).
+int openAsLookedUp(State& s, const OpenFolder& parent, const Folder& folder, struct stat& st) {
+    const char* name = folder.name.c_str();
+    struct stat looked {};
+    if (::fstatat(parent.fd, name, &looked, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(looked.st_mode))
+        return -1;
+    if (s.beforeOpen)
+        s.beforeOpen(DirWalker::OpenStep::LookedUp, folder.text);
+    const int fd = openBelow(s, parent.fd, name);
+    if (fd >= 0 &&
+        (::fstat(fd, &st) != 0 || st.st_dev != looked.st_dev || st.st_ino != looked.st_ino)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Opens a folder below the root through its parent and checks that it is the folder the parent
+// listed: by the listing's inode number where the file system gives true ones; else, and at
+// mount points (where the listing names the folder the mount covers), against the parent's entry
+// looked up just before the open. Nothing when it is not to be walked. The parent is let go once
+// the folder is open.
+std::shared_ptr<OpenFolder> openChild(State& s, Folder& folder) {
+    const OpenFolder& parent = *folder.parent;
+    if (s.beforeOpen)
+        s.beforeOpen(DirWalker::OpenStep::Listed, folder.text);
+    struct stat st {};
+    int fd = -1;
+    if (parent.listsInodes) {
+        fd = openBelow(s, parent.fd, folder.name.c_str());
+        if (fd < 0)
+            return {};
+        const bool listed =
+            ::fstat(fd, &st) == 0 && st.st_dev == parent.device && st.st_ino == folder.listedInode;
+        if (!listed) {
+            // Another device, or a bind mount of the same, is a mount point; any other folder
+            // of another inode is not the one listed.
+            const bool mountPoint = st.st_dev != parent.device || isMountRoot(fd);
+            ::close(fd);
+            fd = mountPoint ? openAsLookedUp(s, parent, folder, st) : -1;
+        }
+    } else {
+        fd = openAsLookedUp(s, parent, folder, st);
+    }
+    if (fd < 0)
+        return {};
+    const bool sameDevice = st.st_dev == parent.device;
+    if (isOwnAncestor(parent.lineage.get(), st) ||
+        (!sameDevice && !s.insidePseudo && isPseudoFileSystem(fd, st.st_dev))) {
+        ::close(fd);
+        return {};
+    }
+    auto opened = std::make_shared<OpenFolder>(
+        fd, st, sameDevice ? parent.listsInodes : listsInodeNumbers(fd), parent.lineage);
+    folder.parent.reset();
+    return opened;
+}
+
+// What one folder's entries come to.
+struct Listing {
+    std::vector<Folder> subfolders;
+    Batch batch;
+    std::string lastPassedName;
+};
+
+// Sorts one entry of `folder` into the listing.
+void takeEntry(State& s, const std::shared_ptr<OpenFolder>& open, const Folder& folder,
+               const struct dirent64* d, Listing& listing) {
+    const char* rawName = d->d_name;
+    const std::string_view bytes(rawName);
+    bool isDirectory = false;
+    unsigned char type = d->d_type;
+    if (type == DT_UNKNOWN) {
+        struct stat st {};
+        if (::fstatat(open->fd, rawName, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return; // gone since the folder was read
+        type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+    }
+    if (type == DT_DIR) {
+        isDirectory = true;
+        listing.subfolders.push_back(
+            {open, std::string(bytes), d->d_ino, FileNames::join(folder.text, textOf(bytes))});
+    } else if (type == DT_LNK) {
+        // Reported as what it points at, never walked into.
+        struct stat st {};
+        isDirectory = ::fstatat(open->fd, rawName, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    }
+    if (!fitsPattern(s, rawName))
         return;
 
-    std::string lastPassedName;
-    bool lastPassedAscii = true;
+    // The text is only made for what needs it: most entries are passed over by the screen.
+    const bool ascii = FileNames::isAscii(bytes);
+    const QString name = ascii ? QString() : textOf(bytes);
+    if (!s.screen || s.screen->admits(bytes, name)) {
+        listing.batch.raised.push_back({folder.text, ascii ? textOf(bytes) : name, isDirectory});
+    } else {
+        (isDirectory ? listing.batch.passedFolders : listing.batch.passedFiles) += 1;
+        listing.batch.lastPassedIsDirectory = isDirectory;
+        listing.lastPassedName.assign(bytes);
+    }
+}
 
+// Reads one open folder: its entries go to the listing's batch, the folders below it to its
+// subfolders.
+void readFolder(State& s, const std::shared_ptr<OpenFolder>& open, const Folder& folder,
+                std::vector<char>& buffer, Listing& listing) {
     while (!s.stop.load(std::memory_order_relaxed)) {
-        const ssize_t got = ::getdents64(fd, buffer.data(), buffer.size());
+        const ssize_t got = ::getdents64(open->fd, buffer.data(), buffer.size());
         if (got <= 0)
             break;
         for (ssize_t offset = 0; offset < got;) {
@@ -153,68 +314,11 @@ void readFolder(State& s, const Folder& folder, std::vector<char>& buffer,
             if (rawName[0] == '.' &&
                 (rawName[1] == '\0' || (rawName[1] == '.' && rawName[2] == '\0')))
                 continue;
-            const std::string_view bytes(rawName);
-
-            // The name as text, skipped when it would not lead back to the same bytes. Plain
-            // ASCII always does; its text is only made for what needs it (most entries do not).
-            const bool ascii = FileNames::isAscii(bytes);
-            QString decoded;
-            if (!ascii) {
-                const QByteArray raw =
-                    QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-                decoded = QFile::decodeName(raw);
-                if (QFile::encodeName(decoded) != raw)
-                    continue;
-            }
-            auto name = [&] {
-                return ascii
-                           ? QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()))
-                           : decoded;
-            };
-
-            bool isDirectory = false;
-            bool walkInto = false;
-            unsigned char type = d->d_type;
-            if (type == DT_UNKNOWN) {
-                struct stat st {};
-                if (::fstatat(fd, rawName, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                    continue; // gone since the folder was read
-                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
-            }
-            if (type == DT_DIR) {
-                isDirectory = true;
-                walkInto = true;
-            } else if (type == DT_LNK) {
-                // Reported as what it points at, never walked into.
-                struct stat st {};
-                isDirectory = ::fstatat(fd, rawName, &st, 0) == 0 && S_ISDIR(st.st_mode);
-            }
-
-            if (walkInto)
-                subfolders.push_back(
-                    {joinBytes(folder.bytes, bytes), FileNames::join(folder.text, name())});
-            if (!fitsPattern(s, rawName))
-                continue;
-
-            if (!s.screen || s.screen->admits(bytes, decoded)) {
-                batch.raised.push_back({folder.text, name(), isDirectory});
-            } else {
-                (isDirectory ? batch.passedFolders : batch.passedFiles) += 1;
-                batch.lastPassedIsDirectory = isDirectory;
-                lastPassedName.assign(bytes);
-                lastPassedAscii = ascii;
-            }
+            takeEntry(s, open, folder, d, listing);
         }
     }
-    ::close(fd);
-
-    if (!lastPassedName.empty()) {
-        const QString name =
-            lastPassedAscii ? QString::fromLatin1(lastPassedName.data(),
-                                                  static_cast<qsizetype>(lastPassedName.size()))
-                            : QFile::decodeName(QByteArray::fromStdString(lastPassedName));
-        batch.lastPassedPath = FileNames::join(folder.text, name);
-    }
+    if (!listing.lastPassedName.empty())
+        listing.batch.lastPassedPath = FileNames::join(folder.text, textOf(listing.lastPassedName));
 }
 
 void runWorker(std::shared_ptr<State> s) {
@@ -232,24 +336,31 @@ void runWorker(std::shared_ptr<State> s) {
             ++s->busy;
         }
 
-        std::vector<Folder> subfolders;
-        Batch batch;
-        readFolder(*s, folder, buffer, subfolders, batch);
-        handOver(*s, std::move(batch));
+        Listing listing;
+        if (const std::shared_ptr<OpenFolder> open =
+                folder.parent ? openChild(*s, folder) : openRoot(*s)) {
+            readFolder(*s, open, folder, buffer, listing);
+        }
+        folder.parent.reset();
+        handOver(*s, std::move(listing.batch));
 
         bool done = false;
+        const size_t found = listing.subfolders.size();
         {
             std::lock_guard lock(s->workMutex);
-            for (Folder& sub : subfolders)
-                s->work.push_back(std::move(sub));
+            // A stopped walk keeps no folder waiting, nor the descriptors they hold.
+            if (!s->stop.load()) {
+                for (Folder& sub : listing.subfolders)
+                    s->work.push_back(std::move(sub));
+            }
             --s->busy;
             done = s->busy == 0 && s->work.empty();
             if (done)
                 s->walkDone = true;
         }
-        if (done || subfolders.size() > 1)
+        if (done || found > 1)
             s->workCv.notify_all();
-        else if (!subfolders.empty())
+        else if (found == 1)
             s->workCv.notify_one();
     }
     {
@@ -265,15 +376,22 @@ DirWalker::DirWalker(const QString& root, const QString& pattern,
                      std::shared_ptr<const NameScreen> screen, int threads)
     : m_state(std::make_shared<State>())
     , m_threads(threads > 0 ? threads : coreCount()) {
-    m_state->root = {QFile::encodeName(root).toStdString(), root, true};
+    m_state->rootText = root;
+    m_state->rootBytes = FileNames::toBytes(root);
     // "*.*" and "*" are every entry, also one without a dot.
     if (pattern != QLatin1String("*.*") && pattern != QLatin1String("*") && !pattern.isEmpty())
-        m_state->pattern = QFile::encodeName(pattern).toStdString();
+        m_state->pattern = FileNames::toBytes(pattern).toStdString();
     m_state->screen = std::move(screen);
 }
 
 DirWalker::~DirWalker() {
     stop();
+    restoreDescriptorLimit(m_state->softLimit.exchange(0));
+}
+
+void DirWalker::setBeforeOpen(OpenHook hook) {
+    if (!m_started)
+        m_state->beforeOpen = std::move(hook);
 }
 
 void DirWalker::start() {
@@ -281,11 +399,11 @@ void DirWalker::start() {
         return;
     m_started = true;
     State& s = *m_state;
-    if (s.root.bytes.empty()) {
+    if (s.rootBytes.isEmpty()) {
         s.walkDone = true;
         return;
     }
-    s.work.push_back(s.root);
+    s.work.push_back({nullptr, {}, 0, s.rootText});
     for (int i = 0; i < m_threads; ++i) {
         {
             std::lock_guard lock(s.exitMutex);
@@ -306,8 +424,13 @@ void DirWalker::start() {
 void DirWalker::stop() {
     State& s = *m_state;
     s.stop.store(true);
-    // Taking each lock once makes sure no worker is between its check and its wait.
-    { std::lock_guard lock(s.workMutex); }
+    std::vector<Folder> waiting;
+    {
+        // Taking each lock once makes sure no worker is between its check and its wait. The
+        // folders still waiting let their parents' descriptors go.
+        std::lock_guard lock(s.workMutex);
+        waiting.swap(s.work);
+    }
     s.workCv.notify_all();
     { std::lock_guard lock(s.outMutex); }
     s.roomCv.notify_all();

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,26 +20,36 @@
 // gives no type), and hand what they met to the owner in batches that it takes from its own thread.
 //
 // Rules the walk keeps:
-// - No symbolic link is followed (but the root itself, which the user picked). A symbolic link is
-//   reported as an entry of its own and never walked into; it counts as a folder when it points at
-//   one, so a link to a file is a file entry.
-// - A folder that cannot be opened or read is reported by its parent but not walked into.
-// - A name whose bytes do not survive the UTF-8 round trip (decode, encode, same bytes) is
-//   skipped, with everything below it: no such name is ever turned into a different path.
+// - Every folder below the root is opened relative to its parent's open descriptor, by its name
+//   alone, with O_NOFOLLOW; so no symbolic link is followed (but the root itself, which the user
+//   picked), also not one swapped in for a folder during the walk, and path length and depth do
+//   not matter. A symbolic link is reported as an entry of its own and never walked into; it
+//   counts as a folder when it points at one, so a link to a file is a file entry.
+// - A folder is walked only when what was opened is the folder its parent listed (device and
+//   inode): the inode number of the listing where the file system gives true ones; at a mount
+//   point (whose listing names the folder the mount covers) and on other file systems, the
+//   parent's entry looked up just before the open. A folder swapped meanwhile, like one that
+//   cannot be opened or read, is reported by its parent but not walked into. So is a folder that
+//   is one of its own ancestors (a folder mounted inside itself).
+// - Mounts of pseudo file systems (proc, sysfs, devtmpfs and the like) are reported but not
+//   walked into, unless the root itself is inside one.
+// - A folder stays open only while folders listed in it wait to be opened through it; when the
+//   descriptors run out, the soft limit is raised to the hard one.
+// - Names are any bytes; they are reported in the lossless text form of FileNames.
 // - The root itself is not reported. Order of entries is free.
 namespace walk {
 
 // The cores this process may use: the default number of workers.
 int coreCount();
 
-// Case-folded names an entry must carry to be raised one by one. Read by every worker at once;
-// never changed after construction.
+// The target names whose namesakes (FileNames::namesakeKey) are raised one by one. Read by every
+// worker at once; never changed after construction.
 class NameScreen final {
 public:
     explicit NameScreen(const QStringList& names);
 
-    // True when the folded name is one of the screen's. `name` is the decoded entry name, read
-    // only when the bytes are not plain ASCII.
+    // True when the entry's namesake key is one of the screen's. `name` is the entry name as
+    // text, read only when the bytes are not plain ASCII.
     bool admits(std::string_view bytes, const QString& name) const;
 
 private:
@@ -46,7 +57,7 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
-    std::unordered_set<std::string, Hash, std::equal_to<>> m_folded; // UTF-8 of folded names
+    std::unordered_set<std::string, Hash, std::equal_to<>> m_keys; // bytes of namesake keys
 };
 
 struct Entry {
@@ -75,6 +86,15 @@ public:
     ~DirWalker();
     DirWalker(const DirWalker&) = delete;
     DirWalker& operator=(const DirWalker&) = delete;
+
+    // Where a worker stands when it calls the hook of setBeforeOpen: the folder's parent has been
+    // listed; and, where the listing cannot tell the folder (see above), the folder's entry has
+    // been looked up, just before the open.
+    enum class OpenStep { Listed, LookedUp };
+    using OpenHook = std::function<void(OpenStep step, const QString& folder)>;
+    // Called by the workers at these steps for every folder below the root; set before start.
+    // Tests change the tree there while the walk waits.
+    void setBeforeOpen(OpenHook hook);
 
     void start();
     // Workers quit before their next read of a folder or of a folder's next block of names. It

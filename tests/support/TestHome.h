@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TempTree.h"
+
 #include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -18,6 +20,9 @@ public:
         qputenv("XDG_RUNTIME_DIR", m_home.path().toUtf8());
         QStandardPaths::setTestModeEnabled(true);
     }
+
+    // What the tests left there (the trash holds old files of any name) goes as well.
+    ~TestHome() { removeTreeContents(m_home.path()); }
 
 private:
     QTemporaryDir m_home;

@@ -3,6 +3,7 @@
 #include "update/ShellCopy.h"
 
 #include "components/helpers/MessageDialogs.h"
+#include "components/base/FileNames.h"
 #include "support/CopyTestSupport.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempTree.h"
@@ -38,6 +39,10 @@ TEST(ReplaceConfirmation, ShowsBothFilesAndAnswersByItsButtons) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << " in " << text.toStdString();
     question.targetModified = question.sourceModified.addMSecs(500);
     EXPECT_TRUE(ReplaceQuestionText(question).contains("同じ日時"));
+    // A name in code page 932 bytes is named as it shows.
+    ReplaceQuestion cp932 = question;
+    cp932.target = FileNames::fromBytes("/work/\x83\x5c\x83\x74\x83\x67.txt");
+    EXPECT_TRUE(ReplaceQuestionText(cp932).contains(QString::fromUtf8("/work/ソフト.txt")));
 
     struct Row {
         ReplaceAnswer answer;

@@ -54,6 +54,21 @@ std::optional<QByteArray> convert(const char* to, const char* from, const QByteA
     return output;
 }
 
+// The text in code page 932, only where every character has a code of its own there.
+std::optional<QByteArray> textToCodePage932(const QString& text) {
+    if (FileNames::isAscii(text))
+        return text.toLatin1();
+    const std::optional<QByteArray> encoded = convert("CP932", "UTF-8", text.toUtf8());
+    if (!encoded)
+        return std::nullopt;
+    // glibc maps some characters to look-alikes (U+00A5 to "\", U+301C to U+FF5E); such a text
+    // does not come back as it went in, and a path written that way names another file.
+    const std::optional<QByteArray> back = convert("UTF-8", "CP932", *encoded);
+    if (!back || QString::fromUtf8(*back) != text)
+        return std::nullopt;
+    return encoded;
+}
+
 bool isControl(QChar c) {
     return c.unicode() < 0x20 || c.unicode() == 0x7f;
 }
@@ -117,15 +132,12 @@ std::optional<QByteArray> ToCodePage932(const QString& text) {
     // ASCII has the same codes in code page 932.
     if (FileNames::isAscii(text))
         return text.toLatin1();
-    const std::optional<QByteArray> encoded = convert("CP932", "UTF-8", text.toUtf8());
-    if (!encoded)
+    // Bytes that are not UTF-8 (a name in code page 932 from a Windows disk) name no file the
+    // command interpreter here can reach: it reads the file system's names as UTF-8, so such a
+    // line could only fail. Zelvo.sh copies them by their bytes.
+    if (FileNames::hasEscapes(text))
         return std::nullopt;
-    // glibc maps some characters to look-alikes (U+00A5 to "\", U+301C to U+FF5E); such a text
-    // does not come back as it went in, and a path written that way names another file.
-    const std::optional<QByteArray> back = convert("UTF-8", "CP932", *encoded);
-    if (!back || QString::fromUtf8(*back) != text)
-        return std::nullopt;
-    return encoded;
+    return textToCodePage932(text);
 }
 
 Content Build(const QList<Pair>& pairs, const QString& option) {
@@ -239,7 +251,7 @@ Outcome Create(const QString& desktopFolder, const QList<Pair>& pairs, const QSt
                 "%2 件を除きました。\n最初の1件: %3")
                 .arg(FileName())
                 .arg(batch.leftOut)
-                .arg(batch.firstLeftOut);
+                .arg(FileNames::displayText(batch.firstLeftOut));
         outcome.style = 48;
     }
     if (script.leftOut > 0) {
@@ -247,7 +259,7 @@ Outcome Create(const QString& desktopFolder, const QList<Pair>& pairs, const QSt
                                           "\n最初の1件: %3")
                                .arg(ShellScript::FileName())
                                .arg(script.leftOut)
-                               .arg(script.firstLeftOut);
+                               .arg(FileNames::displayText(script.firstLeftOut));
         outcome.style = 48;
     }
     return outcome;

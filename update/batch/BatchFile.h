@@ -48,7 +48,9 @@ bool IsInterpreterSafe(const QString& path);
 std::optional<QByteArray> PathBytes(const QString& path);
 
 // The text in code page 932, or nothing when any character has no code there (a character that
-// would only be written as a look-alike counts as having none).
+// would only be written as a look-alike counts as having none). A path component that holds bytes
+// which are no UTF-8 (FileNames) is written as those bytes when they are code page 932 text, and
+// makes the whole text unwritable otherwise.
 std::optional<QByteArray> ToCodePage932(const QString& text);
 
 struct Content {

@@ -1,5 +1,7 @@
 #include "update/batch/ShellScript.h"
 
+#include "components/base/FileNames.h"
+
 #include "AppInfo.h"
 
 #include <QFile>
@@ -32,8 +34,8 @@ mode_t currentUmask() {
 } // namespace
 
 std::optional<QByteArray> PathBytes(const QString& path) {
-    const QByteArray bytes = QFile::encodeName(path);
-    if (bytes.contains('\0') || QFile::decodeName(bytes) != path)
+    const QByteArray bytes = FileNames::toBytes(path);
+    if (bytes.contains('\0') || FileNames::fromBytes(bytes) != path)
         return std::nullopt;
     return bytes;
 }

@@ -15,8 +15,8 @@
 // pause like PAUSE's; LF line ends. The XCOPY options are the interpreter's syntax and stay out.
 namespace ShellScript {
 
-// The one conversion of a path to the bytes of Zelvo.sh: the name's bytes on disk. Nothing when
-// the text does not encode back to itself, since those bytes would name another file.
+// The one conversion of a path to the bytes of Zelvo.sh: the name's bytes on disk (FileNames'
+// lossless form). Nothing when the text is no such form, since its bytes would name another file.
 std::optional<QByteArray> PathBytes(const QString& path);
 
 // The bytes in single quotes, each "'" written as '\''. The shell takes everything between

@@ -4,9 +4,10 @@
 
 QList<RowPair> FindPairs(const QList<ResultRowData>& rows, const QStringList& targetNames,
                          Qt::CaseSensitivity sensitivity) {
-    // Ignoring letter case, names are namesakes as in the search: by their folded forms.
+    // Names are namesakes as in the search: by the text they show, or by their bytes where
+    // they show none.
     auto key = [sensitivity](const QString& name) {
-        return sensitivity == Qt::CaseSensitive ? name : FileNames::foldName(name);
+        return FileNames::namesakeKey(name, sensitivity);
     };
     QStringList targetKeys;
     targetKeys.reserve(targetNames.size());

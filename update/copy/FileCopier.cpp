@@ -8,6 +8,7 @@
 #include <QMetaMethod>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -192,6 +193,13 @@ void FileCopier::plan(Work& work) {
         Job& job = work.jobs[size_t(i)];
         job.source = systemPath(m_pairs[i].source);
         job.target = systemPath(m_pairs[i].target);
+        // The system opens no path of PATH_MAX bytes or more (a file found deep in the walk).
+        if (job.source.size() >= PATH_MAX || job.target.size() >= PATH_MAX) {
+            job.targetError = job.source.size() >= PATH_MAX
+                                  ? QStringLiteral("コピー元のパスが長すぎます")
+                                  : QStringLiteral("コピー先のパスが長すぎます");
+            continue;
+        }
         struct stat st {};
         if (::stat(job.source.constData(), &st) == 0 && S_ISREG(st.st_mode))
             job.size = st.st_size;

@@ -1,6 +1,6 @@
 #include "update/copy/SystemFiles.h"
 
-#include <QFile>
+#include "components/base/FileNames.h"
 
 #include <cerrno>
 #include <cstring>
@@ -24,11 +24,11 @@ int openFolder(const QByteArray& dir) {
 } // namespace
 
 QByteArray systemPath(const QString& path) {
-    return QFile::encodeName(path);
+    return FileNames::toBytes(path);
 }
 
 QString pathText(const QByteArray& path) {
-    return QFile::decodeName(path);
+    return FileNames::fromBytes(path);
 }
 
 QString withError(const QString& what, int error) {

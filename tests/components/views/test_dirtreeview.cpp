@@ -1,6 +1,7 @@
 #include "components/views/DirTreeView.h"
 
 #include "components/base/DriveFilter.h"
+#include "components/base/FileNames.h"
 #include "components/views/FolderTreeModel.h"
 
 #include "support/TempTree.h"
@@ -106,7 +107,7 @@ TEST_F(DirTreeViewTest, UserSelectionRaisesChange) {
     EXPECT_EQ(view.path(), tree.path("alpha"));
 }
 
-TEST_F(DirTreeViewTest, NamesThatAreNotUtf8AreNotShown) {
+TEST_F(DirTreeViewTest, NamesThatAreNotUtf8AreShownAsTextAndCanBePicked) {
     const QByteArray bad = QFile::encodeName(tree.root()) + "/bad\xff";
     ASSERT_EQ(::mkdir(bad.constData(), 0755), 0);
     bool loaded = false;
@@ -115,9 +116,13 @@ TEST_F(DirTreeViewTest, NamesThatAreNotUtf8AreNotShown) {
     ASSERT_TRUE(view.setPath(tree.root()));
     const bool done = QTest::qWaitFor([&] { return loaded; }, kWaitMs);
     const QStringList shown = shownChildren(view, tree.root());
+    const bool picked = view.setPath(FileNames::fromBytes(bad));
+    const QByteArray pickedPath = FileNames::toBytes(view.path());
     ::rmdir(bad.constData()); // out of reach of the temporary folder's clean-up, which decodes
     ASSERT_TRUE(done);
-    EXPECT_EQ(shown, QStringList({"alpha", "beta"}));
+    EXPECT_EQ(shown, QStringList({"alpha", R"(bad\xFF)", "beta"}));
+    EXPECT_TRUE(picked);
+    EXPECT_EQ(pickedPath, bad);
 }
 
 TEST_F(DirTreeViewTest, RefreshReadsFoldersAnewAndKeepsTheSelection) {

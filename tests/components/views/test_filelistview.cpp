@@ -45,7 +45,7 @@ protected:
         ASSERT_GE(fd, 0);
         ::close(fd);
     }
-    // The temporary folder's clean-up goes by decoded names and cannot reach this one.
+    // The temporary folder's clean-up goes by Qt's decoded names and cannot reach this one.
     void TearDown() override { ::unlink(bad.constData()); }
 
     TempTree tree;
@@ -56,16 +56,21 @@ protected:
 TEST_F(FileListViewTest, ListsFilesOnlyInNameOrderFramedByBeginAndEnd) {
     EventLog log(list);
     ASSERT_TRUE(list.setPath(tree.root()));
-    EXPECT_EQ(log.events, QStringList({"begin 0", "end 5"}));
+    EXPECT_EQ(log.events, QStringList({"begin 0", "end 6"}));
     EXPECT_EQ(list.path(), tree.root());
-    // Case ignored, ties by exact name; no folder, no broken link, no undecodable name.
-    const QStringList expected = {"A.TXT", "a.txt", "b.txt", "c.DAT", "link.txt"};
+    // Case ignored, ties by exact name; no folder, no broken link. The undecodable name is a row
+    // under its own bytes, placed and shown by its text.
+    const QString badName = FileNames::fromBytes("bad\xff.txt");
+    const QStringList expected = {"A.TXT", "a.txt", "b.txt", badName, "c.DAT", "link.txt"};
     EXPECT_EQ(list.Files(), expected);
-    ASSERT_EQ(list.rowCount(), 5);
+    ASSERT_EQ(list.rowCount(), 6);
     for (qsizetype row = 0; row < list.rowCount(); ++row) {
         EXPECT_EQ(list.rowText(row), expected.at(row));
-        EXPECT_EQ(list.rowKey(row), (tree.root() + "/" + expected.at(row)).toUpper());
+        const QString upperName = row == 3 ? badName : expected.at(row).toUpper();
+        EXPECT_EQ(list.rowKey(row), tree.root().toUpper() + "/" + upperName);
     }
+    EXPECT_EQ(list.model()->index(3, 0).data().toString(), R"(bad\xFF.txt)");
+    EXPECT_EQ(FileNames::toBytes(FileNames::join(list.path(), list.rowText(3))), bad);
 }
 
 TEST_F(FileListViewTest, RowsAreFoundByKey) {
@@ -73,7 +78,7 @@ TEST_F(FileListViewTest, RowsAreFoundByKey) {
     // a.txt and A.TXT share a key: the first of their rows answers.
     EXPECT_EQ(list.findRow(FileListView::keyFor(tree.root(), "a.txt")), 0);
     EXPECT_EQ(list.findRow(FileListView::keyFor(tree.root(), "B.txt")), 2);
-    EXPECT_EQ(list.findRow(FileListView::keyFor(tree.root(), "link.txt")), 4);
+    EXPECT_EQ(list.findRow(FileListView::keyFor(tree.root(), "link.txt")), 5);
     EXPECT_EQ(list.findRow(FileListView::keyFor(tree.root(), "sub")), -1);
     EXPECT_EQ(list.findRow(FileListView::keyFor(tree.root(), "inside.txt")), -1);
     EXPECT_EQ(list.findRow("b.txt"), -1);
@@ -90,7 +95,7 @@ TEST_F(FileListViewTest, RefusedPathsChangeNothing) {
     }
     EXPECT_TRUE(log.events.isEmpty());
     EXPECT_EQ(list.path(), tree.root());
-    EXPECT_EQ(list.rowCount(), 5);
+    EXPECT_EQ(list.rowCount(), 6);
 }
 
 TEST_F(FileListViewTest, PathIsCleaned) {
@@ -104,21 +109,22 @@ TEST_F(FileListViewTest, PathIsCleaned) {
 
 TEST_F(FileListViewTest, RefreshReadsAnewAndKeepsTheSelection) {
     ASSERT_TRUE(list.setPath(tree.root()));
-    list.selectRow(3); // c.DAT
+    list.selectRow(4); // c.DAT
     list.selectRow(2); // b.txt, alone
     EXPECT_TRUE(list.isRowSelected(2));
-    EXPECT_FALSE(list.isRowSelected(3));
+    EXPECT_FALSE(list.isRowSelected(4));
     EXPECT_EQ(list.currentIndex().row(), 2);
-    list.selectionModel()->select(list.model()->index(3, 0),
+    list.selectionModel()->select(list.model()->index(4, 0),
                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    EXPECT_TRUE(list.isRowSelected(3));
+    EXPECT_TRUE(list.isRowSelected(4));
     tree.file("0new.txt", "n");
     ASSERT_TRUE(QFile::remove(tree.path("c.DAT")));
 
     EventLog log(list);
     list.Refresh();
-    EXPECT_EQ(log.events, QStringList({"begin 5", "end 5"}));
-    EXPECT_EQ(list.Files(), QStringList({"0new.txt", "A.TXT", "a.txt", "b.txt", "link.txt"}));
+    EXPECT_EQ(log.events, QStringList({"begin 6", "end 6"}));
+    EXPECT_EQ(list.Files(), QStringList({"0new.txt", "A.TXT", "a.txt", "b.txt",
+                                         FileNames::fromBytes("bad\xff.txt"), "link.txt"}));
     EXPECT_EQ(list.findRow(FileListView::keyFor(tree.root(), "0new.txt")), 0);
     EXPECT_EQ(list.findRow(FileListView::keyFor(tree.root(), "c.DAT")), -1);
     for (qsizetype row = 0; row < list.rowCount(); ++row)

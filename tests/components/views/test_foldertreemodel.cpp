@@ -1,5 +1,7 @@
 #include "components/views/FolderTreeModel.h"
 
+#include "components/base/FileNames.h"
+
 #include "support/TempTree.h"
 
 #include <QDir>
@@ -88,12 +90,16 @@ TEST(FolderTreeModelTest, LinksToFoldersAreRowsMarkedAsLinksOtherEntriesAreNot) 
     ASSERT_TRUE(root.isValid());
     model.fetchMore(root);
     const QStringList names = childNames(model, root);
+    // A name that is not UTF-8 is a row too, shown as text; its path leads back to its bytes.
+    EXPECT_EQ(names, QStringList({"alpha", R"(bad\xFF)", "Beta", "chain", "dir", "dirlink"}));
+    EXPECT_EQ(FileNames::toBytes(model.filePath(model.index(1, 0, root))), bad);
+    EXPECT_EQ(model.index(FileNames::fromBytes(bad)), model.index(1, 0, root));
     ::rmdir(bad.constData()); // out of reach of the temporary folder's clean-up, which decodes
-    EXPECT_EQ(names, QStringList({"alpha", "Beta", "chain", "dir", "dirlink"}));
 
     const QIcon folderIcon = model.index(tree.path("dir")).data(Qt::DecorationRole).value<QIcon>();
-    for (const QString& name : names) {
-        const QModelIndex index = model.index(tree.path(name));
+    for (int row = 0; row < names.size(); ++row) {
+        const QString& name = names.at(row);
+        const QModelIndex index = model.index(row, 0, root);
         const bool link = name == "chain" || name == "dirlink";
         EXPECT_EQ(model.isLink(index), link) << name.toStdString();
         EXPECT_FALSE(index.data(Qt::DecorationRole).value<QIcon>().isNull());

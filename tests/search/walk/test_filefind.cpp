@@ -1,5 +1,6 @@
 // The folder walk on real trees: what it reports and what it leaves out, stopping, the event loop
 // running meanwhile, and the name screen that raises only the target folder's namesakes.
+#include "components/base/FileNames.h"
 #include "search/walk/FileFind.h"
 #include "support/TempTree.h"
 
@@ -22,7 +23,7 @@
 #include <vector>
 
 void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
+    *os << '"' << FileNames::displayText(text).toStdString() << '"';
 }
 
 namespace {
@@ -185,7 +186,7 @@ TEST(FileFind, SkipsFoldersItCannotRead) {
     EXPECT_EQ(walk.paths(), expected) << "the folder is reported, what lies in it is not";
 }
 
-TEST(FileFind, SkipsNamesThatAreNotUtf8) {
+TEST(FileFind, ReportsNamesThatAreNotUtf8AsTheirBytes) {
     TempTree tree;
     tree.file("ok/ä.txt");
     const QByteArray root = QFile::encodeName(tree.root());
@@ -195,15 +196,16 @@ TEST(FileFind, SkipsNamesThatAreNotUtf8) {
     makeRaw(root + "/ok/latin1-\xe4.txt", false);
 
     FileFind finder;
-    const std::set<QString> expected = {"ok/", "ok/ä.txt"};
-    EXPECT_EQ(walkTree(finder, tree.root()).paths(), expected)
-        << "an invalid name and everything below it are left out, never renamed";
+    std::set<QString> expected = {"ok/", "ok/ä.txt"};
+    for (const char* path : {"bad\xff.txt", "bad\xfe/", "bad\xfe/inner.txt", "ok/latin1-\xe4.txt"})
+        expected.insert(FileNames::fromBytes(path));
+    EXPECT_EQ(walkTree(finder, tree.root()).paths(), expected) << "every name, none renamed";
 
-    // QTemporaryDir cannot remove what it cannot name.
-    ::unlink((root + "/bad\xff.txt").constData());
-    ::unlink((root + "/bad\xfe/inner.txt").constData());
-    ::rmdir((root + "/bad\xfe").constData());
-    ::unlink((root + "/ok/latin1-\xe4.txt").constData());
+    // The screen passes a name with bytes that are no text only to its byte-identical namesake.
+    finder.setScreen(
+        {"INNER.TXT", FileNames::fromBytes("BAD\xff.txt"), FileNames::fromBytes("bad\xfe.txt")});
+    EXPECT_EQ(walkTree(finder, tree.root()).paths(),
+              std::set<QString>({FileNames::fromBytes("bad\xfe/inner.txt")}));
 }
 
 TEST(FileFind, ReturnsNormallyForARootItCannotWalk) {

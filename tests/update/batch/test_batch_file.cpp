@@ -1,6 +1,7 @@
 #include "update/batch/BatchFile.h"
 #include "update/batch/ShellScript.h"
 
+#include "components/base/FileNames.h"
 #include "support/CopyTestSupport.h"
 #include "support/TempTree.h"
 
@@ -203,6 +204,21 @@ QList<BytesCase> bytesCases() {
          fits + u'x',
          cp(fits.toUtf8(), "/t/a") + cp((fits + u'x').toUtf8(), "/t/a") +
              cp(longPath.toLatin1(), "/t/a")},
+        {"a code page 932 name: out of the batch file (the interpreter here reads names as "
+         "UTF-8), by its own bytes in the script",
+         {{FileNames::fromBytes("/s/\x83\x5c\x83\x74\x83\x67.txt"), u8("/t/ソフト.txt")}},
+         "",
+         "PAUSE\r\n",
+         1,
+         FileNames::fromBytes("/s/\x83\x5c\x83\x74\x83\x67.txt"),
+         cp("/s/\x83\x5c\x83\x74\x83\x67.txt", u8("/t/ソフト.txt").toUtf8())},
+        {"a name neither UTF-8 nor code page 932: script only, by its bytes",
+         {{FileNames::fromBytes("/s/bad\xff.txt"), "/t/bad.txt"}},
+         "",
+         "PAUSE\r\n",
+         1,
+         FileNames::fromBytes("/s/bad\xff.txt"),
+         cp("/s/bad\xff.txt", "/t/bad.txt")},
         {"a text that is no name (a lone surrogate) is left out of both",
          {{"/s/" + QString(QChar(0xD800)), "/t/x"}, plain},
          "",
@@ -374,6 +390,11 @@ TEST(BatchFile, CreateNamesWhatItLeftOutOfEachFile) {
     EXPECT_EQ(readAll(desktop + "/Zelvo.bat"), QByteArray("PAUSE\r\n"));
     EXPECT_EQ(readAll(desktop + "/Zelvo.sh"),
               ShHead + cp("/s/a\"1.txt", "/t/a.txt") + cp("/s/a:2.txt", "/t/a.txt") + ShTail);
+
+    // A left-out name is named as it shows, bad bytes escaped.
+    const BatchFile::Outcome shown =
+        BatchFile::Create(desktop, {{FileNames::fromBytes("/s/bad\xff.txt"), "/t/bad.txt"}}, "");
+    EXPECT_TRUE(shown.message.contains(R"(/s/bad\xFF.txt)")) << shown.message.toStdString();
 }
 
 const QString Failed = QStringLiteral("バッチファイルを作成できませんでした");

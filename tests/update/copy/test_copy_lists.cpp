@@ -1,3 +1,4 @@
+#include "components/base/FileNames.h"
 #include "update/batch/BatchFile.h"
 #include "update/copy/CopyLists.h"
 
@@ -67,6 +68,20 @@ const QList<PairCase>& pairCases() {
          "/t",
          {{"/s/Äpfel.TXT", "/t/äpfel.txt"}, {"/s/ΣΟΦΊΑ", "/t/σοφία"}},
          {}},
+        {"a code page 932 name pairs with the same name in UTF-8",
+         {{FileNames::fromBytes("/s/\x83\x5c.txt"), FileNames::fromBytes("\x83\x5c.txt"), true}},
+         {QString::fromUtf8("ソ.TXT"), QString::fromUtf8("ソ.txt")},
+         "/t",
+         {{FileNames::fromBytes("/s/\x83\x5c.txt"), QString::fromUtf8("/t/ソ.TXT")},
+          {FileNames::fromBytes("/s/\x83\x5c.txt"), QString::fromUtf8("/t/ソ.txt")}},
+         {{FileNames::fromBytes("/s/\x83\x5c.txt"), QString::fromUtf8("/t/ソ.txt")}}},
+        {"a name that is no text pairs only with the same bytes",
+         {{FileNames::fromBytes("/s/x\xff"), FileNames::fromBytes("x\xff"), true}},
+         {FileNames::fromBytes("x\xfe"), FileNames::fromBytes("X\xff"),
+          FileNames::fromBytes("x\xff")},
+         "/t",
+         {{FileNames::fromBytes("/s/x\xff"), FileNames::fromBytes("/t/x\xff")}},
+         {{FileNames::fromBytes("/s/x\xff"), FileNames::fromBytes("/t/x\xff")}}},
         {"root folder joins without a doubled slash",
          {{"/s/a.txt", "a.txt", true}},
          {"a.txt"},

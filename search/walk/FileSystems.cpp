@@ -1,0 +1,119 @@
+#include "search/walk/FileSystems.h"
+
+#include "components/base/DriveFilter.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <iterator>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+
+namespace walk {
+
+namespace {
+
+// The kernel's magic numbers (linux/magic.h; the last three are not in every copy of it).
+constexpr unsigned long kPseudoTypes[] = {
+    0x9fa0,     // proc
+    0x62656572, // sysfs
+    0x1cd1,     // devpts
+    0x27e0eb,   // cgroup
+    0x63677270, // cgroup2
+    0x73636673, // securityfs
+    0x64626720, // debugfs
+    0x74726163, // tracefs
+    0xcafe4a11, // bpf
+    0x6165676c, // pstore
+    0x42494e4d, // binfmt_misc
+    0x958458f6, // hugetlbfs
+    0x62656570, // configfs
+    0x65735543, // fusectl
+    0x19800202, // mqueue
+};
+constexpr unsigned long kTmpfsType = 0x01021994;
+constexpr unsigned long kRamfsType = 0x858458f6;
+constexpr unsigned long kInodeListingTypes[] = {
+    0xef53,     // ext2, ext3, ext4
+    0x58465342, // xfs
+    0x9123683e, // btrfs
+    0xf2f52010, // f2fs
+    kTmpfsType,
+};
+
+// The file system's magic number; 0 (no type of these lists) when it cannot be read.
+unsigned long typeOf(int fd) {
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0 ? static_cast<unsigned long>(fs.f_type) : 0;
+}
+
+template <size_t N> bool isOneOf(unsigned long type, const unsigned long (&types)[N]) {
+    return std::find(std::begin(types), std::end(types), type) != std::end(types);
+}
+
+// devtmpfs reports the type of the tmpfs (or ramfs) it is made of; only the mount table tells it.
+bool isDevtmpfs(dev_t device) {
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    for (const DriveFilter::MountEntry& mount : DriveFilter::parseMountInfo(table.readAll())) {
+        if (mount.major == major(device) && mount.minor == minor(device))
+            return mount.fsType == QLatin1String("devtmpfs");
+    }
+    return false;
+}
+
+} // namespace
+
+bool isPseudoFileSystem(int fd, dev_t device) {
+    const unsigned long type = typeOf(fd);
+    return isOneOf(type, kPseudoTypes) ||
+           ((type == kTmpfsType || type == kRamfsType) && isDevtmpfs(device));
+}
+
+bool listsInodeNumbers(int fd) {
+    return isOneOf(typeOf(fd), kInodeListingTypes);
+}
+
+bool isMountRoot(int fd) {
+    struct statx st {};
+    if (::statx(fd, "", AT_EMPTY_PATH, 0, &st) != 0 ||
+        (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) == 0)
+        return true;
+    return (st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
+namespace {
+
+std::mutex& limitMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+} // namespace
+
+rlim_t raiseDescriptorLimit() {
+    std::lock_guard lock(limitMutex());
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max)
+        return 0;
+    const rlim_t soft = limit.rlim_cur;
+    limit.rlim_cur = limit.rlim_max;
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0 ? soft : 0;
+}
+
+void restoreDescriptorLimit(rlim_t soft) {
+    std::lock_guard lock(limitMutex());
+    struct rlimit limit {};
+    if (soft == 0 || ::getrlimit(RLIMIT_NOFILE, &limit) != 0 || soft >= limit.rlim_cur)
+        return;
+    limit.rlim_cur = soft;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+} // namespace walk

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+// What the walk asks of the file systems it meets.
+namespace walk {
+
+// True when the folder open at `fd` (on device `device`) belongs to a pseudo file system: proc,
+// sysfs, devtmpfs, devpts, cgroup, cgroup2, securityfs, debugfs, tracefs, bpf, pstore, configfs,
+// fusectl, mqueue, hugetlbfs or binfmt_misc. They hold no user files, list thousands of entries
+// and can stall a read. tmpfs, disks and network file systems are not pseudo ones.
+bool isPseudoFileSystem(int fd, dev_t device);
+
+// True when the listings of the file system of the folder open at `fd` give each entry's inode
+// number as its inode has it (ext2/3/4, xfs, btrfs, f2fs, tmpfs). FAT and exFAT make up numbers
+// for entries not yet looked up, FUSE file systems give what their daemon says; for those, and
+// for any file system not known here, a listing cannot tell which folder it named.
+bool listsInodeNumbers(int fd);
+
+// True when the folder open at `fd` is the root of a mount, also a bind mount from the same
+// device; true as well when the system cannot tell.
+bool isMountRoot(int fd);
+
+// Raises the soft limit of open descriptors to the hard one. Returns the soft limit it had, or 0
+// when nothing was raised (already at the hard limit).
+rlim_t raiseDescriptorLimit();
+// Sets the soft limit back to what raiseDescriptorLimit returned, so that programs started later
+// do not inherit the raised one.
+void restoreDescriptorLimit(rlim_t soft);
+
+} // namespace walk

@@ -1,0 +1,314 @@
+// The folder walk over real trees that change under it, hold long paths and names of any bytes,
+// and have mounts below them: what it reports and what it keeps out.
+#include "components/base/FileNames.h"
+#include "components/base/LongPaths.h"
+#include "search/walk/DirWalker.h"
+#include "support/TempTree.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+void PrintTo(const QString& text, std::ostream* os) {
+    // Escapes show as \xFF, not as the replacement character Qt would print.
+    *os << '"' << FileNames::displayText(text).toStdString() << '"';
+}
+
+namespace {
+
+QByteArray bytesOf(const QString& path) {
+    return FileNames::toBytes(path);
+}
+
+// Reported paths relative to the root, folders with a trailing "/", in the walk's text form.
+std::set<QString> walkFrom(const QString& root, walk::DirWalker::OpenHook hook = {},
+                           int threads = 2) {
+    walk::DirWalker walker(root, "*.*", nullptr, threads);
+    walker.setBeforeOpen(std::move(hook));
+    walker.start();
+    // Taken while it runs: the workers wait once enough is handed over and not taken.
+    std::deque<walk::Batch> batches;
+    for (int waited = 0; !walker.waitForWorkers(50); waited += 50) {
+        walker.take(batches);
+        if (waited > 60000) {
+            ADD_FAILURE() << "the walk did not end";
+            return {};
+        }
+    }
+    walker.take(batches);
+    EXPECT_TRUE(walker.finished());
+    std::set<QString> reported;
+    const QString prefix = root.endsWith('/') ? root : root + '/';
+    for (const walk::Batch& batch : batches) {
+        for (const walk::Entry& entry : batch.raised) {
+            const QString path = FileNames::join(entry.folder, entry.name);
+            EXPECT_TRUE(path.startsWith(prefix)) << path.toStdString();
+            reported.insert(path.mid(prefix.size()) + (entry.isDirectory ? "/" : ""));
+        }
+    }
+    return reported;
+}
+
+void makeFile(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << path.constData();
+    ::close(fd);
+}
+
+// A mount over a folder of the test, gone with the object: a file system of that type, read-only
+// (nothing in a test writes to it, and devtmpfs is the system's own /dev), or a bind mount of
+// `source`.
+class Mount final {
+public:
+    Mount(const QString& dir, const char* type, const QString& source = {}) {
+        ::mkdir(bytesOf(dir).constData(), 0755);
+        const int done = source.isEmpty()
+                             ? ::mount(type, bytesOf(dir).constData(), type, MS_RDONLY, nullptr)
+                             : ::mount(bytesOf(source).constData(), bytesOf(dir).constData(),
+                                       nullptr, MS_BIND, nullptr);
+        if (done == 0)
+            m_dir = bytesOf(dir);
+        else
+            m_why = std::string("cannot mount ") + (type ? type : "a bind mount") + ": " +
+                    std::strerror(errno);
+    }
+    ~Mount() {
+        if (!m_dir.isEmpty())
+            ::umount2(m_dir.constData(), MNT_DETACH);
+    }
+    Q_DISABLE_COPY_MOVE(Mount)
+
+    const std::string& why() const { return m_why; }
+
+private:
+    QByteArray m_dir;
+    std::string m_why;
+};
+
+// One case: the tree it makes, where the walk starts, what it must report (exactly, or at least
+// `includes`), and the changes made while the walk runs.
+struct Scene {
+    QString root;
+    std::set<QString> expected;
+    std::set<QString> includes;
+    walk::DirWalker::OpenHook hook;
+    std::unique_ptr<Mount> mount;
+};
+
+struct Case {
+    const char* name;
+    std::function<void(TempTree&, Scene&)> make;
+};
+
+// A folder "a" holding a file, a folder "b" holding one, and outside the root a folder holding a
+// file the walk must never report.
+void swapTree(TempTree& tree, Scene& scene) {
+    tree.file("root/a/inside.txt");
+    tree.file("root/b/y.txt");
+    tree.file("outside/secret.txt");
+    scene.root = tree.path("root");
+    scene.expected = {"a/", "b/", "b/y.txt"};
+}
+
+// At `step`, for folder "a" only, replaces it: by a link to the outside folder, or by that folder.
+walk::DirWalker::OpenHook swapAt(TempTree& tree, walk::DirWalker::OpenStep step, bool link) {
+    const QByteArray a = bytesOf(tree.path("root/a"));
+    const QByteArray aside = bytesOf(tree.path("a-aside"));
+    const QByteArray outside = bytesOf(tree.path("outside"));
+    auto done = std::make_shared<bool>(false);
+    return [=](walk::DirWalker::OpenStep at, const QString& folder) {
+        if (at != step || bytesOf(folder) != a || *done)
+            return;
+        *done = true;
+        ASSERT_EQ(::rename(a.constData(), aside.constData()), 0);
+        if (link)
+            ASSERT_EQ(::symlink(outside.constData(), a.constData()), 0);
+        else
+            ASSERT_EQ(::rename(outside.constData(), a.constData()), 0);
+    };
+}
+
+// 25 folders of 200 bytes each below the root: the file at the end lies 5,000 bytes deep.
+void longPath(TempTree& tree, Scene& scene) {
+    scene.root = tree.dir("deep");
+    const QString deep = TempTree::deepFolders(scene.root, 25);
+    const int dir = LongPaths::openFolder(bytesOf(deep));
+    ASSERT_GE(dir, 0);
+    const int fd = ::openat(dir, "end.txt", O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ::close(dir);
+    for (QString folder = deep; folder != scene.root; folder = FileNames::parentOf(folder))
+        scene.expected.insert(folder.mid(scene.root.size() + 1) + '/');
+    scene.expected.insert(deep.mid(scene.root.size() + 1) + "/end.txt");
+    ASSERT_GT(bytesOf(deep).size(), 5000);
+}
+
+// "ソフト" in code page 932, a name with a byte that is no text at all, and names below both.
+void byteNames(TempTree& tree, Scene& scene) {
+    scene.root = tree.dir("names");
+    const QByteArray root = bytesOf(scene.root);
+    const QByteArray cp932 = "\x83\x5c\x83\x74\x83\x67";
+    ASSERT_EQ(::mkdir((root + "/" + cp932).constData(), 0755), 0);
+    makeFile(root + "/" + cp932 + "/" + cp932 + ".txt");
+    makeFile(root + "/bad\xff.txt");
+    makeFile(root + "/bad\xfe.txt");
+    makeFile(root + "/\xe6\x97.txt"); // UTF-8 cut short
+    for (const QByteArray& path :
+         {cp932 + "/", cp932 + "/" + cp932 + ".txt", QByteArray("bad\xff.txt"),
+          QByteArray("bad\xfe.txt"), QByteArray("\xe6\x97.txt")})
+        scene.expected.insert(FileNames::fromBytes(path));
+}
+
+const Case cases[] = {
+    {"a folder swapped for a link after its parent was listed is not followed",
+     [](TempTree& tree, Scene& scene) {
+         swapTree(tree, scene);
+         scene.hook = swapAt(tree, walk::DirWalker::OpenStep::Listed, true);
+     }},
+    {"a folder swapped for another after its parent was listed is not walked",
+     [](TempTree& tree, Scene& scene) {
+         swapTree(tree, scene);
+         scene.hook = swapAt(tree, walk::DirWalker::OpenStep::Listed, false);
+     }},
+    {"a mount point that changes just before the open is not walked",
+     [](TempTree& tree, Scene& scene) {
+         // The listing names the folder the mount covers; what the open finds is checked against
+         // the entry looked up just before, which here is the mount, then gone.
+         scene.root = tree.dir("r");
+         tree.file("r/m/covered.txt");
+         scene.mount = std::make_unique<Mount>(tree.path("r/m"), "tmpfs");
+         const QByteArray m = bytesOf(tree.path("r/m"));
+         scene.hook = [m](walk::DirWalker::OpenStep at, const QString& folder) {
+             if (at == walk::DirWalker::OpenStep::LookedUp && bytesOf(folder) == m)
+                 ::umount2(m.constData(), MNT_DETACH);
+         };
+         scene.expected = {"m/"};
+     }},
+    {"entries 5,000 bytes deep are reported", longPath},
+    {"names in code page 932 and broken UTF-8 are reported as their bytes", byteNames},
+    {"a proc mount below the root is reported, not entered",
+     [](TempTree& tree, Scene& scene) {
+         scene.root = tree.dir("r");
+         tree.file("r/a.txt");
+         scene.mount = std::make_unique<Mount>(tree.path("r/p"), "proc");
+         scene.expected = {"a.txt", "p/"};
+     }},
+    {"a devtmpfs mount, which calls itself tmpfs, is reported, not entered",
+     [](TempTree& tree, Scene& scene) {
+         scene.root = tree.dir("r");
+         scene.mount = std::make_unique<Mount>(tree.path("r/dev"), "devtmpfs");
+         scene.expected = {"dev/"};
+     }},
+    {"a tmpfs mount below the root is walked",
+     [](TempTree& tree, Scene& scene) {
+         scene.root = tree.dir("r");
+         scene.mount = std::make_unique<Mount>(tree.path("r/t"), "tmpfs");
+         scene.expected = {"t/"}; // empty, and read-only: its root folder is all there is
+     }},
+    {"a root inside a proc mount is walked",
+     [](TempTree& tree, Scene& scene) {
+         scene.mount = std::make_unique<Mount>(tree.path("p"), "proc");
+         scene.root = tree.path("p/sys/kernel/random");
+         scene.includes = {"uuid", "boot_id"};
+     }},
+    {"a folder of the same disk mounted below the root is walked",
+     [](TempTree& tree, Scene& scene) {
+         scene.root = tree.dir("r");
+         tree.file("elsewhere/o.txt");
+         scene.mount = std::make_unique<Mount>(tree.path("r/b"), nullptr, tree.path("elsewhere"));
+         scene.expected = {"b/", "b/o.txt"};
+     }},
+    {"a folder mounted inside itself is not walked round",
+     [](TempTree& tree, Scene& scene) {
+         scene.root = tree.dir("r");
+         tree.file("r/a/f.txt");
+         scene.mount = std::make_unique<Mount>(tree.path("r/a/loop"), nullptr, scene.root);
+         scene.expected = {"a/", "a/f.txt", "a/loop/"};
+     }},
+};
+
+TEST(DirWalker, WalksWhatTheTreeHoldsAndNothingElse) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree tree;
+        Scene scene;
+        c.make(tree, scene);
+        if (scene.mount && !scene.mount->why().empty()) {
+            ADD_FAILURE() << scene.mount->why() << " (the tests run as root)";
+            continue;
+        }
+        const std::set<QString> reported = walkFrom(scene.root, scene.hook);
+        if (!scene.expected.empty()) {
+            EXPECT_EQ(reported, scene.expected);
+        }
+        for (const QString& path : scene.includes)
+            EXPECT_EQ(reported.count(path), 1u) << path.toStdString();
+        for (const QString& path : reported)
+            EXPECT_FALSE(path.contains("secret")) << "left the root: " << path.toStdString();
+    }
+}
+
+// A soft limit of open descriptors below what a deep tree holds open: the walk raises it to the
+// hard limit, reports every entry and sets it back when it ends.
+TEST(DirWalker, ADeepTreeGetsTheDescriptorsItNeeds) {
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    if (saved.rlim_max < 1024)
+        GTEST_SKIP() << "the hard limit leaves no room to raise the soft one";
+    TempTree tree;
+    // 200 levels of four folders, one of which goes on: a folder stays open while siblings of
+    // the one walked wait.
+    std::set<QString> expected;
+    QString relative;
+    int dir = ::open(bytesOf(tree.root()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < 200 && dir >= 0; ++level) {
+        // Named anew on each level, and made first or last in turn, so that the listing's order
+        // (by name hash, or by creation) often puts it after the others.
+        const QByteArray on = "n" + QByteArray::number(level);
+        QByteArrayList names = {"a", "b", "c"};
+        if (level % 2 == 0)
+            names.prepend(on);
+        else
+            names.append(on);
+        for (const QByteArray& name : names) {
+            ASSERT_EQ(::mkdirat(dir, name.constData(), 0755), 0);
+            if (name != on)
+                expected.insert(relative + QString::fromLatin1(name) + "/");
+        }
+        relative += QString::fromLatin1(on) + "/";
+        expected.insert(relative);
+        const int next = ::openat(dir, on.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(dir);
+        dir = next;
+    }
+    ::close(dir);
+
+    struct rlimit low = saved;
+    low.rlim_cur = 48;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    // One worker: the others would take the waiting siblings at once and let the folders go.
+    const std::set<QString> reported = walkFrom(tree.root(), {}, 1);
+    struct rlimit after {};
+    ::getrlimit(RLIMIT_NOFILE, &after);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(reported, expected);
+    EXPECT_EQ(after.rlim_cur, low.rlim_cur);
+}
+
+} // namespace
