@@ -31,12 +31,10 @@ void RecentPairList::load(const QString& appName) {
     // Keys 1 to 5, newest first. Whatever else the group holds, or a value that is not a pair of
     // folders, is passed over, so a damaged list still gives what is sound in it.
     for (int slot = 1; slot <= SlotCount; ++slot) {
-        const QVariant value = file->value(kGroup + u'/' + QString::number(slot));
-        if (value.metaType().id() != QMetaType::QString)
-            continue;
-        const QString entry = value.toString();
-        if (isPair(entry) && !m_entries.contains(entry))
-            m_entries.append(entry);
+        const std::optional<QString> entry =
+            SettingsFile::textOf(file->value(kGroup + u'/' + QString::number(slot)));
+        if (entry && isPair(*entry) && !m_entries.contains(*entry))
+            m_entries.append(*entry);
     }
 }
 
@@ -46,7 +44,8 @@ void RecentPairList::save(const QString& appName) const {
     const auto file = SettingsFile::open(SettingsFile::pathFor(appName, true));
     file->remove(kGroup);
     for (qsizetype i = 0; i < m_entries.size(); ++i)
-        file->setValue(kGroup + u'/' + QString::number(i + 1), m_entries.at(i));
+        file->setValue(kGroup + u'/' + QString::number(i + 1),
+                       SettingsFile::storedText(m_entries.at(i)));
 }
 
 void RecentPairList::add(const QString& entry) {

@@ -1,5 +1,7 @@
 #include "components/base/SettingsFile.h"
 
+#include "components/base/FileNames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -50,6 +52,8 @@ bool isSoundKey(const QString& key) {
 
 // A scalar, and a text without control characters or bytes that were not UTF-8.
 bool isSoundValue(const QVariant& value) {
+    if (value.metaType().id() == QMetaType::QByteArray)
+        return true; // a name's own bytes, see storedText
     if (!SettingsFile::isScalar(value))
         return false;
     if (value.metaType().id() != QMetaType::QString)
@@ -95,6 +99,20 @@ bool SettingsFile::isScalar(const QVariant& value) {
     default:
         return false;
     }
+}
+
+QVariant SettingsFile::storedText(const QString& text) {
+    if (FileNames::hasEscapes(text))
+        return FileNames::toBytes(text);
+    return text;
+}
+
+std::optional<QString> SettingsFile::textOf(const QVariant& value) {
+    if (value.metaType().id() == QMetaType::QByteArray)
+        return FileNames::fromBytes(value.toByteArray());
+    if (value.metaType().id() == QMetaType::QString)
+        return value.toString();
+    return std::nullopt;
 }
 
 SettingsFile::SettingsFile(const QString& path)

@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 class QSettings;
 
@@ -27,6 +28,11 @@ public:
     static std::shared_ptr<SettingsFile> open(const QString& path);
     // A value of a type QSettings can keep as plain text.
     static bool isScalar(const QVariant& value);
+    // A text as it is kept: itself, or its bytes where it holds bytes that are not UTF-8 (a
+    // folder name from a Windows disk), which a text in the file would turn into U+FFFD.
+    static QVariant storedText(const QString& text);
+    // The text kept under a key, either way; nothing for a value of another kind.
+    static std::optional<QString> textOf(const QVariant& value);
 
     ~SettingsFile() override;
 

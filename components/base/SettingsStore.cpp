@@ -38,8 +38,14 @@ SettingsFile& SettingsStore::file() const {
     return *m_file;
 }
 
+void SettingsStore::set(const Setting<QString>& setting, const QString& value) {
+    SetValue(setting.name(), SettingsFile::storedText(value));
+}
+
 QString SettingsStore::GetText(const QString& key, const QString& fallback) const {
     const QVariant value = file().value(key);
+    if (const std::optional<QString> text = SettingsFile::textOf(value))
+        return *text;
     if (!value.isValid() || !SettingsFile::isScalar(value))
         return fallback;
     return value.toString();

@@ -52,6 +52,8 @@ public:
     template <typename T> void set(const Setting<T>& setting, const T& value) {
         SetValue(setting.name(), QVariant::fromValue(value));
     }
+    // A text keeps bytes that are not UTF-8 (a folder of such a name) as they are.
+    void set(const Setting<QString>& setting, const QString& value);
     // Writes pending values to disk.
     void Sync();
     // False when the last write failed (unwritable folder, full disk, a settings path that is

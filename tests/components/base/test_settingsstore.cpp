@@ -1,5 +1,8 @@
 #include "components/base/SettingsStore.h"
 
+#include "app/rules/WindowSettings.h"
+#include "components/base/FileNames.h"
+#include "components/base/RecentPairList.h"
 #include "components/base/SettingsFile.h"
 
 #include <QDir>
@@ -213,6 +216,30 @@ TEST_F(SettingsStoreTest, NineKeysRoundTripThroughTheFileOnDisk) {
     EXPECT_TRUE(content.contains("Cdrom=true\n")) << content.constData();
 }
 
+TEST_F(SettingsStoreTest, AFolderWhoseNameIsNotUtf8KeepsItsBytesAcrossRuns) {
+    // A folder from a Windows disk, named in code page 932, and one with a byte of no code page.
+    const QString cp932 = FileNames::fromBytes("/mnt/\x83\x5c\x83\x74\x83\x67");
+    const QString broken = FileNames::fromBytes("/mnt/bad\xff");
+    const QString arrow(QChar(0x2192));
+    {
+        auto store = openStore();
+        store->set(WindowSettings::FolderPath, cp932);
+        store->set(WindowSettings::FindPath, broken);
+        RecentPairList pairs;
+        pairs.add(cp932 + arrow + broken);
+        pairs.save(kApp);
+        store->Sync();
+        ASSERT_TRUE(store->isWritten());
+    }
+    QTemporaryDir other;
+    auto store = reopenElsewhere(other);
+    EXPECT_EQ(store->get(WindowSettings::FolderPath), cp932);
+    EXPECT_EQ(store->get(WindowSettings::FindPath), broken);
+    RecentPairList pairs;
+    pairs.load(kApp);
+    EXPECT_EQ(pairs.entries(), QStringList{cp932 + arrow + broken});
+}
+
 TEST_F(SettingsStoreTest, ValuesOfTheWrongTypeOrFormReadAsTheFallback) {
     struct Row {
         const char* name;
@@ -224,7 +251,8 @@ TEST_F(SettingsStoreTest, ValuesOfTheWrongTypeOrFormReadAsTheFallback) {
         {"not finite", "HPos1=nan\nHPos2=inf\n"},
         {"beyond single precision", "HPos1=1e40\nHPos2=-1e39\n"},
         {"a list for a text", "FolderPath=/a,/b\nFindPath=x, y\n"},
-        {"a stored variant", "FolderPath=@ByteArray(abc)\nHPos1=@Variant(\\0\\0\\0\\x7f)\n"},
+        // (@ByteArray is how a folder name's own bytes are kept; see the test above.)
+        {"a stored variant", "HPos1=@Variant(\\0\\0\\0\\x7f)\n"},
         {"a list for a Boolean", "ToolBar=true,false\n"},
     };
     for (const Row& row : rows) {
