@@ -1,20 +1,32 @@
-// The comparison search against `find`, on one warm tree, in one run.
+// The comparison search against `find`, in one run.
 //
 //   bench_search generate DIR   makes DIR/tree (about 1,000,000 entries: 100,000 folders, 4 to 6
 //                               levels, skewed fan-out; 1% of its files are namesakes of target
 //                               files in mixed case, a third each newer, equal and older),
 //                               DIR/target (5,000 files) and DIR/rows (100,000 newer namesakes)
-//   bench_search run DIR [N]    medians of N runs (default 5) of `find DIR/tree -printf ''`, of
-//                               the engine alone (walk and match, no window) and of the whole
-//                               search through the offscreen main window (Start until "検索終了"
-//                               with every row in the list); the longest gap between two processed
-//                               events during the windowed search; peak memory of a windowed
-//                               search over DIR/rows (100,000 rows), measured in a process of its
-//                               own
+//   bench_search run DIR [N] [C]
+//                               warm, medians of N runs (default 5): `find DIR/tree -printf ''`,
+//                               the engine alone (walk and match, no window) and the whole search
+//                               through the offscreen main window (Start until "検索終了" with
+//                               every row in the list), with the longest gap between two processed
+//                               events (the end of the search included) and the time from Start to
+//                               the first processed event; the same window over DIR/rows (100,000
+//                               rows, each search emptying the previous 100,000) against `find` on
+//                               it; the first search of fresh processes apart from their later
+//                               ones (the tree warmed by `find` right before each); as root, the
+//                               longest gap over 3,000,000 entries (three read-only bind mounts of
+//                               DIR/tree) and C cold rounds (default 3; the page cache dropped
+//                               before each cold run, `find` and the engine alternating); peak
+//                               memory of a windowed search over DIR/rows in a process of its own
 //   bench_search memory DIR     that last measurement alone
 //   bench_search once DIR       one windowed search over DIR/tree
+//   bench_search first DIR ROOT K
+//                               a fresh window, then K searches over ROOT, each after a `find`
+//   bench_search cold DIR C     the cold rounds alone
 // With BENCH_GAPS set, each windowed search also names its longest gap and its slowest event.
+#include "SearchBenchTree.h"
 #include "app/frmZelvo.h"
+#include "components/base/FileTimes.h"
 #include "components/views/DirTreeView.h"
 #include "components/views/FileListView.h"
 #include "search/ResultList.h"
@@ -22,7 +34,6 @@
 #include "search/walk/DirWalker.h"
 #include "search/walk/FileFind.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,149 +46,16 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// --- the tree ---------------------------------------------------------------------------------
-
-constexpr int kFolders = 100'000;
-constexpr int kFiles = 900'000;
-constexpr int kTargets = 5'000;
-constexpr int kRowsFiles = 100'000;
-constexpr time_t kTargetTime = 1'700'000'000; // every target file's modification time
-
-std::string targetName(int i) {
-    static const char* const kinds[] = {"report%04d.docx", "data%04d.csv",  "photo%04d.jpg",
-                                        "notes%04d.txt",   "資料%04d.xlsx", "Build%04d.log"};
-    char name[64];
-    std::snprintf(name, sizeof name, kinds[i % 6], i);
-    return name;
-}
-
-// The same name with its ASCII letters' case shuffled.
-std::string mixedCase(std::string name, std::mt19937& rng) {
-    for (char& c : name) {
-        if (((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && (rng() & 1))
-            c ^= 0x20;
-    }
-    return name;
-}
-
-void makeFile(const std::string& path, time_t modified = 0) {
-    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        std::perror(path.c_str());
-        std::exit(1);
-    }
-    ::close(fd);
-    if (modified != 0) {
-        const timespec times[2] = {{modified, 0}, {modified, 0}};
-        ::utimensat(AT_FDCWD, path.c_str(), times, 0);
-    }
-}
-
-void makeDir(const std::string& path) {
-    if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
-        std::perror(path.c_str());
-        std::exit(1);
-    }
-}
-
-int generate(const QString& dir) {
-    std::mt19937 rng(20240501);
-    const std::string base = QFile::encodeName(dir).toStdString();
-    makeDir(base);
-
-    makeDir(base + "/target");
-    for (int i = 0; i < kTargets; ++i)
-        makeFile(base + "/target/" + targetName(i), kTargetTime);
-
-    // Folders: each new one goes below a folder of depth 5 or less, picked half the time in
-    // proportion to the children it already has (a few folders get very many) and half the time
-    // uniformly; the depth is then 1 to 6 below the root.
-    struct Folder {
-        std::string path;
-        int depth;
-        int children = 0;
-    };
-    std::vector<Folder> folders;
-    folders.reserve(kFolders + 1);
-    folders.push_back({base + "/tree", 0});
-    makeDir(folders[0].path);
-    std::vector<int> byChild; // one slot per child plus one per folder: preferential picks
-    std::vector<int> open = {0};
-    byChild.push_back(0);
-    while (int(folders.size()) <= kFolders) {
-        int parent = 0;
-        do {
-            parent = (rng() & 1) ? byChild[rng() % byChild.size()] : open[rng() % open.size()];
-        } while (folders[size_t(parent)].depth >= 6);
-        Folder& p = folders[size_t(parent)];
-        Folder child{p.path + "/d" + std::to_string(p.children++), p.depth + 1};
-        makeDir(child.path);
-        byChild.push_back(parent);
-        const int index = int(folders.size());
-        if (child.depth < 6) {
-            open.push_back(index);
-            byChild.push_back(index);
-        }
-        folders.push_back(std::move(child));
-    }
-
-    // Files: spread with a heavy tail (a few folders hold thousands, most a handful).
-    std::vector<double> weight(folders.size());
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    for (double& w : weight)
-        w = 1.0 / std::pow(1.0 - unit(rng) * 0.999, 1.0 / 1.1); // Pareto, alpha 1.1
-    std::discrete_distribution<size_t> pickFolder(weight.begin(), weight.end());
-    std::vector<int> filesIn(folders.size(), 0);
-    int namesakes[3] = {0, 0, 0};
-    for (int i = 0; i < kFiles; ++i) {
-        const size_t f = pickFolder(rng);
-        const int n = filesIn[f]++;
-        std::string name;
-        time_t modified = 0;
-        if (i % 100 == 0) {
-            // 1% namesakes of target files in mixed case: a third newer, equal, older.
-            const int kind = (i / 100) % 3;
-            name = mixedCase(targetName(int(rng() % kTargets)), rng);
-            modified = kTargetTime + (kind == 0 ? 10 : kind == 1 ? 0 : -10);
-            ++namesakes[kind];
-        } else if (i % 50 == 1) {
-            name = "メモ" + std::to_string(n) + ".txt";
-        } else {
-            static const char* const ext[] = {".c", ".h", ".txt", ".png", ".json", ".o", ""};
-            name = "file" + std::to_string(n) + ext[rng() % 7];
-        }
-        makeFile(folders[f].path + "/" + name, modified);
-    }
-
-    // The memory variant: 100,000 files that are all newer namesakes, 100 to a folder.
-    makeDir(base + "/rows");
-    for (int i = 0; i < kRowsFiles; ++i) {
-        const std::string folder = base + "/rows/r" + std::to_string(i / 100);
-        if (i % 100 == 0)
-            makeDir(folder);
-        makeFile(folder + "/" + mixedCase(targetName(i % kTargets), rng), kTargetTime + 60);
-    }
-
-    std::printf("made %s: tree %d folders, %d files (namesakes: %d newer, %d equal, %d older,"
-                " some may share a path); target %d files; rows %d files\n",
-                base.c_str(), kFolders, kFiles, namesakes[0], namesakes[1], namesakes[2], kTargets,
-                kRowsFiles);
-    return 0;
-}
 
 // With BENCH_GAPS set: the slowest single event delivery, by type and receiver.
 class TimingApplication final : public QApplication {
@@ -227,17 +105,33 @@ void settle(int ms) {
     loop.exec();
 }
 
-double median(std::vector<double> v) {
+struct Spread {
+    double median = 0, min = 0, max = 0;
+};
+
+Spread spread(std::vector<double> v) {
+    if (v.empty())
+        return {};
     std::sort(v.begin(), v.end());
-    return v.empty()      ? 0
-           : v.size() % 2 ? v[v.size() / 2]
-                          : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    const size_t n = v.size();
+    return {n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.front(), v.back()};
+}
+
+double median(const std::vector<double>& v) {
+    return spread(v).median;
 }
 
 double peakMegabytes() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
+}
+
+QString loadAverage() {
+    QFile file("/proc/loadavg");
+    if (!file.open(QIODevice::ReadOnly))
+        return "?";
+    return QString::fromLatin1(file.readAll()).section(' ', 0, 2);
 }
 
 double timeFind(const QString& root) {
@@ -287,7 +181,9 @@ EngineResult timeEngine(const QString& root, const QString& target) {
 struct WindowResult {
     double ms = 0;
     qint64 rows = 0;
-    double longestGapMs = 0;
+    double longestGapMs = 0; // during the search and up to the first event after it
+    double firstEventMs = 0; // from Start to the first processed event
+    double endGapMs = 0;     // from the last event in the search to the first after it
 };
 
 // One whole search through the main window: Start until "検索終了", every row in the list.
@@ -300,19 +196,24 @@ WindowResult timeWindow(frmZelvo& window, const QString& root) {
     // A 1 ms timer runs through the search: the longest wait between two of its events is the
     // longest time the window's thread spent away from its events.
     QElapsedTimer clock;
-    qint64 lastTick = -1;
+    qint64 lastTick = 0; // Start counts as the first tick
+    qint64 firstTick = -1;
     qint64 longestGap = 0;
     qint64 longestGapEnd = 0;
+    QEventLoop after;
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
     probe.setInterval(1);
     QObject::connect(&probe, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        if (lastTick >= 0 && now - lastTick > longestGap) {
+        if (firstTick < 0)
+            firstTick = now;
+        if (now - lastTick > longestGap) {
             longestGap = now - lastTick;
             longestGapEnd = now;
         }
         lastTick = now;
+        after.quit();
     });
 
     WindowResult result;
@@ -321,16 +222,25 @@ WindowResult timeWindow(frmZelvo& window, const QString& root) {
     clock.start();
     window.StartCommand();
     result.ms = double(clock.nsecsElapsed()) / 1e6;
+    const qint64 lastInside = lastTick;
+    after.exec(); // the first event after the search
     probe.stop();
     result.rows = window.lsvFind->rowCount();
     result.longestGapMs = double(longestGap) / 1e6;
+    result.firstEventMs = double(firstTick) / 1e6;
+    result.endGapMs = double(lastTick - lastInside) / 1e6;
     if (qEnvironmentVariableIsSet("BENCH_GAPS")) {
-        std::fprintf(stderr, "longest gap %.1f ms ending at %.1f of %.1f ms\n", result.longestGapMs,
-                     double(longestGapEnd) / 1e6, result.ms);
+        std::fprintf(stderr, "longest gap %.1f ms ending at %.1f of %.1f ms; first event %.1f ms\n",
+                     result.longestGapMs, double(longestGapEnd) / 1e6, result.ms,
+                     result.firstEventMs);
         static_cast<TimingApplication*>(qApp)->report();
     }
     if (window.panel("Info")->text() != QStringLiteral("検索終了"))
         std::fprintf(stderr, "the search did not end with 検索終了\n");
+    if (window.panel("Count")->text() != QString::number(result.rows))
+        std::fprintf(stderr, "Count reads %s for %lld rows\n",
+                     qPrintable(window.panel("Count")->text()),
+                     static_cast<long long>(result.rows));
     return result;
 }
 
@@ -342,14 +252,200 @@ std::unique_ptr<frmZelvo> openWindow(const QString& target) {
     return window;
 }
 
-int memory(const QString& dir) {
-    auto window = openWindow(dir + "/target");
-    const WindowResult r = timeWindow(*window, dir + "/rows");
-    std::printf("%lld %.1f %.1f\n", static_cast<long long>(r.rows), peakMegabytes(), r.ms);
-    return 0;
+// Runs this program again with these arguments; its standard output.
+QString runSelf(const QStringList& arguments) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    child.waitForFinished(-1);
+    if (child.exitCode() != 0)
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(arguments.join(' ')),
+                     child.readAllStandardError().constData());
+    return QString::fromLocal8Bit(child.readAllStandardOutput());
 }
 
-int run(const QString& dir, int runs) {
+void printRow(const char* what, const Spread& s, double reference) {
+    std::printf("%-46s %9.1f %9.1f %9.1f %7.2f\n", what, s.median, s.min, s.max,
+                reference > 0 ? s.median / reference : 1.0);
+}
+
+// --- the parts of a run ----------------------------------------------------------------------
+
+void warmFigures(frmZelvo& window, const QString& dir, int runs) {
+    const QString tree = dir + "/tree";
+    const QString target = dir + "/target";
+    std::vector<double> find, engine, windowed, gaps, firstEvents, endGaps;
+    qint64 newer = 0;
+    qint64 rows = 0;
+    for (int i = 0; i < runs; ++i) {
+        find.push_back(timeFind(tree));
+        const EngineResult e = timeEngine(tree, target);
+        engine.push_back(e.ms);
+        newer = e.newer;
+        const WindowResult w = timeWindow(window, tree);
+        windowed.push_back(w.ms);
+        gaps.push_back(w.longestGapMs);
+        firstEvents.push_back(w.firstEventMs);
+        endGaps.push_back(w.endGapMs);
+        rows = w.rows;
+    }
+    const double findMs = median(find);
+    std::printf("\nwarm, 1,000,000 entries, %d runs  %13s %9s %9s %7s\n", runs, "median ms", "min",
+                "max", "x find");
+    printRow("find TREE -printf ''", spread(find), findMs);
+    printRow("engine alone (walk and match)", spread(engine), findMs);
+    printRow("whole search, offscreen window", spread(windowed), findMs);
+    printRow("longest gap between events", spread(gaps), 0);
+    printRow("Start to first event (after ~3,000 rows)", spread(firstEvents), 0);
+    printRow("end of search to first event after", spread(endGaps), 0);
+    std::printf("rows: window %lld, engine %lld newer namesakes\n", static_cast<long long>(rows),
+                static_cast<long long>(newer));
+}
+
+void rowFigures(frmZelvo& window, const QString& dir, int runs) {
+    const QString rowsTree = dir + "/rows";
+    if (!QFileInfo(rowsTree).isDir())
+        return;
+    timeWindow(window, rowsTree); // leaves 100,000 rows for the first measured search to empty
+    std::vector<double> find, windowed, gaps, firstEvents, endGaps;
+    qint64 rows = 0;
+    for (int i = 0; i < runs; ++i) {
+        find.push_back(timeFind(rowsTree));
+        const WindowResult w = timeWindow(window, rowsTree);
+        windowed.push_back(w.ms);
+        gaps.push_back(w.longestGapMs);
+        firstEvents.push_back(w.firstEventMs);
+        endGaps.push_back(w.endGapMs);
+        rows = w.rows;
+    }
+    const double findMs = median(find);
+    std::printf("\n100,000 rows (DIR/rows), %d runs  %13s %9s %9s %7s\n", runs, "median ms", "min",
+                "max", "x find");
+    printRow("find ROWS -printf ''", spread(find), findMs);
+    printRow("whole search, offscreen window", spread(windowed), findMs);
+    printRow("longest gap between events", spread(gaps), 0);
+    printRow("Start to first event (after 100,000 rows)", spread(firstEvents), 0);
+    printRow("end of search to first event after", spread(endGaps), 0);
+    std::printf("rows: %lld\n", static_cast<long long>(rows));
+}
+
+// Fresh processes, each timing its first search and then its later ones.
+void firstSearchFigures(const QString& dir, int processes) {
+    const int searches = 4;
+    std::vector<double> first, later, ratios;
+    for (int p = 0; p < processes; ++p) {
+        const QStringList times =
+            runSelf({"first", dir, dir + "/tree", QString::number(searches)}).split(' ');
+        if (times.size() != searches)
+            continue;
+        std::vector<double> own;
+        for (int i = 1; i < searches; ++i)
+            own.push_back(times[i].toDouble());
+        first.push_back(times[0].toDouble());
+        later.insert(later.end(), own.begin(), own.end());
+        ratios.push_back(times[0].toDouble() / median(own));
+    }
+    std::printf("\nfirst search of a process, %d processes    %9s %9s %9s %7s\n", processes,
+                "median ms", "min", "max", "x later");
+    const double laterMs = median(later);
+    printRow("first search (tree warmed by find)", spread(first), laterMs);
+    printRow("later searches of those processes", spread(later), laterMs);
+    printRow("first / later, per process", spread(ratios), 0);
+}
+
+// Three read-only bind mounts of DIR/tree: 3,000,000 entries. As root only.
+void threeMillionGaps(const QString& dir, int runs) {
+    if (::geteuid() != 0) {
+        std::printf("\n3,000,000 entries: not root, no bind mounts: skipped\n");
+        return;
+    }
+    QTemporaryDir mounts;
+    QStringList made;
+    for (const char* name : {"a", "b", "c"}) {
+        const QByteArray at = QFile::encodeName(mounts.path() + "/" + name);
+        ::mkdir(at.constData(), 0755);
+        const QByteArray source = QFile::encodeName(dir + "/tree");
+        if (::mount(source.constData(), at.constData(), nullptr, MS_BIND, nullptr) != 0) {
+            std::perror("bind mount");
+            break;
+        }
+        made.append(at);
+        ::mount(nullptr, at.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
+    }
+    if (made.size() == 3) {
+        auto window = openWindow(dir + "/target");
+        timeFind(mounts.path());
+        std::vector<double> ms, gaps, firstEvents;
+        for (int i = 0; i < runs; ++i) {
+            const WindowResult w = timeWindow(*window, mounts.path());
+            ms.push_back(w.ms);
+            gaps.push_back(w.longestGapMs);
+            firstEvents.push_back(w.firstEventMs);
+        }
+        std::printf("\n3,000,000 entries (bind mounts), %d runs  %9s %9s %9s\n", runs, "median ms",
+                    "min", "max");
+        printRow("whole search, offscreen window", spread(ms), 0);
+        printRow("longest gap between events", spread(gaps), 0);
+        printRow("Start to first event", spread(firstEvents), 0);
+    }
+    for (const QString& at : made)
+        ::umount2(QFile::encodeName(at).constData(), MNT_DETACH);
+}
+
+bool dropCaches() {
+    ::sync();
+    QFile drop("/proc/sys/vm/drop_caches");
+    return drop.open(QIODevice::WriteOnly) && drop.write("3\n") == 2;
+}
+
+// Cold rounds: the page cache dropped before each run, find and the engine taking turns first.
+void coldFigures(const QString& dir, int rounds) {
+    if (rounds <= 0)
+        return;
+    if (::geteuid() != 0) {
+        std::printf("\ncold: not root, the page cache cannot be dropped: skipped\n");
+        return;
+    }
+    const QString tree = dir + "/tree";
+    const QString target = dir + "/target";
+    std::vector<double> find, engine, ratios;
+    std::printf("\ncold rounds (find ms, engine ms, load):");
+    for (int r = 0; r < rounds; ++r) {
+        double f = 0;
+        double e = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            if (!dropCaches()) {
+                std::printf(" cannot drop the page cache: skipped\n");
+                return;
+            }
+            if ((turn == 0) == (r % 2 == 0))
+                f = timeFind(tree);
+            else
+                e = timeEngine(tree, target).ms;
+        }
+        find.push_back(f);
+        engine.push_back(e);
+        ratios.push_back(e / f);
+        std::printf(" [%.0f, %.0f, %s]", f, e, qPrintable(loadAverage().section(' ', 0, 0)));
+        std::fflush(stdout);
+    }
+    std::printf("\ncold, 1,000,000 entries, %d rounds  %12s %9s %9s %7s\n", rounds, "median ms",
+                "min", "max", "x find");
+    const double findMs = median(find);
+    printRow("find TREE -printf '' (cold)", spread(find), findMs);
+    printRow("engine alone (cold)", spread(engine), findMs);
+    printRow("engine / find of the same round", spread(ratios), 0);
+}
+
+void memoryFigures(const QString& dir) {
+    if (!QFileInfo(dir + "/rows").isDir())
+        return;
+    const QStringList parts = runSelf({"memory", dir}).split(' ');
+    if (parts.size() == 3)
+        std::printf("\npeak memory, windowed search with %s rows (own process): %s MB, %s ms\n",
+                    qPrintable(parts[0]), qPrintable(parts[1]), qPrintable(parts[2].trimmed()));
+}
+
+int run(const QString& dir, int runs, int coldRounds) {
     const QString tree = dir + "/tree";
     const QString target = dir + "/target";
     if (!QFileInfo(tree).isDir() || !QFileInfo(target).isDir()) {
@@ -358,51 +454,43 @@ int run(const QString& dir, int runs) {
         return 1;
     }
     FileFind probe;
-    std::printf("cores: machine %u, usable %d; walk threads %d; runs %d; tree %s\n",
+    std::printf("cores: machine %u, usable %d; walk threads %d; runs %d; tree %s; load %s\n",
                 std::thread::hardware_concurrency(), walk::coreCount(), probe.threadCount(), runs,
-                qPrintable(tree));
+                qPrintable(tree), qPrintable(loadAverage()));
 
     timeFind(tree); // warm the caches
     auto window = openWindow(target);
     timeWindow(*window, tree);
+    warmFigures(*window, dir, runs);
+    rowFigures(*window, dir, runs);
+    window.reset();
+    std::printf("peak memory of this process: %.1f MB\n", peakMegabytes());
+    std::fflush(stdout);
 
-    std::vector<double> find, engine, windowed, gaps;
-    qint64 newer = 0;
-    qint64 rows = 0;
-    for (int i = 0; i < runs; ++i) {
-        find.push_back(timeFind(tree));
-        const EngineResult e = timeEngine(tree, target);
-        engine.push_back(e.ms);
-        newer = e.newer;
-        const WindowResult w = timeWindow(*window, tree);
-        windowed.push_back(w.ms);
-        gaps.push_back(w.longestGapMs);
-        rows = w.rows;
-    }
-    const double findMs = median(find);
-    std::printf("\n%-44s %10s %8s\n", "measure (median)", "ms", "x find");
-    std::printf("%-44s %10.1f %8.2f\n", "find TREE -printf ''", findMs, 1.0);
-    std::printf("%-44s %10.1f %8.2f\n", "engine alone (walk and match)", median(engine),
-                median(engine) / findMs);
-    std::printf("%-44s %10.1f %8.2f\n", "whole search, offscreen window", median(windowed),
-                median(windowed) / findMs);
-    std::printf("%-44s %10.1f\n", "longest gap between events (worst run)",
-                *std::max_element(gaps.begin(), gaps.end()));
-    std::printf("rows: window %lld, engine %lld newer namesakes\n", static_cast<long long>(rows),
-                static_cast<long long>(newer));
-    std::printf("peak memory of this process (1,000,000-entry tree): %.1f MB\n", peakMegabytes());
+    firstSearchFigures(dir, runs);
+    std::fflush(stdout);
+    threeMillionGaps(dir, std::max(3, runs / 2));
+    std::fflush(stdout);
+    coldFigures(dir, coldRounds);
+    memoryFigures(dir);
+    std::printf("\nload at the end: %s\n", qPrintable(loadAverage()));
+    return 0;
+}
 
-    if (QFileInfo(dir + "/rows").isDir()) {
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {"memory", dir});
-        child.waitForFinished(-1);
-        const QStringList parts = QString::fromLocal8Bit(child.readAllStandardOutput()).split(' ');
-        if (parts.size() == 3)
-            std::printf("peak memory, windowed search with %s rows (own process): %s MB, %s ms\n",
-                        qPrintable(parts[0]), qPrintable(parts[1]), qPrintable(parts[2].trimmed()));
-        else
-            std::printf("memory run failed: %s\n", child.readAllStandardError().constData());
+int firstSearch(const QString& dir, const QString& root, int searches) {
+    auto window = openWindow(dir + "/target");
+    for (int i = 0; i < searches; ++i) {
+        timeFind(root);
+        std::printf(i == 0 ? "%.1f" : " %.1f", timeWindow(*window, root).ms);
     }
+    std::printf("\n");
+    return 0;
+}
+
+int memory(const QString& dir) {
+    auto window = openWindow(dir + "/target");
+    const WindowResult r = timeWindow(*window, dir + "/rows");
+    std::printf("%lld %.1f %.1f\n", static_cast<long long>(r.rows), peakMegabytes(), r.ms);
     return 0;
 }
 
@@ -410,13 +498,16 @@ int run(const QString& dir, int runs) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s generate DIR | run DIR [runs] | memory DIR\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s generate DIR | run DIR [runs] [cold rounds] | memory DIR |"
+                     " once DIR | first DIR ROOT K | cold DIR C\n",
+                     argv[0]);
         return 2;
     }
     const std::string mode = argv[1];
     const QString dir = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
     if (mode == "generate")
-        return generate(dir);
+        return SearchBenchTree::generate(dir);
 
     // The window reads and stores its settings: keep them away from the user's.
     QTemporaryDir home;
@@ -425,14 +516,22 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_LOGGING_RULES", "qt.qpa.*=false");
     TimingApplication app(argc, argv);
+    const auto number = [&](int i, int otherwise) {
+        return argc > i ? std::max(0, std::atoi(argv[i])) : otherwise;
+    };
     if (mode == "run")
-        return run(dir, argc > 3 ? std::max(1, std::atoi(argv[3])) : 5);
+        return run(dir, std::max(1, number(3, 5)), number(4, 3));
     if (mode == "memory")
         return memory(dir);
+    if (mode == "first" && argc > 4)
+        return firstSearch(dir, QString::fromLocal8Bit(argv[3]), std::max(1, number(4, 4)));
+    if (mode == "cold")
+        return coldFigures(dir, std::max(1, number(3, 3))), 0;
     if (mode == "once") {
         auto window = openWindow(dir + "/target");
         const WindowResult r = timeWindow(*window, dir + "/tree");
-        std::printf("%.1f ms, gap %.1f ms\n", r.ms, r.longestGapMs);
+        std::printf("%.1f ms, gap %.1f ms, first event %.1f ms\n", r.ms, r.longestGapMs,
+                    r.firstEventMs);
         return 0;
     }
     std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
