@@ -23,6 +23,7 @@
 //   bench_search first DIR ROOT K
 //                               a fresh window, then K searches over ROOT, each after a `find`
 //   bench_search cold DIR C     the cold rounds alone
+//   bench_search rows DIR N     the 100,000-row figures alone
 // With BENCH_GAPS set, each windowed search also names its longest gap and its slowest event.
 #include "SearchBenchTree.h"
 #include "app/frmZelvo.h"
@@ -157,17 +158,20 @@ EngineResult timeEngine(const QString& root, const QString& target) {
     const TargetIndex index(target, names);
     FileFind finder;
     finder.setScreen(names);
+    finder.setFileDetails(true);
     QObject::connect(&finder, &FileFind::Found,
-                     [&](const QString& folder, const QString& name, bool isDirectory) {
+                     [&](const QString& folder, const QString& name, bool isDirectory,
+                         const walk::Facts& facts) {
                          if (isDirectory)
                              return;
-                         const QStringList* namesakes = index.namesakes(name);
+                         const TargetIndex::Namesakes* namesakes = index.group(facts.namesake);
                          if (namesakes == nullptr)
                              return;
-                         const auto found = modifiedSeconds(folder + "/" + name);
-                         for (const QString& t : *namesakes) {
-                             const auto old = modifiedSeconds(index.targetPath(t));
-                             if (found && old && isNewer(*found, *old)) {
+                         const auto found =
+                             facts.details ? facts.details : fileDetails(folder + "/" + name);
+                         for (qsizetype i = 0; found && i < namesakes->names().size(); ++i) {
+                             const auto old = index.modifiedOf(*namesakes, i);
+                             if (old && isNewer(found->modified, *old)) {
                                  ++result.newer;
                                  break;
                              }
@@ -525,6 +529,11 @@ int main(int argc, char** argv) {
         return memory(dir);
     if (mode == "first" && argc > 4)
         return firstSearch(dir, QString::fromLocal8Bit(argv[3]), std::max(1, number(4, 4)));
+    if (mode == "rows") {
+        auto window = openWindow(dir + "/target");
+        rowFigures(*window, dir, std::max(1, number(3, 5)));
+        return 0;
+    }
     if (mode == "cold")
         return coldFigures(dir, std::max(1, number(3, 3))), 0;
     if (mode == "once") {

@@ -9,10 +9,14 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace {
 
 // Column widths in twips, left to right.
 constexpr int kColumnTwips[ResultModel::ColumnCount] = {1440, 3000, 1440, 1440, 1440};
+// How far apart batches of rows reach the list.
+constexpr int kBatchMs = 100;
 
 } // namespace
 
@@ -39,15 +43,26 @@ ResultList::ResultList(QWidget* parent)
     connect(columns, &QHeaderView::sectionClicked, this, &ResultList::ColumnClick);
     connect(this, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { emit ItemClick(index.row()); });
+    m_batchTimer.setSingleShot(true);
+    m_batchTimer.setInterval(kBatchMs);
+    connect(&m_batchTimer, &QTimer::timeout, this, &ResultList::addHeldRows);
 }
 
 ResultList::~ResultList() = default;
 
 bool ResultList::AddResultRow(const QString& foundPath, const QString& name) {
     FileInfo info;
-    if (!info.SetFile(foundPath))
-        return false;
+    return info.SetFile(foundPath) && addRow(foundPath, name, info);
+}
 
+bool ResultList::AddResultRow(const QString& foundPath, const QString& name,
+                              const FileDetails& details) {
+    FileInfo info;
+    info.SetFile(foundPath, details);
+    return addRow(foundPath, name, info);
+}
+
+bool ResultList::addRow(const QString& foundPath, const QString& name, const FileInfo& info) {
     ResultModel::Row row;
     row.largeIcon = m_model->appendLargeImage(info.LargeIcon());
     row.smallIcon = m_model->appendSmallImage(info.SmallIcon());
@@ -57,18 +72,45 @@ bool ResultList::AddResultRow(const QString& foundPath, const QString& name) {
     row.pathText = info.PathText();
     row.size = info.Size();
     row.typeText = info.TypeText();
-    row.timeText = ResultText::TimeText(info.Modified());
+    row.timeText = m_times.text(info.ModifiedSeconds());
     row.checked = true;
-    // A taken key ends here: the list keeps its first row for the path and the count stays.
-    if (!m_model->append(std::move(row)))
-        return false;
 
-    emit RowAdded(m_model->size());
+    // The first screenful shows at once; later rows of a batched run wait for their batch.
+    const int rowHeight = std::max(1, fontMetrics().height());
+    const qsizetype screenful = viewport()->height() / rowHeight + 1;
+    if (!m_batched || m_model->size() + m_model->heldCount() < screenful) {
+        // A taken key ends here: the list keeps its first row for the path and the count stays.
+        if (!m_model->append(std::move(row)))
+            return false;
+        emit RowAdded(m_model->size());
+        return true;
+    }
+    if (!m_model->hold(std::move(row)))
+        return false;
+    if (!m_batchTimer.isActive())
+        m_batchTimer.start();
     return true;
 }
 
+void ResultList::addHeldRows() {
+    m_batchTimer.stop();
+    if (m_model->heldCount() == 0)
+        return;
+    m_model->release();
+    emit RowAdded(m_model->size());
+}
+
+void ResultList::setBatched(bool batched) {
+    m_batched = batched;
+    if (!batched)
+        addHeldRows();
+    m_model->setFreeLater(batched);
+}
+
 void ResultList::removeAllRows() {
+    m_batchTimer.stop();
     m_model->clear();
+    m_times = ResultText::TimeTexts(); // the zone as it is now
 }
 
 void ResultList::clearImages() {
@@ -140,6 +182,7 @@ bool ResultList::imagesAttached() const {
 void ResultList::ColumnClick(int column) {
     if (column < 0 || column >= ResultModel::ColumnCount)
         return;
+    addHeldRows();
     m_sortKey = column;
     m_sortOrder = m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
     m_model->sortRows(m_sortKey, m_sortOrder);

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "components/base/FileTimes.h"
+#include "search/match/ResultText.h"
+
 #include <QIcon>
 #include <QString>
+#include <QTimer>
 #include <QTreeView>
 
 class ResultModel;
@@ -14,6 +18,10 @@ class ResultModel;
 // whole list that every header click reverses, and rows added afterwards are appended unsorted.
 // The list starts out descending, so the first click sorts ascending. Texts compare ignoring
 // letter case; sizes compare as numbers, which is the order of their right-aligned texts.
+//
+// While rows come in fast (setBatched), the rows past the first screenful reach the list, and
+// RowAdded, in batches at most a tenth of a second apart, so the list is laid out and drawn ten
+// times a second and not after every row; rowCount counts the rows the list shows.
 class ResultList : public QTreeView {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ResultList)
@@ -25,6 +33,12 @@ public:
     // Adds a checked row at the end. False, and the list keeps its rows, when the key is taken
     // or the file cannot be described.
     bool AddResultRow(const QString& foundPath, const QString& name);
+    // The same with the file's details already read.
+    bool AddResultRow(const QString& foundPath, const QString& name, const FileDetails& details);
+
+    // On: rows are added in batches (above). Off: the rows held back are added now, and every
+    // later row at once.
+    void setBatched(bool batched);
 
     // Removes all rows; the pictures stay in the image lists.
     void removeAllRows();
@@ -72,7 +86,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    bool addRow(const QString& foundPath, const QString& name, const class FileInfo& info);
+    void addHeldRows();
+
     ResultModel* m_model = nullptr;
+    ResultText::TimeTexts m_times;
+    bool m_batched = false;
+    QTimer m_batchTimer;
     int m_sortKey = 0;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
 };

@@ -2,14 +2,12 @@
 
 #include "components/base/FileNames.h"
 #include "components/base/FileTypes.h"
-#include "components/base/LongPaths.h"
 #include "components/helpers/FileIcons.h"
 
 #include <QDir>
 
 #include <cstdlib>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -24,27 +22,63 @@ QString workingFolder() {
     return folder;
 }
 
+// The path made absolute and clean. cleanPath only works on the text's characters, so it keeps
+// escapes as they are.
+QString cleaned(const QString& filePath) {
+    return QDir::cleanPath(filePath.startsWith(u'/') ? filePath
+                                                     : FileNames::join(workingFolder(), filePath));
+}
+
+// A plain name below an absolute folder: the file's folder is then that folder made clean.
+bool isPlain(const QString& filePath, qsizetype slash) {
+    const QStringView name = QStringView(filePath).mid(slash + 1);
+    return slash >= 0 && filePath.startsWith(u'/') && !name.isEmpty() && name != u"." &&
+           name != u"..";
+}
+
+// The shown text of the folder holding `filePath`. Rows come folder by folder, so the text of the
+// last folder is kept (GUI thread, as the icons).
+QString pathTextOf(const QString& filePath) {
+    static QString lastFolder;
+    static QString lastText;
+    const qsizetype slash = filePath.lastIndexOf(u'/');
+    const bool plain = isPlain(filePath, slash);
+    if (plain && !lastText.isNull() && QStringView(filePath).left(slash) == lastFolder)
+        return lastText;
+    const QString text = FileNames::displayText(FileNames::parentOf(cleaned(filePath)));
+    if (plain) {
+        lastFolder = filePath.left(slash);
+        lastText = text;
+    }
+    return text;
+}
+
 } // namespace
 
 bool FileInfo::SetFile(const QString& filePath) {
     *this = FileInfo();
     if (filePath.isEmpty())
         return false;
-    // cleanPath only works on the text's characters, so it keeps escapes as they are.
-    const QString path = QDir::cleanPath(
-        filePath.startsWith(u'/') ? filePath : FileNames::join(workingFolder(), filePath));
-    struct stat st {};
-    if (!LongPaths::statPath(FileNames::toBytes(path), st))
+    const std::optional<FileDetails> details = fileDetails(cleaned(filePath));
+    if (!details)
         return false;
-    m_path = path;
-    m_folder = FileNames::parentOf(path);
-    m_size = qint64(st.st_size);
-    m_modified = QDateTime::fromSecsSinceEpoch(qint64(st.st_mtime));
-    const qsizetype slash = path.lastIndexOf(u'/');
-    m_typeId = S_ISDIR(st.st_mode)
-                   ? FileTypes::directoryTypeId()
-                   : FileTypes::typeIdForName(FileNames::displayText(path.mid(slash + 1)));
+    SetFile(filePath, *details);
     return true;
+}
+
+void FileInfo::SetFile(const QString& filePath, const FileDetails& details) {
+    *this = FileInfo();
+    m_valid = true;
+    m_pathText = pathTextOf(filePath);
+    m_size = details.size;
+    m_modified = details.modified;
+    if (details.isDirectory) {
+        m_typeId = FileTypes::directoryTypeId();
+        return;
+    }
+    const bool plain = isPlain(filePath, filePath.lastIndexOf(u'/'));
+    const QString name = FileNames::nameOf(plain ? filePath : cleaned(filePath));
+    m_typeId = FileTypes::typeIdForName(FileNames::displayText(name));
 }
 
 QIcon FileInfo::LargeIcon() const {
@@ -56,7 +90,7 @@ QIcon FileInfo::SmallIcon() const {
 }
 
 QString FileInfo::PathText() const {
-    return FileNames::displayText(m_folder);
+    return m_pathText;
 }
 
 QString FileInfo::TypeText() const {
@@ -68,5 +102,5 @@ qint64 FileInfo::Size() const {
 }
 
 QDateTime FileInfo::Modified() const {
-    return m_modified;
+    return m_valid ? QDateTime::fromSecsSinceEpoch(m_modified) : QDateTime();
 }

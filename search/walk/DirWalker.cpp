@@ -89,24 +89,28 @@ int coreCount() {
 
 NameScreen::NameScreen(const QStringList& names) {
     m_keys.reserve(static_cast<size_t>(names.size()));
-    for (const QString& name : names)
-        m_keys.insert(FileNames::toBytes(FileNames::namesakeKey(name)).toStdString());
+    for (const QString& name : names) {
+        const int next = int(m_keys.size());
+        m_keys.try_emplace(FileNames::toBytes(FileNames::namesakeKey(name)).toStdString(), next);
+    }
 }
 
-bool NameScreen::admits(std::string_view bytes, const QString& name) const {
+int NameScreen::find(std::string_view bytes, const QString& name) const {
     if (FileNames::isAscii(bytes)) {
         // Plain ASCII folds to ASCII lower case; no string needs to be built for it.
         char lowered[256];
         if (bytes.size() > sizeof lowered)
-            return false;
+            return -1;
         for (size_t i = 0; i < bytes.size(); ++i) {
             const char c = bytes[i];
             lowered[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
         }
-        return m_keys.find(std::string_view(lowered, bytes.size())) != m_keys.end();
+        const auto it = m_keys.find(std::string_view(lowered, bytes.size()));
+        return it == m_keys.end() ? -1 : it->second;
     }
     const QByteArray key = FileNames::toBytes(FileNames::namesakeKey(name));
-    return m_keys.find(std::string_view(key.constData(), size_t(key.size()))) != m_keys.end();
+    const auto it = m_keys.find(std::string_view(key.constData(), size_t(key.size())));
+    return it == m_keys.end() ? -1 : it->second;
 }
 
 struct DirWalker::State {
@@ -115,6 +119,7 @@ struct DirWalker::State {
     std::string pattern; // empty: every entry
     std::shared_ptr<const NameScreen> screen;
     OpenHook beforeOpen;
+    bool fileDetails = false;
     std::atomic<bool> stop{false};
     // The root lies inside a pseudo file system: the user asked for what it holds.
     std::atomic<bool> insidePseudo{false};
@@ -275,14 +280,17 @@ void takeEntry(State& s, const std::shared_ptr<OpenFolder>& open, const Folder& 
             return; // gone since the folder was read
         type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
     }
+    // What a link points at; read for a link only, and for a raised file when asked.
+    struct stat target {};
+    bool targetRead = false;
     if (type == DT_DIR) {
         isDirectory = true;
         listing.subfolders.push_back(
             {open, std::string(bytes), d->d_ino, FileNames::join(folder.text, textOf(bytes))});
     } else if (type == DT_LNK) {
         // Reported as what it points at, never walked into.
-        struct stat st {};
-        isDirectory = ::fstatat(open->fd, rawName, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        targetRead = ::fstatat(open->fd, rawName, &target, 0) == 0;
+        isDirectory = targetRead && S_ISDIR(target.st_mode);
     }
     if (!fitsPattern(s, rawName))
         return;
@@ -290,8 +298,17 @@ void takeEntry(State& s, const std::shared_ptr<OpenFolder>& open, const Folder& 
     // The text is only made for what needs it: most entries are passed over by the screen.
     const bool ascii = FileNames::isAscii(bytes);
     const QString name = ascii ? QString() : textOf(bytes);
-    if (!s.screen || s.screen->admits(bytes, name)) {
-        listing.batch.raised.push_back({folder.text, ascii ? textOf(bytes) : name, isDirectory});
+    const int namesake = s.screen ? s.screen->find(bytes, name) : -1;
+    if (!s.screen || namesake >= 0) {
+        Entry entry{
+            folder.text, ascii ? textOf(bytes) : name, isDirectory, {std::nullopt, namesake}};
+        if (s.fileDetails && !isDirectory) {
+            if (type != DT_LNK)
+                targetRead = ::fstatat(open->fd, rawName, &target, 0) == 0;
+            if (targetRead)
+                entry.facts.details = detailsOf(target);
+        }
+        listing.batch.raised.push_back(std::move(entry));
     } else {
         (isDirectory ? listing.batch.passedFolders : listing.batch.passedFiles) += 1;
         listing.batch.lastPassedIsDirectory = isDirectory;
@@ -392,6 +409,11 @@ DirWalker::~DirWalker() {
 void DirWalker::setBeforeOpen(OpenHook hook) {
     if (!m_started)
         m_state->beforeOpen = std::move(hook);
+}
+
+void DirWalker::setFileDetails(bool read) {
+    if (!m_started)
+        m_state->fileDetails = read;
 }
 
 void DirWalker::start() {

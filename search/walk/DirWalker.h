@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/base/FileTimes.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,9 +12,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 // The folder walk behind FileFind, free of widgets and event loops: worker threads share a stack
@@ -42,28 +45,39 @@ namespace walk {
 // The cores this process may use: the default number of workers.
 int coreCount();
 
-// The target names whose namesakes (FileNames::namesakeKey) are raised one by one. Read by every
-// worker at once; never changed after construction.
+// The target names whose namesakes (FileNames::namesakeKey) are raised one by one, each key
+// numbered in the order the names first give it, as TargetIndex numbers them. Read by every worker
+// at once; never changed after construction.
 class NameScreen final {
 public:
     explicit NameScreen(const QStringList& names);
 
-    // True when the entry's namesake key is one of the screen's. `name` is the entry name as
-    // text, read only when the bytes are not plain ASCII.
-    bool admits(std::string_view bytes, const QString& name) const;
+    // The number of the entry's namesake key; -1 when it is none of the screen's. `name` is the
+    // entry name as text, read only when the bytes are not plain ASCII.
+    int find(std::string_view bytes, const QString& name) const;
 
 private:
     struct Hash {
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
-    std::unordered_set<std::string, Hash, std::equal_to<>> m_keys; // bytes of namesake keys
+    std::unordered_map<std::string, int, Hash, std::equal_to<>> m_keys; // bytes of namesake keys
+};
+
+// What the walk found out about a raised entry beyond its name.
+struct Facts {
+    // A file's details as the worker read them (setFileDetails); nothing when they were not asked
+    // for or could not be read.
+    std::optional<FileDetails> details;
+    // The screen's number of the entry's namesake key (NameScreen::find); -1 without a screen.
+    int namesake = -1;
 };
 
 struct Entry {
     QString folder; // shared by the entries of one folder
     QString name;
     bool isDirectory = false;
+    Facts facts;
 };
 
 // What one worker met in one folder, or a stretch of them.
@@ -95,6 +109,9 @@ public:
     // Called by the workers at these steps for every folder below the root; set before start.
     // Tests change the tree there while the walk waits.
     void setBeforeOpen(OpenHook hook);
+    // Raised entries that are not folders carry their details, read (through links) by the worker
+    // that met them, relative to the folder it holds open. Set before start.
+    void setFileDetails(bool read);
 
     void start();
     // Workers quit before their next read of a folder or of a folder's next block of names. It
