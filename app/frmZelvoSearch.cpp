@@ -121,17 +121,15 @@ void frmZelvo::FoundEntry(const QString& folder, const QString& name, bool isDir
         m_targets && facts.namesake >= 0 ? targets->group(facts.namesake) : targets->find(name);
     if (namesakes != nullptr) {
         // Any failure from here ends this entry silently and leaves CommandStateShown as it is.
-        const QString foundPath = FileNames::join(folder, name);
         const std::optional<FileDetails> found =
-            facts.details ? facts.details : fileDetails(foundPath);
+            facts.details ? facts.details : fileDetails(FileNames::join(folder, name));
         if (!found)
             return;
         for (qsizetype i = 0; i < namesakes->names().size(); ++i) {
             const std::optional<qint64> target = targets->modifiedOf(*namesakes, i);
             if (!target)
                 return;
-            if (isNewer(found->modified, *target) &&
-                !lsvFind->AddResultRow(foundPath, name, *found))
+            if (isNewer(found->modified, *target) && !lsvFind->AddFoundFile(folder, name, *found))
                 return;
         }
     }

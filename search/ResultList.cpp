@@ -52,22 +52,22 @@ ResultList::~ResultList() = default;
 
 bool ResultList::AddResultRow(const QString& foundPath, const QString& name) {
     FileInfo info;
-    return info.SetFile(foundPath) && addRow(foundPath, name, info);
+    return info.SetFile(foundPath) && addRow(RowKey::fromPath(foundPath), name, info);
 }
 
-bool ResultList::AddResultRow(const QString& foundPath, const QString& name,
+bool ResultList::AddFoundFile(const QString& folder, const QString& name,
                               const FileDetails& details) {
     FileInfo info;
-    info.SetFile(foundPath, details);
-    return addRow(foundPath, name, info);
+    info.SetFile(folder, name, details);
+    return addRow(RowKey::of(folder, name), name, info);
 }
 
-bool ResultList::addRow(const QString& foundPath, const QString& name, const FileInfo& info) {
+bool ResultList::addRow(RowKey key, const QString& name, const FileInfo& info) {
     ResultModel::Row row;
     row.largeIcon = m_model->appendLargeImage(info.LargeIcon());
     row.smallIcon = m_model->appendSmallImage(info.SmallIcon());
     m_model->setImagesAttached(true); // a starting search detached them
-    row.key = foundPath;
+    row.key = std::move(key);
     row.text = name;
     row.pathText = info.PathText();
     row.size = info.Size();
@@ -122,7 +122,7 @@ qsizetype ResultList::rowCount() const {
 }
 
 QString ResultList::rowKey(qsizetype row) const {
-    return row >= 0 && row < rowCount() ? m_model->row(row).key : QString();
+    return row >= 0 && row < rowCount() ? m_model->row(row).key.text() : QString();
 }
 
 QString ResultList::rowText(qsizetype row) const {

@@ -33,8 +33,9 @@ public:
     // Adds a checked row at the end. False, and the list keeps its rows, when the key is taken
     // or the file cannot be described.
     bool AddResultRow(const QString& foundPath, const QString& name);
-    // The same with the file's details already read.
-    bool AddResultRow(const QString& foundPath, const QString& name, const FileDetails& details);
+    // The same for the file `name` in `folder` (foundPath is FileNames::join of the two), with its
+    // details already read.
+    bool AddFoundFile(const QString& folder, const QString& name, const FileDetails& details);
 
     // On: rows are added in batches (above). Off: the rows held back are added now, and every
     // later row at once.
@@ -86,7 +87,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    bool addRow(const QString& foundPath, const QString& name, const class FileInfo& info);
+    bool addRow(struct RowKey key, const QString& name, const class FileInfo& info);
     void addHeldRows();
 
     ResultModel* m_model = nullptr;

@@ -28,10 +28,6 @@ ResultModel::~ResultModel() {
         m_freeing.join();
 }
 
-const QString& ResultModel::keyOf(quint32 n) const {
-    return m_rows[n].key;
-}
-
 int ResultModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_shown);
 }
@@ -97,7 +93,7 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole:
         return int(alignment(index.column()));
     case Qt::ToolTipRole:
-        return index.column() == Name ? FileNames::displayText(r.key) : QVariant();
+        return index.column() == Name ? FileNames::displayText(r.key.text()) : QVariant();
     default:
         return {};
     }
@@ -130,13 +126,21 @@ QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int r
 }
 
 bool ResultModel::contains(const QString& key) const {
-    return m_keys.contains(key, RowKeys::hashOf(key), [this](quint32 n) { return keyOf(n); });
+    const RowKey k = RowKey::fromPath(key);
+    return m_keys.contains(k.hash(), [&](quint32 n) { return m_rows[n].key == k; });
 }
 
 bool ResultModel::admit(Row& row) {
-    row.keyHash = RowKeys::hashOf(row.key);
+    // Rows of one folder share its text: its hash is made once for them.
+    const QString& folder = row.key.folder;
+    if (m_lastFolder.isNull() || folder.constData() != m_lastFolder.constData() ||
+        folder.size() != m_lastFolder.size()) {
+        m_lastFolder = folder;
+        m_lastFolderHash = qHash(m_lastFolder);
+    }
+    row.keyHash = row.key.hash(m_lastFolderHash);
     const auto n = quint32(m_rows.size());
-    if (!m_keys.insert(row.key, row.keyHash, n, [this](quint32 i) { return keyOf(i); }))
+    if (!m_keys.insert(row.keyHash, n, [&](quint32 i) { return m_rows[i].key == row.key; }))
         return false;
     if (row.pathText == m_lastPathText)
         row.pathText = m_lastPathText;
@@ -179,6 +183,7 @@ void ResultModel::clear() {
     m_shown = 0;
     old->keys = std::exchange(m_keys, RowKeys());
     m_lastPathText.clear();
+    m_lastFolder.clear();
     endResetModel();
     if (old->rows.size() < kFreeAsideRows)
         return;

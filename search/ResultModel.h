@@ -23,7 +23,7 @@ public:
     enum Column { Name, Path, Size, Type, Modified, ColumnCount };
 
     struct Row {
-        QString key;        // the found file's full path (lossless text of FileNames)
+        RowKey key;         // the found file's full path (lossless text of FileNames)
         QString text;       // its name, as the walk reported it; shown as displayText
         QString pathText;   // sub-item 1
         qint64 size = 0;    // sub-item 2, as SizeText shows it
@@ -32,7 +32,7 @@ public:
         int largeIcon = -1; // positions in the image lists
         int smallIcon = -1;
         bool checked = true;
-        quint32 keyHash = 0; // RowKeys::hashOf(key), set by the model
+        quint32 keyHash = 0; // key.hash(), set by the model
     };
 
     explicit ResultModel(QObject* parent = nullptr);
@@ -91,12 +91,14 @@ private:
     struct Old;
     // Takes the key of a row and shares its path text with the row before; false when taken.
     bool admit(Row& row);
-    const QString& keyOf(quint32 n) const;
+
     void freeAside();
 
     std::deque<Row> m_rows; // the shown rows, then those held back
     size_t m_shown = 0;
     RowKeys m_keys;
+    QString m_lastFolder; // of the row before, and the hash of its text
+    size_t m_lastFolderHash = 0;
     std::vector<std::unique_ptr<Old>> m_aside; // cleared rows not yet freed
     bool m_freeLater = false;
     std::thread m_freeing;

@@ -30,24 +30,27 @@ QString cleaned(const QString& filePath) {
 }
 
 // A plain name below an absolute folder: the file's folder is then that folder made clean.
-bool isPlain(const QString& filePath, qsizetype slash) {
-    const QStringView name = QStringView(filePath).mid(slash + 1);
-    return slash >= 0 && filePath.startsWith(u'/') && !name.isEmpty() && name != u"." &&
-           name != u"..";
+bool isPlain(const QString& folder, const QString& name) {
+    return folder.startsWith(u'/') && !name.isEmpty() && name != u"." && name != u".." &&
+           !name.contains(u'/');
 }
 
-// The shown text of the folder holding `filePath`. Rows come folder by folder, so the text of the
-// last folder is kept (GUI thread, as the icons).
-QString pathTextOf(const QString& filePath) {
+// The shown text of the folder holding the file `name` in `folder`. Rows come folder by folder,
+// and the walk shares one folder text among them, so the text of the last folder is kept (GUI
+// thread, as the icons).
+QString pathTextOf(const QString& folder, const QString& name) {
     static QString lastFolder;
     static QString lastText;
-    const qsizetype slash = filePath.lastIndexOf(u'/');
-    const bool plain = isPlain(filePath, slash);
-    if (plain && !lastText.isNull() && QStringView(filePath).left(slash) == lastFolder)
+    const bool plain = isPlain(folder, name);
+    // The same text held twice is the same folder; else the texts are compared.
+    const bool same = !lastText.isNull() && folder.size() == lastFolder.size() &&
+                      (folder.constData() == lastFolder.constData() || folder == lastFolder);
+    if (plain && same)
         return lastText;
-    const QString text = FileNames::displayText(FileNames::parentOf(cleaned(filePath)));
+    const QString text =
+        FileNames::displayText(FileNames::parentOf(cleaned(FileNames::join(folder, name))));
     if (plain) {
-        lastFolder = filePath.left(slash);
+        lastFolder = folder;
         lastText = text;
     }
     return text;
@@ -67,18 +70,30 @@ bool FileInfo::SetFile(const QString& filePath) {
 }
 
 void FileInfo::SetFile(const QString& filePath, const FileDetails& details) {
+    const qsizetype slash = filePath.lastIndexOf(u'/');
+    if (slash >= 0)
+        SetFile(filePath.left(slash), filePath.mid(slash + 1), details);
+    else
+        SetFile(QString(), filePath, details);
+}
+
+void FileInfo::SetFile(const QString& folder, const QString& name, const FileDetails& details) {
     *this = FileInfo();
     m_valid = true;
-    m_pathText = pathTextOf(filePath);
+    const bool inFolder = !folder.isNull();
+    m_pathText = inFolder ? pathTextOf(folder, name)
+                          : FileNames::displayText(FileNames::parentOf(cleaned(name)));
     m_size = details.size;
     m_modified = details.modified;
     if (details.isDirectory) {
         m_typeId = FileTypes::directoryTypeId();
         return;
     }
-    const bool plain = isPlain(filePath, filePath.lastIndexOf(u'/'));
-    const QString name = FileNames::nameOf(plain ? filePath : cleaned(filePath));
-    m_typeId = FileTypes::typeIdForName(FileNames::displayText(name));
+    const QString shown =
+        inFolder && isPlain(folder, name)
+            ? name
+            : FileNames::nameOf(cleaned(inFolder ? FileNames::join(folder, name) : name));
+    m_typeId = FileTypes::typeIdForName(FileNames::displayText(shown));
 }
 
 QIcon FileInfo::LargeIcon() const {

@@ -16,8 +16,10 @@ public:
     // text of FileNames). False when the file cannot be read (vanished, no access); the object
     // then describes nothing.
     bool SetFile(const QString& filePath);
-    // The same from details already read (through links) for that path.
+    // The same from details already read (through links) for that path, or for the file `name` in
+    // `folder` (the path FileNames::join makes of them).
     void SetFile(const QString& filePath, const FileDetails& details);
+    void SetFile(const QString& folder, const QString& name, const FileDetails& details);
 
     QIcon LargeIcon() const; // 32 px
     QIcon SmallIcon() const; // 16 px
