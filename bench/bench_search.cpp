@@ -122,7 +122,16 @@ double median(const std::vector<double>& v) {
     return spread(v).median;
 }
 
+// The peak resident memory of this program's own image (getrusage would count that of the
+// process it was started from, which execve keeps).
 double peakMegabytes() {
+    QFile status("/proc/self/status");
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
@@ -147,6 +156,7 @@ double timeFind(const QString& root) {
 struct EngineResult {
     double ms = 0;
     qint64 newer = 0;
+    int workers = 0;
 };
 
 // The walk and the match as the window does them, without a window.
@@ -179,6 +189,7 @@ EngineResult timeEngine(const QString& root, const QString& target) {
                      });
     finder.FindFiles(root, "*.*");
     result.ms = double(clock.nsecsElapsed()) / 1e6;
+    result.workers = finder.lastWorkerCount();
     return result;
 }
 
@@ -267,9 +278,17 @@ QString runSelf(const QStringList& arguments) {
     return QString::fromLocal8Bit(child.readAllStandardOutput());
 }
 
+// A measured row; its median against `reference` when one is given.
 void printRow(const char* what, const Spread& s, double reference) {
-    std::printf("%-46s %9.1f %9.1f %9.1f %7.2f\n", what, s.median, s.min, s.max,
-                reference > 0 ? s.median / reference : 1.0);
+    std::printf("%-46s %9.1f %9.1f %9.1f", what, s.median, s.min, s.max);
+    if (reference > 0)
+        std::printf(" %7.2f", s.median / reference);
+    std::printf("\n");
+}
+
+// A row of ratios.
+void printRatios(const char* what, const Spread& s) {
+    std::printf("%-46s %9.3f %9.3f %9.3f\n", what, s.median, s.min, s.max);
 }
 
 // --- the parts of a run ----------------------------------------------------------------------
@@ -353,7 +372,7 @@ void firstSearchFigures(const QString& dir, int processes) {
     const double laterMs = median(later);
     printRow("first search (tree warmed by find)", spread(first), laterMs);
     printRow("later searches of those processes", spread(later), laterMs);
-    printRow("first / later, per process", spread(ratios), 0);
+    printRatios("first / later, per process", spread(ratios));
 }
 
 // Three read-only bind mounts of DIR/tree: 3,000,000 entries. As root only.
@@ -412,10 +431,10 @@ void coldFigures(const QString& dir, int rounds) {
     const QString tree = dir + "/tree";
     const QString target = dir + "/target";
     std::vector<double> find, engine, ratios;
-    std::printf("\ncold rounds (find ms, engine ms, load):");
+    std::printf("\ncold rounds (find ms, engine ms, engine workers, load):");
     for (int r = 0; r < rounds; ++r) {
         double f = 0;
-        double e = 0;
+        EngineResult e;
         for (int turn = 0; turn < 2; ++turn) {
             if (!dropCaches()) {
                 std::printf(" cannot drop the page cache: skipped\n");
@@ -424,12 +443,13 @@ void coldFigures(const QString& dir, int rounds) {
             if ((turn == 0) == (r % 2 == 0))
                 f = timeFind(tree);
             else
-                e = timeEngine(tree, target).ms;
+                e = timeEngine(tree, target);
         }
         find.push_back(f);
-        engine.push_back(e);
-        ratios.push_back(e / f);
-        std::printf(" [%.0f, %.0f, %s]", f, e, qPrintable(loadAverage().section(' ', 0, 0)));
+        engine.push_back(e.ms);
+        ratios.push_back(e.ms / f);
+        std::printf(" [%.0f, %.0f, %d, %s]", f, e.ms, e.workers,
+                    qPrintable(loadAverage().section(' ', 0, 0)));
         std::fflush(stdout);
     }
     std::printf("\ncold, 1,000,000 entries, %d rounds  %12s %9s %9s %7s\n", rounds, "median ms",
@@ -437,7 +457,7 @@ void coldFigures(const QString& dir, int rounds) {
     const double findMs = median(find);
     printRow("find TREE -printf '' (cold)", spread(find), findMs);
     printRow("engine alone (cold)", spread(engine), findMs);
-    printRow("engine / find of the same round", spread(ratios), 0);
+    printRatios("engine / find of the same round", spread(ratios));
 }
 
 void memoryFigures(const QString& dir) {

@@ -36,8 +36,13 @@
 //   is one of its own ancestors (a folder mounted inside itself).
 // - Mounts of pseudo file systems (proc, sysfs, devtmpfs and the like) are reported but not
 //   walked into, unless the root itself is inside one.
-// - A folder stays open only while folders listed in it wait to be opened through it; when the
-//   descriptors run out, the soft limit is raised to the hard one.
+// - A folder stays open only while folders listed in it wait to be opened through it, and only
+//   within a budget the process's descriptor limit leaves; past it the folder is let go and opened
+//   anew from the root, a name at a time with O_NOFOLLOW, for the folders below it. When the
+//   descriptors run out all the same, the soft limit is raised to the hard one, and past that the
+//   walk waits for descriptors: a folder is never left out for want of them.
+// - The workers start at one per core and grow in number, up to 128, while most of them wait for
+//   the storage (a cold disk, a network share): such a walk goes at the pace of reads in flight.
 // - Names are any bytes; they are reported in the lossless text form of FileNames.
 // - The root itself is not reported. Order of entries is free.
 namespace walk {
@@ -93,7 +98,8 @@ class DirWalker final {
 public:
     // root: a folder text without trailing "/" (except "/" itself). pattern: "*.*" or "*" for
     // every entry, else a wildcard pattern the reported names must fit (folders not fitting it are
-    // still walked). screen: nullptr raises every entry. threads < 1: coreCount().
+    // still walked). screen: nullptr raises every entry. threads: that many workers; 0 starts with
+    // coreCount() and adds workers while they wait for slow storage.
     DirWalker(const QString& root, const QString& pattern, std::shared_ptr<const NameScreen> screen,
               int threads);
     // Asks the workers to stop and leaves them to finish on their own (see stop()).
@@ -112,6 +118,9 @@ public:
     // Raised entries that are not folders carry their details, read (through links) by the worker
     // that met them, relative to the folder it holds open. Set before start.
     void setFileDetails(bool read);
+    // The most folders held open for the folders listed in them; by default a part of what the
+    // descriptor limit leaves. Set before start.
+    void setHeldFolders(int most);
 
     void start();
     // Workers quit before their next read of a folder or of a folder's next block of names. It
@@ -126,13 +135,15 @@ public:
     // True when every folder is read and every batch was taken.
     bool finished() const;
 
-    int threadCount() const { return m_threads; }
+    // The workers started so far.
+    int workerCount() const;
 
     struct State; // shared with the workers, alive while any of them runs
 
 private:
     std::shared_ptr<State> m_state;
-    int m_threads = 1;
+    int m_threads = 0;
+    int m_heldFolders = -1; // -1: by the descriptor limit
     bool m_started = false;
 };
 

@@ -68,7 +68,7 @@ void FileFind::FindFiles(const QString& root, const QString& pattern) {
     m_running = true;
     m_stopped = false;
 
-    walk::DirWalker walker(withoutTrailingSlash(root), pattern, m_screen, threadCount());
+    walk::DirWalker walker(withoutTrailingSlash(root), pattern, m_screen, m_threadCount);
     m_walker = &walker;
     walker.setFileDetails(m_fileDetails);
     walker.start();
@@ -91,6 +91,7 @@ void FileFind::FindFiles(const QString& root, const QString& pattern) {
 
     m_loop = nullptr;
     m_walker = nullptr;
+    m_lastWorkers = walker.workerCount();
     walker.stop();
     walker.waitForWorkers(kWorkerGraceMs);
     m_pending.clear();

@@ -48,9 +48,12 @@ public:
     // hand them to Found, so that its handler need not examine the file again.
     void setFileDetails(bool read) { m_fileDetails = read; }
 
-    // Worker threads of the next walks; 0 (the default) is one per core this process may use.
+    // Worker threads of the next walks; 0 (the default) starts with one per core this process may
+    // use and adds more while they wait for slow storage (walk::DirWalker).
     void setThreadCount(int threads) { m_threadCount = threads; }
     int threadCount() const;
+    // The workers the last walk ended with.
+    int lastWorkerCount() const { return m_lastWorkers; }
 
 signals:
     // folder: the folder holding the entry, without trailing "/" (except the root "/");
@@ -74,6 +77,7 @@ private:
     bool m_running = false;
     bool m_pumping = false;
     int m_threadCount = 0;
+    int m_lastWorkers = 0;
     bool m_fileDetails = false;
     std::shared_ptr<const walk::NameScreen> m_screen;
     QStringList m_screenNames; // the names m_screen was made of
