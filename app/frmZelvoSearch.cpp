@@ -30,6 +30,9 @@ void frmZelvo::wireSearch() {
     connect(lsvFind, &ResultList::RowAdded, this, [this](qsizetype rows) {
         panel(QStringLiteral("Count"))->setText(QString::number(rows));
     });
+    // Rows will be of the target files' kinds: the list looks them up ahead, while idle.
+    connect(lsvFolder, &FileListView::ListEnd, this,
+            [this] { lsvFind->prepareKindsOf(lsvFolder->Files()); });
 }
 
 bool frmZelvo::isSearching() const {

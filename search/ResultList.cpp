@@ -1,10 +1,14 @@
 #include "search/ResultList.h"
 
+#include "components/base/FileNames.h"
+#include "components/base/FileTypes.h"
+#include "components/helpers/FileIcons.h"
 #include "components/helpers/FileInfo.h"
 #include "components/helpers/WidgetTwips.h"
 #include "search/ResultModel.h"
 #include "search/match/ResultText.h"
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -17,6 +21,9 @@ namespace {
 constexpr int kColumnTwips[ResultModel::ColumnCount] = {1440, 3000, 1440, 1440, 1440};
 // How far apart batches of rows reach the list.
 constexpr int kBatchMs = 100;
+// When the kinds of the rows to come are first looked up, and how long one step may take.
+constexpr int kPrepareFirstMs = 500;
+constexpr qint64 kPrepareStepMs = 4;
 
 } // namespace
 
@@ -46,6 +53,7 @@ ResultList::ResultList(QWidget* parent)
     m_batchTimer.setSingleShot(true);
     m_batchTimer.setInterval(kBatchMs);
     connect(&m_batchTimer, &QTimer::timeout, this, &ResultList::addHeldRows);
+    connect(&m_prepareTimer, &QTimer::timeout, this, &ResultList::prepareSomeKinds);
 }
 
 ResultList::~ResultList() = default;
@@ -105,6 +113,30 @@ void ResultList::setBatched(bool batched) {
     if (!batched)
         addHeldRows();
     m_model->setFreeLater(batched);
+}
+
+void ResultList::prepareKindsOf(const QStringList& names) {
+    m_kindsToPrepare = names;
+    m_kindsPrepared = 0;
+    // Well after the window has first been drawn, then in short steps between other events.
+    m_prepareTimer.start(kPrepareFirstMs);
+}
+
+void ResultList::prepareSomeKinds() {
+    m_prepareTimer.setInterval(0);
+    QElapsedTimer step;
+    step.start();
+    // Only the first name of a kind costs more than a look-up in the tables.
+    while (m_kindsPrepared < m_kindsToPrepare.size() && step.elapsed() < kPrepareStepMs) {
+        const int typeId =
+            FileTypes::typeIdForName(FileNames::displayText(m_kindsToPrepare[m_kindsPrepared++]));
+        FileIcons::largeIcon(typeId);
+        FileIcons::smallIcon(typeId);
+    }
+    if (m_kindsPrepared >= m_kindsToPrepare.size()) {
+        m_prepareTimer.stop();
+        m_kindsToPrepare.clear();
+    }
 }
 
 void ResultList::removeAllRows() {

@@ -5,6 +5,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QTreeView>
 
@@ -40,6 +41,11 @@ public:
     // On: rows are added in batches (above). Off: the rows held back are added now, and every
     // later row at once.
     void setBatched(bool batched);
+
+    // The kinds of file rows will be of are those of these names (the target folder's): their
+    // types and pictures are looked up ahead, a few at a time while the window is idle, so that
+    // the first search of the process does not wait for them.
+    void prepareKindsOf(const QStringList& names);
 
     // Removes all rows; the pictures stay in the image lists.
     void removeAllRows();
@@ -89,11 +95,15 @@ protected:
 private:
     bool addRow(struct RowKey key, const QString& name, const class FileInfo& info);
     void addHeldRows();
+    void prepareSomeKinds();
 
     ResultModel* m_model = nullptr;
     ResultText::TimeTexts m_times;
     bool m_batched = false;
     QTimer m_batchTimer;
+    QStringList m_kindsToPrepare;
+    qsizetype m_kindsPrepared = 0;
+    QTimer m_prepareTimer;
     int m_sortKey = 0;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
 };
