@@ -102,6 +102,7 @@ struct DirWalker::State {
     int maxWorkers = 1;
     bool grows = false;
     std::unique_ptr<ReadClock[]> clocks;
+    std::unique_ptr<std::atomic<pid_t>[]> threadIds;
     std::condition_variable growCv; // wakes the one that adds workers when the walk ends
 
     mutable std::mutex outMutex;
@@ -238,6 +239,7 @@ void runWorker(std::shared_ptr<State> s, int index) {
     const sched_param batch{};
     ::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &batch);
     ReadClock& clock = s->clocks[size_t(index)];
+    s->threadIds[size_t(index)].store(::gettid(), std::memory_order_relaxed);
     std::vector<char> buffer(kReadBuffer);
     for (;;) {
         Folder folder;
@@ -330,6 +332,17 @@ void runGrower(std::shared_ptr<State> s) {
             const qint64 since = s->clocks[size_t(i)].load(std::memory_order_relaxed);
             waiting += since != 0 && now - since > kSlowReadNs ? 1 : 0;
         }
+        // A worker long in a read on a busy machine may only be waiting for a core.
+        if (waiting * 2 >= s->workers) {
+            waiting = 0;
+            for (int i = 0; i < s->workers; ++i) {
+                const qint64 since = s->clocks[size_t(i)].load(std::memory_order_relaxed);
+                const pid_t tid = s->threadIds[size_t(i)].load(std::memory_order_relaxed);
+                waiting +=
+                    since != 0 && now - since > kSlowReadNs && tid != 0 && waitsForStorage(tid) ? 1
+                                                                                                : 0;
+            }
+        }
         if (waiting * 2 < s->workers)
             continue;
         const int more = std::min(std::max(4, s->workers / 2), s->maxWorkers - s->workers);
@@ -395,6 +408,7 @@ void DirWalker::start() {
     const int first = m_threads > 0 ? m_threads : std::min(coreCount(), most);
     s.maxWorkers = m_threads > 0 ? m_threads : std::max(first, most);
     s.clocks = std::make_unique<ReadClock[]>(size_t(s.maxWorkers));
+    s.threadIds = std::make_unique<std::atomic<pid_t>[]>(size_t(s.maxWorkers));
     s.work.push_back({nullptr, {}, 0, s.rootText});
     if (startWorkers(m_state, first) == 0) {
         s.walkDone = true; // no worker at all: nothing can be walked
