@@ -137,7 +137,8 @@ inline EngineResult timeEngine(const QString& root, const QString& target) {
     EngineResult result;
     QElapsedTimer clock;
     clock.start();
-    const TargetIndex index(target, names);
+    TargetIndex index(target, names);
+    index.beginSearch();
     FileFind finder;
     finder.setScreen(names);
     finder.setFileDetails(true);

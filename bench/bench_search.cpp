@@ -53,7 +53,7 @@ using namespace SearchBench;
 void warmFigures(frmZelvo& window, const QString& dir, int runs) {
     const QString tree = dir + "/tree";
     const QString target = dir + "/target";
-    std::vector<double> find, engine, windowed, gaps, firstEvents, endGaps;
+    std::vector<double> find, engine, windowed, gaps, firstEvents, endGaps, workers;
     qint64 newer = 0;
     qint64 rows = 0;
     for (int i = 0; i < runs; ++i) {
@@ -61,6 +61,7 @@ void warmFigures(frmZelvo& window, const QString& dir, int runs) {
         const EngineResult e = timeEngine(tree, target);
         engine.push_back(e.ms);
         newer = e.newer;
+        workers.push_back(e.workers);
         const WindowResult w = timeWindow(window, tree);
         windowed.push_back(w.ms);
         gaps.push_back(w.longestGapMs);
@@ -77,8 +78,10 @@ void warmFigures(frmZelvo& window, const QString& dir, int runs) {
     printRow("longest gap between events", spread(gaps), 0);
     printRow("Start to first event (after ~3,000 rows)", spread(firstEvents), 0);
     printRow("end of search to first event after", spread(endGaps), 0);
-    std::printf("rows: window %lld, engine %lld newer namesakes\n", static_cast<long long>(rows),
-                static_cast<long long>(newer));
+    std::printf(
+        "rows: window %lld, engine %lld newer namesakes; engine workers at the end %.0f to %.0f\n",
+        static_cast<long long>(rows), static_cast<long long>(newer), spread(workers).min,
+        spread(workers).max);
 }
 
 void rowFigures(frmZelvo& window, const QString& dir, int runs) {
