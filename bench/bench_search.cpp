@@ -50,37 +50,49 @@ using namespace SearchBench;
 
 // --- the parts of a run ----------------------------------------------------------------------
 
+// The windowed searches of one part of a run.
+struct WindowRuns {
+    std::vector<double> ms, gaps, firstEvents, endGaps;
+    qint64 rows = 0;
+
+    void add(const WindowResult& w) {
+        ms.push_back(w.ms);
+        gaps.push_back(w.longestGapMs);
+        firstEvents.push_back(w.firstEventMs);
+        endGaps.push_back(w.endGapMs);
+        rows = w.rows;
+    }
+    void print(const char* firstEvent, double findMs) const {
+        printRow("whole search, offscreen window", spread(ms), findMs);
+        printRow("longest gap between events", spread(gaps), 0);
+        printRow(firstEvent, spread(firstEvents), 0);
+        printRow("end of search to first event after", spread(endGaps), 0);
+    }
+};
+
 void warmFigures(frmZelvo& window, const QString& dir, int runs) {
     const QString tree = dir + "/tree";
     const QString target = dir + "/target";
-    std::vector<double> find, engine, windowed, gaps, firstEvents, endGaps, workers;
+    std::vector<double> find, engine, workers;
+    WindowRuns windowed;
     qint64 newer = 0;
-    qint64 rows = 0;
     for (int i = 0; i < runs; ++i) {
         find.push_back(timeFind(tree));
         const EngineResult e = timeEngine(tree, target);
         engine.push_back(e.ms);
         newer = e.newer;
         workers.push_back(e.workers);
-        const WindowResult w = timeWindow(window, tree);
-        windowed.push_back(w.ms);
-        gaps.push_back(w.longestGapMs);
-        firstEvents.push_back(w.firstEventMs);
-        endGaps.push_back(w.endGapMs);
-        rows = w.rows;
+        windowed.add(timeWindow(window, tree));
     }
     const double findMs = median(find);
     std::printf("\nwarm, 1,000,000 entries, %d runs  %13s %9s %9s %7s\n", runs, "median ms", "min",
                 "max", "x find");
     printRow("find TREE -printf ''", spread(find), findMs);
     printRow("engine alone (walk and match)", spread(engine), findMs);
-    printRow("whole search, offscreen window", spread(windowed), findMs);
-    printRow("longest gap between events", spread(gaps), 0);
-    printRow("Start to first event (after ~3,000 rows)", spread(firstEvents), 0);
-    printRow("end of search to first event after", spread(endGaps), 0);
+    windowed.print("Start to first event (after ~3,000 rows)", findMs);
     std::printf(
         "rows: window %lld, engine %lld newer namesakes; engine workers at the end %.0f to %.0f\n",
-        static_cast<long long>(rows), static_cast<long long>(newer), spread(workers).min,
+        static_cast<long long>(windowed.rows), static_cast<long long>(newer), spread(workers).min,
         spread(workers).max);
 }
 
@@ -89,26 +101,18 @@ void rowFigures(frmZelvo& window, const QString& dir, int runs) {
     if (!QFileInfo(rowsTree).isDir())
         return;
     timeWindow(window, rowsTree); // leaves 100,000 rows for the first measured search to empty
-    std::vector<double> find, windowed, gaps, firstEvents, endGaps;
-    qint64 rows = 0;
+    std::vector<double> find;
+    WindowRuns windowed;
     for (int i = 0; i < runs; ++i) {
         find.push_back(timeFind(rowsTree));
-        const WindowResult w = timeWindow(window, rowsTree);
-        windowed.push_back(w.ms);
-        gaps.push_back(w.longestGapMs);
-        firstEvents.push_back(w.firstEventMs);
-        endGaps.push_back(w.endGapMs);
-        rows = w.rows;
+        windowed.add(timeWindow(window, rowsTree));
     }
     const double findMs = median(find);
     std::printf("\n100,000 rows (DIR/rows), %d runs  %13s %9s %9s %7s\n", runs, "median ms", "min",
                 "max", "x find");
     printRow("find ROWS -printf ''", spread(find), findMs);
-    printRow("whole search, offscreen window", spread(windowed), findMs);
-    printRow("longest gap between events", spread(gaps), 0);
-    printRow("Start to first event (after 100,000 rows)", spread(firstEvents), 0);
-    printRow("end of search to first event after", spread(endGaps), 0);
-    std::printf("rows: %lld\n", static_cast<long long>(rows));
+    windowed.print("Start to first event (after 100,000 rows)", findMs);
+    std::printf("rows: %lld\n", static_cast<long long>(windowed.rows));
 }
 
 // Fresh processes, each timing its first search and then its later ones.
@@ -157,18 +161,12 @@ void threeMillionGaps(const QString& dir, int runs) {
     if (made.size() == 3) {
         auto window = openWindow(dir + "/target");
         timeFind(mounts.path());
-        std::vector<double> ms, gaps, firstEvents;
-        for (int i = 0; i < runs; ++i) {
-            const WindowResult w = timeWindow(*window, mounts.path());
-            ms.push_back(w.ms);
-            gaps.push_back(w.longestGapMs);
-            firstEvents.push_back(w.firstEventMs);
-        }
+        WindowRuns windowed;
+        for (int i = 0; i < runs; ++i)
+            windowed.add(timeWindow(*window, mounts.path()));
         std::printf("\n3,000,000 entries (bind mounts), %d runs  %9s %9s %9s\n", runs, "median ms",
                     "min", "max");
-        printRow("whole search, offscreen window", spread(ms), 0);
-        printRow("longest gap between events", spread(gaps), 0);
-        printRow("Start to first event", spread(firstEvents), 0);
+        windowed.print("Start to first event", 0);
     }
     for (const QString& at : made)
         ::umount2(QFile::encodeName(at).constData(), MNT_DETACH);
