@@ -84,6 +84,8 @@ TEST_F(MainWindowTest, FirstStartUsesTheDefaults) {
     EXPECT_FALSE(enabled("Bat"));
     EXPECT_TRUE(enabled("Refresh"));
     EXPECT_TRUE(enabled("Drive"));
+    for (const char* key : {"Start", "Stop", "Copy", "Bat", "Drive", "Refresh"})
+        EXPECT_FALSE(w.button(key)->icon().isNull()) << key << " shows no picture";
 }
 
 TEST_F(MainWindowTest, StoredSettingsAreRestoredAndStoredAgain) {
