@@ -363,21 +363,37 @@ void frmZelvo::Load() {
         layout()->activate();
     RecentreSplit();
 
-    // 11. The stored folders. One that cannot be set (gone, a file, a relative path) gives way to
-    // the default folder, as on a first start, so the trees, the list and the panels never stay
-    // empty and the next unload stores a folder that opens.
-    const auto apply = [](auto* view, const QString& folder, const QString& fallback) {
-        if (!view->setPath(folder))
-            view->setPath(fallback);
-    };
-    apply(trvFolder, folderPath, S::FolderPath.fallback());
-    apply(lsvFolder, folderPath, S::FolderPath.fallback());
-    apply(trvFind, findPath, S::FindPath.fallback());
+    // 11.
+    applyStoredFolders(folderPath, findPath);
 
     // 12.
     show();
     repaint();
     UpdateCommandState();
+}
+
+void frmZelvo::applyStoredFolders(const QString& folderPath, const QString& findPath) {
+    namespace S = WindowSettings;
+    // A folder that cannot be set (gone, a file, a relative path) gives way to the default folder,
+    // as on a first start, so the trees, the list and the panels never stay empty and the next
+    // unload stores a folder that opens.
+    const auto apply = [](auto* view, const QString& folder, const QString& fallback) {
+        if (!view->setPath(folder))
+            view->setPath(fallback);
+    };
+    // The tree's Change lists the tree's folder. Where the list would then be set to that same
+    // folder, the reading just made stands: a second one would give the same rows.
+    bool listed = false;
+    const QMetaObject::Connection reading =
+        connect(lsvFolder, &FileListView::ListEnd, this, [&listed] { listed = true; });
+    apply(trvFolder, folderPath, S::FolderPath.fallback());
+    disconnect(reading);
+    QString listFolder = FileListView::folderFor(folderPath);
+    if (listFolder.isEmpty())
+        listFolder = FileListView::folderFor(S::FolderPath.fallback());
+    if (!listed || listFolder != lsvFolder->path())
+        apply(lsvFolder, folderPath, S::FolderPath.fallback());
+    apply(trvFind, findPath, S::FindPath.fallback());
 }
 
 void frmZelvo::Unload() {

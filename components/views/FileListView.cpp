@@ -293,14 +293,21 @@ QString FileListView::path() const {
 }
 
 bool FileListView::setPath(const QString& path) {
-    if (!path.startsWith(u'/'))
-        return false;
-    const QString folder = QDir::cleanPath(path);
-    struct stat st {};
-    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    const QString folder = folderFor(path);
+    if (folder.isEmpty())
         return false;
     read(folder);
     return true;
+}
+
+QString FileListView::folderFor(const QString& path) {
+    if (!path.startsWith(u'/'))
+        return {};
+    const QString folder = QDir::cleanPath(path);
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {};
+    return folder;
 }
 
 void FileListView::Refresh() {

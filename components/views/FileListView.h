@@ -22,6 +22,8 @@ public:
     QString path() const;
     // Lists the folder. False, and the list keeps its folder and rows, when it is not a folder.
     bool setPath(const QString& path);
+    // The folder setPath lists for the path (absolute, clean); empty where setPath refuses it.
+    static QString folderFor(const QString& path);
     // Reads the folder anew; rows still there stay selected.
     void Refresh();
     // Why the last read of the folder failed (the system's message, such as a permission error),
