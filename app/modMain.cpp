@@ -4,6 +4,7 @@
 #include "app/frmTitle.h"
 #include "app/frmZelvo.h"
 #include "components/helpers/ShellTools.h"
+#include "components/helpers/ThemeIcons.h"
 #include "components/helpers/Translations.h"
 #include "components/instance/SingleInstance.h"
 
@@ -237,6 +238,8 @@ int Main(int argc, char** argv, StartProbes probes) {
     }
     listenForLaterStarts(instance, session);
     closeOnTermination(session);
+    // The icon theme's folders are read while the title window draws.
+    ThemeIcons::prepare();
 
     // 2. to 6.
     session.main = openMainWindow(session, probes);

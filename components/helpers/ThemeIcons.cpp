@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QHash>
 
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -12,10 +13,22 @@ namespace ThemeIcons {
 
 namespace {
 
+IconThemeIndex::Source currentSource() {
+    return {QIcon::themeSearchPaths(), QIcon::themeName(), QIcon::fallbackThemeName(),
+            QIcon::fallbackSearchPaths()};
+}
+
+bool sameSource(const IconThemeIndex::Source& a, const IconThemeIndex::Source& b) {
+    return a.themeSearchPaths == b.themeSearchPaths && a.themeName == b.themeName &&
+           a.fallbackThemeName == b.fallbackThemeName && a.pixmapPaths == b.pixmapPaths;
+}
+
 struct Cache {
-    QString theme;
-    QStringList searchPaths;
+    IconThemeIndex::Source source;
     std::optional<IconThemeIndex> index;
+    // The index prepare() is reading, for the source it was given.
+    std::future<IconThemeIndex> reading;
+    IconThemeIndex::Source readingSource;
     QHash<QString, QIcon> byName;
     QHash<int, QIcon> byPicture;
 };
@@ -25,25 +38,30 @@ std::unique_ptr<Cache>& cacheHolder() {
     return cache;
 }
 
-// The cache for the theme in use, read anew when the theme or where themes are has changed.
-Cache& cache() {
+Cache& holder() {
     std::unique_ptr<Cache>& holder = cacheHolder();
     if (!holder) {
         holder = std::make_unique<Cache>();
         // The icons hold pixmaps, which must go before the GUI does, not at static destruction.
         qAddPostRoutine([] { cacheHolder().reset(); });
     }
-    Cache& c = *holder;
-    const QString theme = QIcon::themeName();
-    const QStringList searchPaths = QIcon::themeSearchPaths();
-    if (!c.index || c.theme != theme || c.searchPaths != searchPaths) {
-        c.theme = theme;
-        c.searchPaths = searchPaths;
-        c.index.emplace(IconThemeIndex::Source{searchPaths, theme, QIcon::fallbackThemeName(),
-                                               QIcon::fallbackSearchPaths()});
-        c.byName.clear();
-        c.byPicture.clear();
-    }
+    return *holder;
+}
+
+// The cache for the theme in use, read anew when the theme or where themes are has changed.
+Cache& cache() {
+    Cache& c = holder();
+    IconThemeIndex::Source source = currentSource();
+    if (c.index && sameSource(c.source, source))
+        return c;
+    if (c.reading.valid() && sameSource(c.readingSource, source))
+        c.index.emplace(c.reading.get());
+    else
+        c.index.emplace(source);
+    c.reading = {};
+    c.source = std::move(source);
+    c.byName.clear();
+    c.byPicture.clear();
     return c;
 }
 
@@ -67,6 +85,15 @@ QIcon ownPicture(QStyle::StandardPixmap picture) {
 
 } // namespace
 
+void prepare() {
+    Cache& c = holder();
+    if (c.index || c.reading.valid())
+        return;
+    c.readingSource = currentSource();
+    c.reading = std::async(std::launch::async,
+                           [source = c.readingSource] { return IconThemeIndex(source); });
+}
+
 QIcon fromTheme(const QString& name) {
     Cache& c = cache();
     const auto found = c.byName.constFind(name);
@@ -82,7 +109,7 @@ QIcon standardIcon(QStyle::StandardPixmap picture, const QStringList& themeNames
     const auto found = c.byPicture.constFind(int(picture));
     if (found != c.byPicture.cend())
         return *found;
-    const QIcon icon = !c.theme.isEmpty() && mayHaveAny(c, themeNames)
+    const QIcon icon = !c.source.themeName.isEmpty() && mayHaveAny(c, themeNames)
                            ? QApplication::style()->standardIcon(picture)
                            : ownPicture(picture);
     c.byPicture.insert(int(picture), icon);

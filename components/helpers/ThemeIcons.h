@@ -11,6 +11,10 @@
 // read once, at the first question, and again when the theme changes. GUI thread only.
 namespace ThemeIcons {
 
+// Starts reading the theme's folders on a thread of its own, so that the first icon asked for
+// finds them read, or waits only for the rest.
+void prepare();
+
 // QIcon::fromTheme(name): null at once when the theme has no such icon.
 QIcon fromTheme(const QString& name);
 

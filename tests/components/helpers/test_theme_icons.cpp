@@ -62,6 +62,8 @@ TEST_F(ThemeIconsTest, FindsWhatTheThemesOwnLookUpFinds) {
     const char* names[] = {"edit-copy",    "edit-copy-symbolic", "folder",
                            "view-refresh", "process-stop",       "edit",
                            "no-such-icon"};
+    // The theme's folders read ahead, as the program does at its start.
+    ThemeIcons::prepare();
     for (const char* theme : {"zelvo-test", "zelvo-other"}) {
         QIcon::setThemeName(theme);
         for (const char* name : names) {
