@@ -77,10 +77,7 @@ double median(std::vector<double> values) {
 bool makeSession(const QTemporaryDir& home, QString& target) {
     QDir root(home.path());
     root.mkpath(".config/Zelvo");
-    root.mkpath("run");
     root.mkpath("find");
-    QFile::setPermissions(home.path() + "/run",
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     target = home.path() + "/target";
     root.mkpath("target");
     for (int i = 0; i < kFiles; ++i) {
@@ -132,20 +129,30 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot make the test session in %s\n", qPrintable(home.path()));
         return 2;
     }
+    // A desktop session's runtime folder is a memory file system (/run/user/<uid>). On a disk,
+    // the single-instance lock, which the program flushes to disk, would time the disk instead.
+    QTemporaryDir runtime(QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm/zelvo-bench-XXXXXX")
+                                                    : home.path() + "/run-XXXXXX");
+    if (!runtime.isValid()) {
+        std::fprintf(stderr, "cannot make the runtime folder\n");
+        return 2;
+    }
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home.path());
     env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
-    env.insert("XDG_RUNTIME_DIR", home.path() + "/run");
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
     env.insert("ZELVO_EXIT_AFTER_PAINT", "1");
     env.remove("ZELVO_TEST_REPORT_ACTIVATION");
     if (env.value("QT_QPA_PLATFORM").isEmpty())
         env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("QT_LOGGING_RULES", "qt.qpa.*=false");
 
-    std::printf("platform %s, target folder of %d files, %d runs each, %u cores, load %s\n",
-                qPrintable(env.value("QT_QPA_PLATFORM")), kFiles, runs,
-                std::thread::hardware_concurrency(), loadAverage().constData());
+    std::printf(
+        "platform %s, target folder of %d files, runtime folder %s, %d runs each, %u cores, "
+        "load %s\n",
+        qPrintable(env.value("QT_QPA_PLATFORM")), kFiles, qPrintable(runtime.path()), runs,
+        std::thread::hardware_concurrency(), loadAverage().constData());
     for (const Program& program : programs) {
         if (!timeToPaint(program, env))
             return 1;
