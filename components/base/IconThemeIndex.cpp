@@ -40,14 +40,10 @@ QStringList inheritedThemes(const QString& indexFile) {
     return {};
 }
 
-QString iconName(const QString& fileName) {
-    const qsizetype dot = fileName.lastIndexOf(u'.');
-    return dot > 0 ? fileName.left(dot) : fileName;
-}
-
 } // namespace
 
-IconThemeIndex::IconThemeIndex(const Source& source) {
+IconThemeIndex::IconThemeIndex(const Source& source)
+    : m_svg(source.svg) {
     QStringList visited;
     readTheme(source, source.themeName, visited);
     readTheme(source, source.fallbackThemeName, visited);
@@ -87,6 +83,16 @@ void IconThemeIndex::readTheme(const Source& source, const QString& theme, QStri
         readTheme(source, parent, visited);
 }
 
+void IconThemeIndex::addPicture(const QString& fileName) {
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    if (dot <= 0)
+        return;
+    const QStringView extension = QStringView(fileName).mid(dot + 1);
+    // The kinds of picture a look-up tries; other files (cursors, notes) are no icons.
+    if (extension == u"png" || extension == u"xpm" || (m_svg && extension == u"svg"))
+        m_names.insert(fileName.left(dot));
+}
+
 void IconThemeIndex::readFolder(const QString& folder, int depth) {
     if (folder.startsWith(u':')) {
         // Qt's resources, which no directory scan reaches.
@@ -97,7 +103,7 @@ void IconThemeIndex::readFolder(const QString& folder, int depth) {
                 if (depth < kMaxDepth)
                     readFolder(it.filePath(), depth + 1);
             } else {
-                m_names.insert(iconName(it.fileName()));
+                addPicture(it.fileName());
             }
         }
         return;
@@ -118,7 +124,7 @@ void IconThemeIndex::readFolder(const QString& folder, int depth) {
         }
         const QString name = QFile::decodeName(raw);
         if (!isDir)
-            m_names.insert(iconName(name));
+            addPicture(name);
         else if (depth < kMaxDepth)
             readFolder(folder + u'/' + name, depth + 1);
     }

@@ -18,20 +18,24 @@ public:
         QString themeName;
         QString fallbackThemeName;
         QStringList pixmapPaths; // folders of icons outside any theme
+        bool svg = false;        // whether scalable pictures can be drawn
     };
 
     // Reads the folders of the theme, of the themes it inherits (its index.theme's Inherits),
     // of the fallback theme and of "hicolor", in every search path, and the pixmap folders.
     explicit IconThemeIndex(const Source& source);
 
-    // False when none of those folders holds a file named `name`, or a shorter form of it cut at
-    // one of its dashes ("edit-copy", "edit"), whatever the extension.
+    // False when none of those folders holds a picture named `name`, or a shorter form of it cut
+    // at one of its dashes ("edit-copy", "edit"): a .png or .xpm file, or an .svg one where
+    // scalable pictures can be drawn.
     bool mayHave(const QString& name) const;
     qsizetype size() const { return m_names.size(); }
 
 private:
     void readTheme(const Source& source, const QString& theme, QStringList& visited);
     void readFolder(const QString& folder, int depth);
+    void addPicture(const QString& fileName);
 
     QSet<QString> m_names;
+    bool m_svg = false;
 };

@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QIconEngine>
+#include <QImageReader>
+#include <QPainter>
 
 #include <future>
 #include <memory>
@@ -14,13 +17,15 @@ namespace ThemeIcons {
 namespace {
 
 IconThemeIndex::Source currentSource() {
+    static const bool svg = QImageReader::supportedImageFormats().contains("svg");
     return {QIcon::themeSearchPaths(), QIcon::themeName(), QIcon::fallbackThemeName(),
-            QIcon::fallbackSearchPaths()};
+            QIcon::fallbackSearchPaths(), svg};
 }
 
 bool sameSource(const IconThemeIndex::Source& a, const IconThemeIndex::Source& b) {
     return a.themeSearchPaths == b.themeSearchPaths && a.themeName == b.themeName &&
-           a.fallbackThemeName == b.fallbackThemeName && a.pixmapPaths == b.pixmapPaths;
+           a.fallbackThemeName == b.fallbackThemeName && a.pixmapPaths == b.pixmapPaths &&
+           a.svg == b.svg;
 }
 
 struct Cache {
@@ -83,6 +88,72 @@ QIcon ownPicture(QStyle::StandardPixmap picture) {
     return icon;
 }
 
+// The link to a folder as the style draws it from the theme's pictures, the link emblem at half
+// size in the lower right quarter of the folder, but made at the sizes drawn only: the style makes
+// it at every size the theme has, up to 512 pixels, before any is shown.
+class FolderLinkEngine final : public QIconEngine {
+public:
+    FolderLinkEngine(QIcon folder, QIcon emblem)
+        : m_folder(std::move(folder))
+        , m_emblem(std::move(emblem)) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        // From the folder size the style's picture would be drawn from, as that picture would be.
+        return QIcon(composed(sizeFor(size))).pixmap(size, mode, state);
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        const qreal ratio = painter->device()->devicePixelRatio();
+        QPixmap drawn = pixmap((QSizeF(rect.size()) * ratio).toSize(), mode, state);
+        drawn.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect, drawn);
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return QIcon(composed(sizeFor(size))).actualSize(size, mode, state);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        return m_folder.availableSizes();
+    }
+
+    QString key() const override { return QStringLiteral("ZelvoFolderLink"); }
+    QIconEngine* clone() const override { return new FolderLinkEngine(m_folder, m_emblem); }
+
+private:
+    // The smallest of the folder's sizes that holds `size`, else its largest.
+    QSize sizeFor(const QSize& size) const {
+        QSize best;
+        for (const QSize& candidate : m_folder.availableSizes()) {
+            const bool holds =
+                candidate.width() >= size.width() && candidate.height() >= size.height();
+            const bool bestHolds = best.width() >= size.width() && best.height() >= size.height();
+            if (best.isEmpty() || (holds && (!bestHolds || candidate.width() < best.width())) ||
+                (!holds && !bestHolds && candidate.width() > best.width()))
+                best = candidate;
+        }
+        return best.isEmpty() ? size : best;
+    }
+
+    QPixmap composed(const QSize& size) {
+        const qint64 key = (qint64(size.width()) << 32) | size.height();
+        const auto found = m_made.constFind(key);
+        if (found != m_made.cend())
+            return *found;
+        QPixmap picture = m_folder.pixmap(size);
+        QPainter painter(&picture);
+        painter.drawPixmap(size.width() / 2, size.height() / 2, m_emblem.pixmap(size / 2));
+        painter.end();
+        m_made.insert(key, picture);
+        return picture;
+    }
+
+    QIcon m_folder;
+    QIcon m_emblem;
+    QHash<qint64, QPixmap> m_made;
+};
+
 } // namespace
 
 void prepare() {
@@ -102,6 +173,14 @@ QIcon fromTheme(const QString& name) {
     const QIcon icon = c.index->mayHave(name) ? QIcon::fromTheme(name) : QIcon();
     c.byName.insert(name, icon);
     return icon;
+}
+
+QIcon folderLinkIcon() {
+    const QIcon emblem = fromTheme(QStringLiteral("emblem-symbolic-link"));
+    const QIcon folder = fromTheme(QStringLiteral("folder"));
+    if (emblem.isNull() || folder.isNull())
+        return standardIcon(QStyle::SP_DirLinkIcon, {});
+    return QIcon(new FolderLinkEngine(folder, emblem));
 }
 
 QIcon standardIcon(QStyle::StandardPixmap picture, const QStringList& themeNames) {

@@ -23,4 +23,8 @@ QIcon fromTheme(const QString& name);
 // without asking the theme.
 QIcon standardIcon(QStyle::StandardPixmap picture, const QStringList& themeNames);
 
+// The style's picture of a link to a folder (QStyle::SP_DirLinkIcon), made at each size when it is
+// first drawn.
+QIcon folderLinkIcon();
+
 } // namespace ThemeIcons

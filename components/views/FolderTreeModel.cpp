@@ -57,8 +57,7 @@ const Icons& icons() {
     if (!holder) {
         holder = std::make_unique<Icons>();
         holder->folder = ThemeIcons::standardIcon(QStyle::SP_DirIcon, {QStringLiteral("folder")});
-        holder->link = ThemeIcons::standardIcon(QStyle::SP_DirLinkIcon,
-                                                {QStringLiteral("emblem-symbolic-link")});
+        holder->link = ThemeIcons::folderLinkIcon();
         holder->drive =
             ThemeIcons::standardIcon(QStyle::SP_DriveHDIcon, {QStringLiteral("drive-harddisk"),
                                                               QStringLiteral("hdd_unmount")});

@@ -13,19 +13,23 @@
 
 namespace {
 
-constexpr const char* kIndex = "[Icon Theme]\nName=%1\nInherits=%2\n"
-                               "Directories=16x16/actions,16x16/places\n\n"
-                               "[16x16/actions]\nSize=16\nType=Fixed\n\n"
-                               "[16x16/places]\nSize=16\nType=Fixed\n";
+constexpr const char* kIndex =
+    "[Icon Theme]\nName=%1\nInherits=%2\n"
+    "Directories=16x16/actions,16x16/places,32x32/places,8x8/emblems,16x16/emblems\n\n"
+    "[16x16/actions]\nSize=16\nType=Fixed\n\n[16x16/places]\nSize=16\nType=Fixed\n\n"
+    "[32x32/places]\nSize=32\nType=Fixed\n\n[8x8/emblems]\nSize=8\nType=Fixed\n\n"
+    "[16x16/emblems]\nSize=16\nType=Fixed\n";
 
-void picture(const TempTree& tree, const QString& relative, Qt::GlobalColor colour) {
-    QImage image(16, 16, QImage::Format_ARGB32);
+void picture(const TempTree& tree, const QString& relative, Qt::GlobalColor colour, int size = 16) {
+    QImage image(size, size, QImage::Format_ARGB32);
     image.fill(colour);
+    // A mark in one corner, so that a picture placed or scaled wrongly shows.
+    image.setPixelColor(0, 0, Qt::black);
     ASSERT_TRUE(image.save(tree.file(relative), "PNG"));
 }
 
-QImage drawn(const QIcon& icon) {
-    return icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+QImage drawn(const QIcon& icon, int size = 16, QIcon::Mode mode = QIcon::Normal) {
+    return icon.pixmap(QSize(size, size), mode).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 class ThemeIconsTest : public ::testing::Test {
@@ -37,6 +41,9 @@ protected:
                   QString(kIndex).arg("zelvo-test", "zelvo-parent").toUtf8());
         picture(tree, "icons/zelvo-test/16x16/actions/edit-copy.png", Qt::red);
         picture(tree, "icons/zelvo-test/16x16/places/folder.png", Qt::blue);
+        picture(tree, "icons/zelvo-test/32x32/places/folder.png", Qt::cyan, 32);
+        picture(tree, "icons/zelvo-test/8x8/emblems/emblem-symbolic-link.png", Qt::red, 8);
+        picture(tree, "icons/zelvo-test/16x16/emblems/emblem-symbolic-link.png", Qt::magenta);
         tree.file("icons/zelvo-parent/index.theme",
                   QString(kIndex).arg("zelvo-parent", "hicolor").toUtf8());
         picture(tree, "icons/zelvo-parent/16x16/actions/view-refresh.png", Qt::green);
@@ -89,6 +96,24 @@ TEST_F(ThemeIconsTest, StylePicturesAreTheThemesWhereItHasThemElseTheStylesOwn) 
     ASSERT_FALSE(drive.isNull());
     EXPECT_EQ(drawn(drive), drawn(style->standardIcon(QStyle::SP_DriveHDIcon)));
     EXPECT_TRUE(QGuiApplication::desktopSettingsAware()) << "the desktop's settings stay on";
+}
+
+TEST_F(ThemeIconsTest, TheFolderLinkIsTheStylesPictureAtEverySizeAndMode) {
+    const QStyle* style = QApplication::style();
+    for (const char* theme : {"zelvo-test", "zelvo-other"}) { // with and without the emblem
+        QIcon::setThemeName(theme);
+        SCOPED_TRACE(theme);
+        const QIcon ours = ThemeIcons::folderLinkIcon();
+        const QIcon styles = style->standardIcon(QStyle::SP_DirLinkIcon);
+        ASSERT_FALSE(ours.isNull());
+        EXPECT_EQ(ours.availableSizes(), styles.availableSizes());
+        for (const int size : {16, 24, 32, 48}) {
+            for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Selected}) {
+                SCOPED_TRACE(size);
+                EXPECT_EQ(drawn(ours, size, mode), drawn(styles, size, mode)) << int(mode);
+            }
+        }
+    }
 }
 
 } // namespace
