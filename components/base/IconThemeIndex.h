@@ -8,9 +8,9 @@
 // a name tries each folder the theme and the themes below it list, for the name and for every
 // shorter form of it (up to a dash), and where a theme's cache is missing or older than its
 // folders, each try is a file check: several hundred folders make tens of thousands of checks for
-// one name the theme does not have. This index holds the names of the files those folders hold,
-// so that such a name is known to be missing at once. It errs on the side of having: any file
-// under a theme's folder counts, whether the theme lists its folder or not.
+// one name the theme does not have. This index holds the names of the pictures those folders
+// hold, so that such a name is known to be missing at once. It errs on the side of having: any
+// picture under a theme's folder counts, whether the theme lists its folder or not.
 class IconThemeIndex final {
 public:
     struct Source {
