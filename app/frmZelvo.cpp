@@ -6,6 +6,7 @@
 #include "app/rules/WindowSettings.h"
 #include "components/base/SettingsStore.h"
 #include "components/helpers/RecentPairs.h"
+#include "components/helpers/ThemeIcons.h"
 #include "components/helpers/UiFont.h"
 #include "components/helpers/WidgetTwips.h"
 #include "components/views/DirTreeView.h"
@@ -37,27 +38,33 @@ QWidget* makeBar(QWidget* parent, Qt::CursorShape cursor, const QString& name) {
 }
 
 // The pictures of the toolbar, by key.
-QIcon toolbarPicture(const QString& key, const QStyle* style) {
+QIcon toolbarPicture(const QString& key) {
     struct Picture {
         const char* key;
         const char* theme;
         QStyle::StandardPixmap fallback;
+        const char* fallbackTheme; // the name the style asks the theme for, if any
     };
     static const Picture pictures[] = {
-        {"View", "view-list-details", QStyle::SP_FileDialogDetailedView},
-        {"Copy", "edit-copy", QStyle::SP_DialogSaveButton},
-        {"Start", "system-search", QStyle::SP_MediaPlay},
-        {"Stop", "process-stop", QStyle::SP_MediaStop},
-        {"Drive", "network-server", QStyle::SP_DriveNetIcon},
-        {"Bat", "document-save", QStyle::SP_FileIcon},
-        {"Refresh", "view-refresh", QStyle::SP_BrowserReload},
+        {"View", "view-list-details", QStyle::SP_FileDialogDetailedView, "view-list-details"},
+        {"Copy", "edit-copy", QStyle::SP_DialogSaveButton, "document-save"},
+        {"Start", "system-search", QStyle::SP_MediaPlay, "media-playback-start"},
+        {"Stop", "process-stop", QStyle::SP_MediaStop, "media-playback-stop"},
+        {"Drive", "network-server", QStyle::SP_DriveNetIcon, nullptr},
+        {"Bat", "document-save", QStyle::SP_FileIcon, "text-x-generic"},
+        {"Refresh", "view-refresh", QStyle::SP_BrowserReload, "view-refresh"},
     };
     for (const Picture& p : pictures) {
         if (key != QLatin1String(p.key))
             continue;
         // The style's picture is drawn only where the desktop's theme has none.
-        const QIcon themed = QIcon::fromTheme(QLatin1String(p.theme));
-        return themed.isNull() ? style->standardIcon(p.fallback) : themed;
+        const QIcon themed = ThemeIcons::fromTheme(QLatin1String(p.theme));
+        if (!themed.isNull())
+            return themed;
+        QStringList styleNames;
+        if (p.fallbackTheme != nullptr)
+            styleNames.append(QLatin1String(p.fallbackTheme));
+        return ThemeIcons::standardIcon(p.fallback, styleNames);
     }
     return {};
 }
@@ -186,8 +193,7 @@ void frmZelvo::createToolBar() {
             continue;
         }
         const QString key = QLatin1String(b.key);
-        QAction* action =
-            tlbZelvo->addAction(toolbarPicture(key, style()), QString::fromUtf8(b.caption));
+        QAction* action = tlbZelvo->addAction(toolbarPicture(key), QString::fromUtf8(b.caption));
         action->setObjectName(key);
         m_buttons.append(action);
         connect(action, &QAction::triggered, this, [this, key] { tlbZelvo_ButtonClick(key); });
@@ -357,21 +363,37 @@ void frmZelvo::Load() {
         layout()->activate();
     RecentreSplit();
 
-    // 11. The stored folders. One that cannot be set (gone, a file, a relative path) gives way to
-    // the default folder, as on a first start, so the trees, the list and the panels never stay
-    // empty and the next unload stores a folder that opens.
-    const auto apply = [](auto* view, const QString& folder, const QString& fallback) {
-        if (!view->setPath(folder))
-            view->setPath(fallback);
-    };
-    apply(trvFolder, folderPath, S::FolderPath.fallback());
-    apply(lsvFolder, folderPath, S::FolderPath.fallback());
-    apply(trvFind, findPath, S::FindPath.fallback());
+    // 11.
+    applyStoredFolders(folderPath, findPath);
 
     // 12.
     show();
     repaint();
     UpdateCommandState();
+}
+
+void frmZelvo::applyStoredFolders(const QString& folderPath, const QString& findPath) {
+    namespace S = WindowSettings;
+    // A folder that cannot be set (gone, a file, a relative path) gives way to the default folder,
+    // as on a first start, so the trees, the list and the panels never stay empty and the next
+    // unload stores a folder that opens.
+    const auto apply = [](auto* view, const QString& folder, const QString& fallback) {
+        if (!view->setPath(folder))
+            view->setPath(fallback);
+    };
+    // The tree's Change lists the tree's folder. Where the list would then be set to that same
+    // folder, the reading just made stands: a second one would give the same rows.
+    bool listed = false;
+    const QMetaObject::Connection reading =
+        connect(lsvFolder, &FileListView::ListEnd, this, [&listed] { listed = true; });
+    apply(trvFolder, folderPath, S::FolderPath.fallback());
+    disconnect(reading);
+    QString listFolder = FileListView::folderFor(folderPath);
+    if (listFolder.isEmpty())
+        listFolder = FileListView::folderFor(S::FolderPath.fallback());
+    if (!listed || listFolder != lsvFolder->path())
+        apply(lsvFolder, folderPath, S::FolderPath.fallback());
+    apply(trvFind, findPath, S::FindPath.fallback());
 }
 
 void frmZelvo::Unload() {

@@ -148,6 +148,8 @@ private:
     void createMenus();
     void createToolBar();
     void createStatusBars();
+    // Load step 11: the stored folders, each one that cannot be set giving way to the default.
+    void applyStoredFolders(const QString& folderPath, const QString& findPath);
     void Unload();
     void ReportSettingsNotSaved();
     void trvFolder_Change();

@@ -3,9 +3,13 @@
 #include "AppInfo.h"
 #include "app/frmTitle.h"
 #include "app/frmZelvo.h"
+#include "app/rules/WindowSettings.h"
+#include "components/base/SettingsStore.h"
 #include "components/helpers/ShellTools.h"
+#include "components/helpers/ThemeIcons.h"
 #include "components/helpers/Translations.h"
 #include "components/instance/SingleInstance.h"
+#include "components/views/FileListView.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -124,6 +128,14 @@ void describeApplication() {
     installJapaneseTranslations();
 }
 
+// The target folder the main window's load sequence lists, from the settings it reads then.
+QString storedTargetFolder() {
+    SettingsStore settings;
+    settings.SetAppName(QLatin1String(AppInfo::ExeName));
+    settings.SetFlag2(true);
+    return settings.get(WindowSettings::FolderPath);
+}
+
 void activate(const Session& session, const QString& caption) {
     // A minimized window carries the latest status message as its caption, so the title it has
     // when shown counts as well.
@@ -237,6 +249,9 @@ int Main(int argc, char** argv, StartProbes probes) {
     }
     listenForLaterStarts(instance, session);
     closeOnTermination(session);
+    // The icon theme's folders and the target folder are read while the title window draws.
+    ThemeIcons::prepare();
+    FileListView::readAhead(storedTargetFolder());
 
     // 2. to 6.
     session.main = openMainWindow(session, probes);

@@ -1,11 +1,15 @@
-// The reference of bench_startup: a bare Qt program that shows an empty main window and, once it
-// has been painted, prints "painted <steady clock in ns>" and ends, as Zelvo does with
-// ZELVO_EXIT_AFTER_PAINT=1.
+// The references of bench_startup: a bare Qt program that shows a main window and, once it has
+// been painted, prints "painted <steady clock in ns>" and ends, as Zelvo does with
+// ZELVO_EXIT_AFTER_PAINT=1. Without an argument the window is empty; with "labels" it shows two
+// Japanese labels, so that it pays for the fonts a Japanese window needs, as Zelvo does.
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
+#include <QVBoxLayout>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -45,9 +49,17 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    const bool labels = argc > 1 && std::strcmp(argv[1], "labels") == 0;
     QApplication app(argc, argv);
     QMainWindow window;
-    window.setWindowTitle(QStringLiteral("bare"));
+    window.setWindowTitle(labels ? QStringLiteral("参照") : QStringLiteral("bare"));
+    if (labels) {
+        auto* central = new QWidget;
+        auto* layout = new QVBoxLayout(central);
+        layout->addWidget(new QLabel(QStringLiteral("比較対象フォルダ")));
+        layout->addWidget(new QLabel(QStringLiteral("検索結果ファイル")));
+        window.setCentralWidget(central);
+    }
     PaintProbe probe(&window);
     window.show();
     return QApplication::exec();

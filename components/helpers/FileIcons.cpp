@@ -1,9 +1,9 @@
 #include "components/helpers/FileIcons.h"
 
 #include "components/base/FileTypes.h"
+#include "components/helpers/ThemeIcons.h"
 
 #include <QCoreApplication>
-#include <QFileIconProvider>
 
 #include <deque>
 #include <memory>
@@ -34,28 +34,32 @@ std::deque<Icons>& table() {
 }
 
 QIcon themeIcon(const FileTypes::FileType& type) {
-    QIcon icon = QIcon::fromTheme(type.iconName);
+    QIcon icon = ThemeIcons::fromTheme(type.iconName);
     if (icon.isNull())
-        icon = QIcon::fromTheme(type.genericIconName);
-    if (icon.isNull()) {
-        static const QFileIconProvider provider;
-        icon = provider.icon(type.isDirectory ? QAbstractFileIconProvider::Folder
-                                              : QAbstractFileIconProvider::File);
-    }
+        icon = ThemeIcons::fromTheme(type.genericIconName);
+    // The generic pictures, as QFileIconProvider gives them.
+    if (icon.isNull() && type.isDirectory)
+        icon = ThemeIcons::standardIcon(QStyle::SP_DirIcon, {QStringLiteral("folder")});
+    if (icon.isNull())
+        icon = ThemeIcons::standardIcon(QStyle::SP_FileIcon, {QStringLiteral("text-x-generic")});
     return icon;
 }
 
-const Icons& iconsOf(int typeId) {
+Icons& iconsOf(int typeId) {
     std::deque<Icons>& icons = table();
     while (icons.size() <= std::size_t(typeId))
         icons.emplace_back();
     Icons& entry = icons[std::size_t(typeId)];
-    if (entry.icon.isNull()) {
+    if (entry.icon.isNull())
         entry.icon = themeIcon(FileTypes::type(typeId));
-        entry.large = QIcon(entry.icon.pixmap(QSize(32, 32)));
-        entry.small = QIcon(entry.icon.pixmap(QSize(16, 16)));
-    }
     return entry;
+}
+
+// The fixed sizes are drawn when first asked for: the target list needs none of them.
+QIcon sized(QIcon& slot, const QIcon& icon, int size) {
+    if (slot.isNull())
+        slot = QIcon(icon.pixmap(QSize(size, size)));
+    return slot;
 }
 
 } // namespace
@@ -65,11 +69,17 @@ QIcon icon(int typeId) {
 }
 
 QIcon largeIcon(int typeId) {
-    return typeId < 0 ? QIcon() : iconsOf(typeId).large;
+    if (typeId < 0)
+        return {};
+    Icons& entry = iconsOf(typeId);
+    return sized(entry.large, entry.icon, 32);
 }
 
 QIcon smallIcon(int typeId) {
-    return typeId < 0 ? QIcon() : iconsOf(typeId).small;
+    if (typeId < 0)
+        return {};
+    Icons& entry = iconsOf(typeId);
+    return sized(entry.small, entry.icon, 16);
 }
 
 } // namespace FileIcons

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -249,6 +251,54 @@ private:
     std::vector<FileRow> m_rows;
 };
 
+// What tells whether a folder's entries are still those read: making, removing or renaming an
+// entry moves the folder's modification time. None where the file system keeps whole seconds
+// only, since a change within the second would not show.
+struct FolderStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    timespec changed{};
+
+    bool operator==(const FolderStamp& o) const {
+        return device == o.device && inode == o.inode && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+std::optional<FolderStamp> stampOf(const QString& folder) {
+    struct stat st {};
+    if (::stat(FileNames::toBytes(folder).constData(), &st) != 0 || st.st_mtim.tv_nsec == 0)
+        return std::nullopt;
+    return FolderStamp{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
+}
+
+// A reading of a folder made on a thread of its own before it is needed; the folder's stamp is
+// taken before the reading starts, so that any change from then on shows.
+struct ReadAhead {
+    QString folder;
+    FolderStamp before;
+    std::future<Listing> listing;
+};
+
+std::unique_ptr<ReadAhead>& readAheadSlot() {
+    static std::unique_ptr<ReadAhead> slot;
+    return slot;
+}
+
+// The reading made ahead of the folder, when there is one and the folder has not changed since.
+std::optional<Listing> takeReadAhead(const QString& folder) {
+    std::unique_ptr<ReadAhead>& slot = readAheadSlot();
+    if (!slot || slot->folder != folder)
+        return std::nullopt;
+    const std::unique_ptr<ReadAhead> ahead = std::move(slot);
+    Listing listing = ahead->listing.get();
+    if (stampOf(folder) != ahead->before)
+        return std::nullopt;
+    return listing;
+}
+
 } // namespace
 
 struct FileListView::Private {
@@ -303,14 +353,21 @@ QString FileListView::path() const {
 }
 
 bool FileListView::setPath(const QString& path) {
-    if (!path.startsWith(u'/'))
-        return false;
-    const QString folder = QDir::cleanPath(path);
-    struct stat st {};
-    if (::stat(FileNames::toBytes(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    const QString folder = folderFor(path);
+    if (folder.isEmpty())
         return false;
     read(folder);
     return true;
+}
+
+QString FileListView::folderFor(const QString& path) {
+    if (!path.startsWith(u'/'))
+        return {};
+    const QString folder = QDir::cleanPath(path);
+    struct stat st {};
+    if (::stat(FileNames::toBytes(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {};
+    return folder;
 }
 
 void FileListView::Refresh() {
@@ -345,10 +402,23 @@ void FileListView::Refresh() {
     selectionModel()->select(selection, QItemSelectionModel::Select);
 }
 
+void FileListView::readAhead(const QString& path) {
+    const QString folder = folderFor(path);
+    std::unique_ptr<ReadAhead>& slot = readAheadSlot();
+    const std::optional<FolderStamp> before = stampOf(folder);
+    if (folder.isEmpty() || slot || !before)
+        return;
+    slot = std::make_unique<ReadAhead>();
+    slot->folder = folder;
+    slot->before = *before;
+    slot->listing = std::async(std::launch::async, [folder] { return readFolder(folder); });
+}
+
 void FileListView::read(const QString& folder) {
     emit ListBegin();
     d->path = folder;
-    Listing listing = folder.isEmpty() ? Listing() : readFolder(folder);
+    std::optional<Listing> ahead = takeReadAhead(folder);
+    Listing listing = ahead ? std::move(*ahead) : folder.isEmpty() ? Listing() : readFolder(folder);
     d->readError = listing.error;
     d->keys.clear();
     d->rowByKey.clear();

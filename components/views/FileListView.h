@@ -23,6 +23,11 @@ public:
     QString path() const;
     // Lists the folder. False, and the list keeps its folder and rows, when it is not a folder.
     bool setPath(const QString& path);
+    // The folder setPath lists for the path (absolute, clean); empty where setPath refuses it.
+    static QString folderFor(const QString& path);
+    // Starts reading the folder on a thread of its own, for a list that will list it soon: its
+    // first read of that folder takes that reading, unless the folder has changed since.
+    static void readAhead(const QString& path);
     // Reads the folder anew; rows still there stay selected.
     void Refresh();
     // Why the last read of the folder failed (the system's message, such as a permission error),

@@ -1,8 +1,8 @@
 #include "components/views/FolderTreeModel.h"
 
 #include "components/base/FileNames.h"
+#include "components/helpers/ThemeIcons.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QIcon>
 #include <QStringList>
@@ -54,10 +54,11 @@ const Icons& icons() {
     std::unique_ptr<Icons>& holder = iconsHolder();
     if (!holder) {
         holder = std::make_unique<Icons>();
-        const QStyle* style = QApplication::style();
-        holder->folder = style->standardIcon(QStyle::SP_DirIcon);
-        holder->link = style->standardIcon(QStyle::SP_DirLinkIcon);
-        holder->drive = style->standardIcon(QStyle::SP_DriveHDIcon);
+        holder->folder = ThemeIcons::standardIcon(QStyle::SP_DirIcon, {QStringLiteral("folder")});
+        holder->link = ThemeIcons::folderLinkIcon();
+        holder->drive =
+            ThemeIcons::standardIcon(QStyle::SP_DriveHDIcon, {QStringLiteral("drive-harddisk"),
+                                                              QStringLiteral("hdd_unmount")});
         qAddPostRoutine([] { iconsHolder().reset(); });
     }
     return *holder;

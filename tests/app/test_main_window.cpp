@@ -84,6 +84,8 @@ TEST_F(MainWindowTest, FirstStartUsesTheDefaults) {
     EXPECT_FALSE(enabled("Bat"));
     EXPECT_TRUE(enabled("Refresh"));
     EXPECT_TRUE(enabled("Drive"));
+    for (const char* key : {"Start", "Stop", "Copy", "Bat", "Drive", "Refresh"})
+        EXPECT_FALSE(w.button(key)->icon().isNull()) << key << " shows no picture";
 }
 
 TEST_F(MainWindowTest, StoredSettingsAreRestoredAndStoredAgain) {
@@ -249,6 +251,48 @@ TEST_F(MainWindowTest, AStoredFolderThatCannotBeOpenedFallsBackToTheHomeFolder) 
         EXPECT_EQ(s.value("FolderPath").toString(), home);
         EXPECT_EQ(s.value("FindPath").toString(), home);
         EXPECT_EQ(s.value("RecentPairs/1").toString(), home + arrow + home);
+        QFile::remove(iniPath());
+    }
+}
+
+// The load lists the target folder once, in the tree's Change, framed by one ListBegin and one
+// ListEnd, and ends with the rows, the panels and the buttons as a second reading would leave them.
+TEST_F(MainWindowTest, TheLoadListsTheTargetFolderOnce) {
+    TempTree tree;
+    tree.file("target/b.txt");
+    tree.file("target/a.txt");
+    tree.dir("target/sub");
+    const QString root = tree.dir("root");
+    const QString home = QDir::homePath();
+    const struct {
+        const char* name;
+        QString stored;
+        QString listed;
+    } rows[] = {
+        {"the stored folder", tree.path("target"), tree.path("target")},
+        {"written with a trailing slash", tree.path("target") + "/", tree.path("target")},
+        {"a vanished folder, which gives way to the home folder", tree.path("gone"), home},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        WindowTestSupport::storeFolders(row.stored, root);
+        window = std::make_unique<frmZelvo>();
+        QStringList events;
+        QObject::connect(window->lsvFolder, &FileListView::ListBegin, window.get(),
+                         [&] { events << "begin"; });
+        QObject::connect(window->lsvFolder, &FileListView::ListEnd, window.get(),
+                         [&] { events << "end " + window->lsvFolder->path(); });
+        window->Load();
+        EXPECT_EQ(events.join(", ").toStdString(), ("begin, end " + row.listed).toStdString());
+        EXPECT_EQ(window->lsvFolder->path(), row.listed);
+        if (row.listed != home) {
+            EXPECT_EQ(window->lsvFolder->Files(), (QStringList{"a.txt", "b.txt"}));
+        }
+        EXPECT_EQ(text("Folder"), row.listed);
+        EXPECT_EQ(text("Info"), "ファイル検索終了");
+        EXPECT_TRUE(enabled("Start"));
+        EXPECT_TRUE(enabled("Refresh"));
+        window.reset();
         QFile::remove(iniPath());
     }
 }

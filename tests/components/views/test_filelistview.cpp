@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -71,6 +72,40 @@ TEST_F(FileListViewTest, ListsFilesOnlyInNameOrderFramedByBeginAndEnd) {
     }
     EXPECT_EQ(list.model()->index(3, 0).data().toString(), R"(bad\xFF.txt)");
     EXPECT_EQ(FileNames::toBytes(FileNames::join(list.path(), list.rowText(3))), bad);
+}
+
+// A reading of the folder made ahead, on a thread of its own, serves the list's next read of that
+// folder only while the folder is as it was; once an entry has come, gone or been renamed the
+// list reads it anew. Either way the read is framed by one ListBegin and one ListEnd.
+TEST_F(FileListViewTest, AReadingAheadServesAnUnchangedFolderOnly) {
+    const QString bad = FileNames::fromBytes("bad\xff.txt");
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        QStringList listed;
+    } rows[] = {
+        {"unchanged", [] {}, {"A.TXT", "a.txt", "b.txt", bad, "c.DAT", "link.txt"}},
+        {"a file made",
+         [this] { tree.file("d.txt"); },
+         {"A.TXT", "a.txt", "b.txt", bad, "c.DAT", "d.txt", "link.txt"}},
+        {"a file removed",
+         [this] { ASSERT_TRUE(QFile::remove(tree.path("a.txt"))); },
+         {"A.TXT", "b.txt", bad, "c.DAT", "d.txt", "link.txt"}},
+        {"a file renamed",
+         [this] { ASSERT_TRUE(QFile::rename(tree.path("c.DAT"), tree.path("e.dat"))); },
+         {"A.TXT", "b.txt", bad, "d.txt", "e.dat", "link.txt"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FileListView::readAhead(tree.root());
+        // Making the list gives the reading ahead the time to end before the change.
+        FileListView later;
+        row.change();
+        EventLog log(later);
+        ASSERT_TRUE(later.setPath(tree.root()));
+        EXPECT_EQ(later.Files(), row.listed);
+        EXPECT_EQ(log.events, QStringList({"begin 0", QString("end %1").arg(row.listed.size())}));
+    }
 }
 
 TEST_F(FileListViewTest, RowsAreFoundByKey) {
