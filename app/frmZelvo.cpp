@@ -469,10 +469,14 @@ bool frmZelvo::HasSelectedItem(const ResultList* list) const {
 }
 
 void frmZelvo::UpdateCommandState() {
+    // A search refreshes the state at many of its entries: the buttons are looked up once.
+    if (m_stateButtons[0] == nullptr) {
+        const char* const keys[] = {"Start", "Stop", "Copy", "Bat", "Refresh"};
+        for (size_t i = 0; i < m_stateButtons.size(); ++i)
+            m_stateButtons[i] = button(QLatin1String(keys[i]));
+    }
     const CommandState state = commandStateFor(isSearching(), HasSelectedItem(lsvFind));
-    button(QStringLiteral("Start"))->setEnabled(state.start);
-    button(QStringLiteral("Stop"))->setEnabled(state.stop);
-    button(QStringLiteral("Copy"))->setEnabled(state.copy);
-    button(QStringLiteral("Bat"))->setEnabled(state.bat);
-    button(QStringLiteral("Refresh"))->setEnabled(state.refresh);
+    const bool enabled[] = {state.start, state.stop, state.copy, state.bat, state.refresh};
+    for (size_t i = 0; i < m_stateButtons.size(); ++i)
+        m_stateButtons[i]->setEnabled(enabled[i]);
 }

@@ -4,7 +4,12 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <array>
 #include <memory>
+
+namespace walk {
+struct Facts;
+}
 
 class DirTreeView;
 class FileFind;
@@ -159,6 +164,7 @@ private:
     SplitterH* m_splitH2 = nullptr;
     QWidget* m_client = nullptr;
     QList<QAction*> m_buttons;
+    std::array<QAction*, 5> m_stateButtons{}; // Start, Stop, Copy, Bat, Refresh
     QString m_XOption;
     bool m_closeByProgram = false;
     // Kept once set: a close that waits for a search or a copy is still the system's.
@@ -171,14 +177,17 @@ private:
     void lsvFind_ItemClick(qsizetype row);
     // Found for an entry the walk has already seen to be a folder or not, without the Info panel,
     // which follows once per batch (fndModify_Walked).
-    void FoundEntry(const QString& folder, const QString& name, bool isDirectory);
+    void FoundEntry(const QString& folder, const QString& name, bool isDirectory,
+                    const walk::Facts& facts);
     void fndModify_Walked(const QString& lastPath, bool lastIsDirectory, qint64 passedFiles,
                           qint64 passedFolders);
     bool CommandStateShown = false;
     // True while StartSearch runs, also after a stop until FindFiles has returned.
     bool m_searchRunning = false;
-    // The target folder's names, indexed once per search.
+    // The target folder's names, indexed for the running search (none outside one), and kept for
+    // the next search while the target list stays the same.
     std::shared_ptr<const class TargetIndex> m_targets;
+    std::shared_ptr<class TargetIndex> m_targetIndex;
     // A close by the program waits for the running walk to end, then goes ahead.
     bool m_closeAfterSearch = false;
 

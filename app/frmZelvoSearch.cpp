@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 
 void frmZelvo::wireSearch() {
+    // The walk reads each namesake's details where it meets it, so its row needs no more reads.
+    fndModify->setFileDetails(true);
     connect(fndModify, &FileFind::Found, this, &frmZelvo::FoundEntry);
     connect(fndModify, &FileFind::Walked, this, &frmZelvo::fndModify_Walked);
     connect(lsvFind, &ResultList::ItemClick, this, &frmZelvo::lsvFind_ItemClick);
@@ -28,6 +30,9 @@ void frmZelvo::wireSearch() {
     connect(lsvFind, &ResultList::RowAdded, this, [this](qsizetype rows) {
         panel(QStringLiteral("Count"))->setText(QString::number(rows));
     });
+    // Rows will be of the target files' kinds: the list looks them up ahead, while idle.
+    connect(lsvFolder, &FileListView::ListEnd, this,
+            [this] { lsvFind->prepareKindsOf(lsvFolder->Files()); });
 }
 
 bool frmZelvo::isSearching() const {
@@ -55,6 +60,8 @@ void frmZelvo::StartSearch() {
         return;
     m_searchRunning = true;
 
+    // Batched from the start: the earlier rows are then freed once this search has ended.
+    lsvFind->setBatched(true);
     panel(QStringLiteral("Count"))->setText(QStringLiteral("0"));
     lsvFind->removeAllRows();
     lsvFind->clearImages();
@@ -64,9 +71,15 @@ void frmZelvo::StartSearch() {
 
     // Only the target folder's namesakes can give a row: the walk raises those one by one and
     // sums up the others per batch.
-    m_targets = std::make_shared<const TargetIndex>(lsvFolder->path(), lsvFolder->Files());
+    // The index serves the next searches too while the target list stays the same.
+    if (!m_targetIndex || m_targetIndex->folder() != lsvFolder->path() ||
+        m_targetIndex->names() != lsvFolder->Files())
+        m_targetIndex = std::make_shared<TargetIndex>(lsvFolder->path(), lsvFolder->Files());
+    m_targetIndex->beginSearch();
+    m_targets = m_targetIndex;
     fndModify->setScreen(lsvFolder->Files());
     fndModify->FindFiles(panel(QStringLiteral("Find"))->text(), QStringLiteral("*.*"));
+    lsvFind->setBatched(false);
     m_targets.reset();
 
     ShowInfo(QStringLiteral("検索終了"));
@@ -87,10 +100,11 @@ void frmZelvo::Found(const QString& folder, const QString& name) {
     ShowInfo(FileNames::displayText(path));
     struct stat st {};
     FoundEntry(folder, name,
-               LongPaths::statPath(FileNames::toBytes(path), st) && S_ISDIR(st.st_mode));
+               LongPaths::statPath(FileNames::toBytes(path), st) && S_ISDIR(st.st_mode), {});
 }
 
-void frmZelvo::FoundEntry(const QString& folder, const QString& name, bool isDirectory) {
+void frmZelvo::FoundEntry(const QString& folder, const QString& name, bool isDirectory,
+                          const walk::Facts& facts) {
     if (!CommandStateShown) {
         UpdateCommandState();
         CommandStateShown = true;
@@ -99,20 +113,26 @@ void frmZelvo::FoundEntry(const QString& folder, const QString& name, bool isDir
         return;
 
     // Outside a search (a direct call) the target folder is indexed for this one entry.
-    const std::shared_ptr<const TargetIndex> targets =
-        m_targets ? m_targets
-                  : std::make_shared<const TargetIndex>(lsvFolder->path(), lsvFolder->Files());
-    if (const QStringList* namesakes = targets->namesakes(name)) {
+    std::unique_ptr<TargetIndex> own;
+    const TargetIndex* targets = m_targets.get();
+    if (targets == nullptr) {
+        own = std::make_unique<TargetIndex>(lsvFolder->path(), lsvFolder->Files());
+        targets = own.get();
+    }
+    // The walk's screen numbers the names as the index does.
+    const TargetIndex::Namesakes* namesakes =
+        m_targets && facts.namesake >= 0 ? targets->group(facts.namesake) : targets->find(name);
+    if (namesakes != nullptr) {
         // Any failure from here ends this entry silently and leaves CommandStateShown as it is.
-        const QString foundPath = FileNames::join(folder, name);
-        const std::optional<qint64> found = modifiedSeconds(foundPath);
+        const std::optional<FileDetails> found =
+            facts.details ? facts.details : fileDetails(FileNames::join(folder, name));
         if (!found)
             return;
-        for (const QString& targetName : *namesakes) {
-            const std::optional<qint64> target = modifiedSeconds(targets->targetPath(targetName));
+        for (qsizetype i = 0; i < namesakes->names().size(); ++i) {
+            const std::optional<qint64> target = targets->modifiedOf(*namesakes, i);
             if (!target)
                 return;
-            if (isNewer(*found, *target) && !lsvFind->AddResultRow(foundPath, name))
+            if (isNewer(found->modified, *target) && !lsvFind->AddFoundFile(folder, name, *found))
                 return;
         }
     }

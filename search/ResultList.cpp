@@ -1,18 +1,29 @@
 #include "search/ResultList.h"
 
+#include "components/base/FileNames.h"
+#include "components/base/FileTypes.h"
+#include "components/helpers/FileIcons.h"
 #include "components/helpers/FileInfo.h"
 #include "components/helpers/WidgetTwips.h"
 #include "search/ResultModel.h"
 #include "search/match/ResultText.h"
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+
+#include <algorithm>
 
 namespace {
 
 // Column widths in twips, left to right.
 constexpr int kColumnTwips[ResultModel::ColumnCount] = {1440, 3000, 1440, 1440, 1440};
+// How far apart batches of rows reach the list.
+constexpr int kBatchMs = 100;
+// When the kinds of the rows to come are first looked up, and how long one step may take.
+constexpr int kPrepareFirstMs = 500;
+constexpr qint64 kPrepareStepMs = 4;
 
 } // namespace
 
@@ -39,36 +50,99 @@ ResultList::ResultList(QWidget* parent)
     connect(columns, &QHeaderView::sectionClicked, this, &ResultList::ColumnClick);
     connect(this, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { emit ItemClick(index.row()); });
+    m_batchTimer.setSingleShot(true);
+    m_batchTimer.setInterval(kBatchMs);
+    connect(&m_batchTimer, &QTimer::timeout, this, &ResultList::addHeldRows);
+    connect(&m_prepareTimer, &QTimer::timeout, this, &ResultList::prepareSomeKinds);
 }
 
 ResultList::~ResultList() = default;
 
 bool ResultList::AddResultRow(const QString& foundPath, const QString& name) {
     FileInfo info;
-    if (!info.SetFile(foundPath))
-        return false;
+    return info.SetFile(foundPath) && addRow(RowKey::fromPath(foundPath), name, info);
+}
 
+bool ResultList::AddFoundFile(const QString& folder, const QString& name,
+                              const FileDetails& details) {
+    FileInfo info;
+    info.SetFile(folder, name, details);
+    return addRow(RowKey::of(folder, name), name, info);
+}
+
+bool ResultList::addRow(RowKey key, const QString& name, const FileInfo& info) {
     ResultModel::Row row;
     row.largeIcon = m_model->appendLargeImage(info.LargeIcon());
     row.smallIcon = m_model->appendSmallImage(info.SmallIcon());
     m_model->setImagesAttached(true); // a starting search detached them
-    row.key = foundPath;
+    row.key = std::move(key);
     row.text = name;
     row.pathText = info.PathText();
     row.size = info.Size();
     row.typeText = info.TypeText();
-    row.timeText = ResultText::TimeText(info.Modified());
+    row.timeText = m_times.text(info.ModifiedSeconds());
     row.checked = true;
-    // A taken key ends here: the list keeps its first row for the path and the count stays.
-    if (!m_model->append(std::move(row)))
-        return false;
 
-    emit RowAdded(m_model->size());
+    // The first screenful shows at once; later rows of a batched run wait for their batch.
+    const int rowHeight = std::max(1, fontMetrics().height());
+    const qsizetype screenful = viewport()->height() / rowHeight + 1;
+    if (!m_batched || m_model->size() + m_model->heldCount() < screenful) {
+        // A taken key ends here: the list keeps its first row for the path and the count stays.
+        if (!m_model->append(std::move(row)))
+            return false;
+        emit RowAdded(m_model->size());
+        return true;
+    }
+    if (!m_model->hold(std::move(row)))
+        return false;
+    if (!m_batchTimer.isActive())
+        m_batchTimer.start();
     return true;
 }
 
+void ResultList::addHeldRows() {
+    m_batchTimer.stop();
+    if (m_model->heldCount() == 0)
+        return;
+    m_model->release();
+    emit RowAdded(m_model->size());
+}
+
+void ResultList::setBatched(bool batched) {
+    m_batched = batched;
+    if (!batched)
+        addHeldRows();
+    m_model->setFreeLater(batched);
+}
+
+void ResultList::prepareKindsOf(const QStringList& names) {
+    m_kindsToPrepare = names;
+    m_kindsPrepared = 0;
+    // Well after the window has first been drawn, then in short steps between other events.
+    m_prepareTimer.start(kPrepareFirstMs);
+}
+
+void ResultList::prepareSomeKinds() {
+    m_prepareTimer.setInterval(0);
+    QElapsedTimer step;
+    step.start();
+    // Only the first name of a kind costs more than a look-up in the tables.
+    while (m_kindsPrepared < m_kindsToPrepare.size() && step.elapsed() < kPrepareStepMs) {
+        const int typeId =
+            FileTypes::typeIdForName(FileNames::displayText(m_kindsToPrepare[m_kindsPrepared++]));
+        FileIcons::largeIcon(typeId);
+        FileIcons::smallIcon(typeId);
+    }
+    if (m_kindsPrepared >= m_kindsToPrepare.size()) {
+        m_prepareTimer.stop();
+        m_kindsToPrepare.clear();
+    }
+}
+
 void ResultList::removeAllRows() {
+    m_batchTimer.stop();
     m_model->clear();
+    m_times = ResultText::TimeTexts(); // the zone as it is now
 }
 
 void ResultList::clearImages() {
@@ -80,7 +154,7 @@ qsizetype ResultList::rowCount() const {
 }
 
 QString ResultList::rowKey(qsizetype row) const {
-    return row >= 0 && row < rowCount() ? m_model->row(row).key : QString();
+    return row >= 0 && row < rowCount() ? m_model->row(row).key.text() : QString();
 }
 
 QString ResultList::rowText(qsizetype row) const {
@@ -140,6 +214,7 @@ bool ResultList::imagesAttached() const {
 void ResultList::ColumnClick(int column) {
     if (column < 0 || column >= ResultModel::ColumnCount)
         return;
+    addHeldRows();
     m_sortKey = column;
     m_sortOrder = m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
     m_model->sortRows(m_sortKey, m_sortOrder);

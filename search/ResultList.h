@@ -1,7 +1,12 @@
 #pragma once
 
+#include "components/base/FileTimes.h"
+#include "search/match/ResultText.h"
+
 #include <QIcon>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 #include <QTreeView>
 
 class ResultModel;
@@ -14,6 +19,10 @@ class ResultModel;
 // whole list that every header click reverses, and rows added afterwards are appended unsorted.
 // The list starts out descending, so the first click sorts ascending. Texts compare ignoring
 // letter case; sizes compare as numbers, which is the order of their right-aligned texts.
+//
+// While rows come in fast (setBatched), the rows past the first screenful reach the list, and
+// RowAdded, in batches at most a tenth of a second apart, so the list is laid out and drawn ten
+// times a second and not after every row; rowCount counts the rows the list shows.
 class ResultList : public QTreeView {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ResultList)
@@ -25,6 +34,18 @@ public:
     // Adds a checked row at the end. False, and the list keeps its rows, when the key is taken
     // or the file cannot be described.
     bool AddResultRow(const QString& foundPath, const QString& name);
+    // The same for the file `name` in `folder` (foundPath is FileNames::join of the two), with its
+    // details already read.
+    bool AddFoundFile(const QString& folder, const QString& name, const FileDetails& details);
+
+    // On: rows are added in batches (above). Off: the rows held back are added now, and every
+    // later row at once.
+    void setBatched(bool batched);
+
+    // The kinds of file rows will be of are those of these names (the target folder's): their
+    // types and pictures are looked up ahead, a few at a time while the window is idle, so that
+    // the first search of the process does not wait for them.
+    void prepareKindsOf(const QStringList& names);
 
     // Removes all rows; the pictures stay in the image lists.
     void removeAllRows();
@@ -72,7 +93,17 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    bool addRow(struct RowKey key, const QString& name, const class FileInfo& info);
+    void addHeldRows();
+    void prepareSomeKinds();
+
     ResultModel* m_model = nullptr;
+    ResultText::TimeTexts m_times;
+    bool m_batched = false;
+    QTimer m_batchTimer;
+    QStringList m_kindsToPrepare;
+    qsizetype m_kindsPrepared = 0;
+    QTimer m_prepareTimer;
     int m_sortKey = 0;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
 };

@@ -5,12 +5,31 @@
 
 #include <algorithm>
 #include <numeric>
+#include <system_error>
+#include <utility>
+
+namespace {
+
+// Below this many rows a clear frees them at once; above, a thread does.
+constexpr size_t kFreeAsideRows = 4096;
+
+} // namespace
+
+struct ResultModel::Old {
+    std::deque<Row> rows;
+    RowKeys keys;
+};
 
 ResultModel::ResultModel(QObject* parent)
     : QAbstractTableModel(parent) {}
 
+ResultModel::~ResultModel() {
+    if (m_freeing.joinable())
+        m_freeing.join();
+}
+
 int ResultModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_shown);
 }
 
 int ResultModel::columnCount(const QModelIndex& parent) const {
@@ -57,7 +76,7 @@ QString ResultModel::columnText(qsizetype i, int column) const {
 }
 
 QVariant ResultModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(m_rows.size()))
+    if (!index.isValid() || index.row() >= int(m_shown))
         return {};
     const Row& r = m_rows[size_t(index.row())];
     switch (role) {
@@ -74,7 +93,7 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole:
         return int(alignment(index.column()));
     case Qt::ToolTipRole:
-        return index.column() == Name ? FileNames::displayText(r.key) : QVariant();
+        return index.column() == Name ? FileNames::displayText(r.key.text()) : QVariant();
     default:
         return {};
     }
@@ -107,34 +126,89 @@ QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int r
 }
 
 bool ResultModel::contains(const QString& key) const {
-    const Key k = keyOf(key);
-    return shardOf(k).count(k) != 0;
+    const RowKey k = RowKey::fromPath(key);
+    return m_keys.contains(k.hash(), [&](quint32 n) { return m_rows[n].key == k; });
 }
 
-bool ResultModel::append(Row row) {
-    Key key = keyOf(row.key);
-    KeySet& shard = shardOf(key);
-    if (shard.count(key) != 0)
+bool ResultModel::admit(Row& row) {
+    // Rows of one folder share its text: its hash is made once for them.
+    const QString& folder = row.key.folder;
+    if (m_lastFolder.isNull() || folder.constData() != m_lastFolder.constData() ||
+        folder.size() != m_lastFolder.size()) {
+        m_lastFolder = folder;
+        m_lastFolderHash = qHash(m_lastFolder);
+    }
+    row.keyHash = row.key.hash(m_lastFolderHash);
+    const auto n = quint32(m_rows.size());
+    if (!m_keys.insert(row.keyHash, n, [&](quint32 i) { return m_rows[i].key == row.key; }))
         return false;
     if (row.pathText == m_lastPathText)
         row.pathText = m_lastPathText;
     else
         m_lastPathText = row.pathText;
-    const int at = int(m_rows.size());
+    return true;
+}
+
+bool ResultModel::append(Row row) {
+    release(); // rows keep the order in which they came
+    if (!admit(row))
+        return false;
+    const int at = int(m_shown);
     beginInsertRows(QModelIndex(), at, at);
-    shard.insert(std::move(key));
     m_rows.push_back(std::move(row));
+    ++m_shown;
     endInsertRows();
     return true;
 }
 
+bool ResultModel::hold(Row row) {
+    if (!admit(row))
+        return false;
+    m_rows.push_back(std::move(row));
+    return true;
+}
+
+void ResultModel::release() {
+    if (m_shown == m_rows.size())
+        return;
+    beginInsertRows(QModelIndex(), int(m_shown), int(m_rows.size()) - 1);
+    m_shown = m_rows.size();
+    endInsertRows();
+}
+
 void ResultModel::clear() {
+    auto old = std::make_unique<Old>();
     beginResetModel();
-    std::deque<Row>().swap(m_rows);
-    for (KeySet& shard : m_keys)
-        KeySet().swap(shard);
+    old->rows.swap(m_rows);
+    m_shown = 0;
+    old->keys = std::exchange(m_keys, RowKeys());
     m_lastPathText.clear();
+    m_lastFolder.clear();
     endResetModel();
+    if (old->rows.size() < kFreeAsideRows)
+        return;
+    m_aside.push_back(std::move(old));
+    if (!m_freeLater)
+        freeAside();
+}
+
+void ResultModel::setFreeLater(bool later) {
+    m_freeLater = later;
+    if (!later)
+        freeAside();
+}
+
+void ResultModel::freeAside() {
+    if (m_aside.empty())
+        return;
+    if (m_freeing.joinable())
+        m_freeing.join();
+    try {
+        m_freeing = std::thread([aside = std::move(m_aside)]() mutable { aside.clear(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the rows are freed here, as before.
+    }
+    m_aside.clear();
 }
 
 void ResultModel::setChecked(qsizetype i, bool checked) {
@@ -167,8 +241,8 @@ void ResultModel::setImagesAttached(bool attached) {
     if (m_attached == attached)
         return;
     m_attached = attached;
-    if (!m_rows.empty())
-        emit dataChanged(index(0, Name), index(int(m_rows.size()) - 1, Name), {Qt::DecorationRole});
+    if (m_shown > 0)
+        emit dataChanged(index(0, Name), index(int(m_shown) - 1, Name), {Qt::DecorationRole});
 }
 
 void ResultModel::clearImages() {
@@ -178,6 +252,7 @@ void ResultModel::clearImages() {
 }
 
 void ResultModel::sortRows(int column, Qt::SortOrder order) {
+    release();
     if (column < 0 || column >= ColumnCount || m_rows.size() < 2)
         return;
 
@@ -222,6 +297,9 @@ void ResultModel::sortRows(int column, Qt::SortOrder order) {
         sorted.push_back(std::move(m_rows[perm[i]]));
     }
     m_rows = std::move(sorted);
+    m_keys.clear();
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        m_keys.insertNew(m_rows[i].keyHash, quint32(i));
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());

@@ -4,13 +4,17 @@
 #include <QIcon>
 #include <QString>
 
-#include <array>
+#include "search/match/RowKeys.h"
+
 #include <deque>
-#include <unordered_set>
+#include <memory>
+#include <thread>
+#include <vector>
 
 // The rows of the result list and its two image lists, kept lean for lists of 100,000 rows and
 // more: one plain record per row, the size kept as a number and made text when drawn, texts that
-// rows have in common shared. Keys are unique; the model refuses a second row with a key it holds.
+// rows have in common shared. Keys are unique; the model refuses a second row with a key it holds,
+// also one of a row still held back (hold).
 class ResultModel final : public QAbstractTableModel {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ResultModel)
@@ -19,7 +23,7 @@ public:
     enum Column { Name, Path, Size, Type, Modified, ColumnCount };
 
     struct Row {
-        QString key;        // the found file's full path (lossless text of FileNames)
+        RowKey key;         // the found file's full path (lossless text of FileNames)
         QString text;       // its name, as the walk reported it; shown as displayText
         QString pathText;   // sub-item 1
         qint64 size = 0;    // sub-item 2, as SizeText shows it
@@ -28,9 +32,11 @@ public:
         int largeIcon = -1; // positions in the image lists
         int smallIcon = -1;
         bool checked = true;
+        quint32 keyHash = 0; // key.hash(), set by the model
     };
 
     explicit ResultModel(QObject* parent = nullptr);
+    ~ResultModel() override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -46,8 +52,17 @@ public:
     bool contains(const QString& key) const;
     // Appends a row; false, and nothing changes, when its key is taken.
     bool append(Row row);
+    // Takes a row whose key is free, as append does, but keeps it back until release, which
+    // appends all rows held back at once (one insertion for the views).
+    bool hold(Row row);
+    void release();
+    qsizetype heldCount() const { return qsizetype(m_rows.size() - m_shown); }
+    // Removes every row, the held ones too. A large list is freed by a thread of its own, so that
+    // the window does not wait for it; while freeLater is set, only once it is cleared again (a
+    // search running, whose thread would compete with the window's for the memory).
     void clear();
-    qsizetype size() const { return qsizetype(m_rows.size()); }
+    void setFreeLater(bool later);
+    qsizetype size() const { return qsizetype(m_shown); }
     const Row& row(qsizetype i) const { return m_rows[size_t(i)]; }
     // The text of column 0 (the row text) to 4 (sub-items 1 to 4), as the list shows it.
     QString columnText(qsizetype i, int column) const;
@@ -71,23 +86,22 @@ public:
 
 private:
     // Nothing here grows by moving or rehashing everything at once, which at 100,000 rows would
-    // stall the window for tens of milliseconds: rows and pictures sit in deques, and the keys
-    // in many small sets picked by the key's hash.
-    struct Key {
-        QString text;
-        size_t hash = 0;
-        bool operator==(const Key& other) const { return text == other.text; }
-    };
-    struct KeyHash {
-        size_t operator()(const Key& key) const { return key.hash; }
-    };
-    using KeySet = std::unordered_set<Key, KeyHash>;
-    static Key keyOf(const QString& text) { return {text, qHash(text)}; }
-    KeySet& shardOf(const Key& key) { return m_keys[key.hash % m_keys.size()]; }
-    const KeySet& shardOf(const Key& key) const { return m_keys[key.hash % m_keys.size()]; }
+    // stall the window for tens of milliseconds: rows and pictures sit in deques, the keys in
+    // RowKeys.
+    struct Old;
+    // Takes the key of a row and shares its path text with the row before; false when taken.
+    bool admit(Row& row);
 
-    std::deque<Row> m_rows;
-    std::array<KeySet, 1024> m_keys;
+    void freeAside();
+
+    std::deque<Row> m_rows; // the shown rows, then those held back
+    size_t m_shown = 0;
+    RowKeys m_keys;
+    QString m_lastFolder; // of the row before, and the hash of its text
+    size_t m_lastFolderHash = 0;
+    std::vector<std::unique_ptr<Old>> m_aside; // cleared rows not yet freed
+    bool m_freeLater = false;
+    std::thread m_freeing;
     std::deque<QIcon> m_large;
     std::deque<QIcon> m_small;
     bool m_attached = false;

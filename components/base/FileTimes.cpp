@@ -11,3 +11,14 @@ std::optional<qint64> modifiedSeconds(const QString& path) {
         return std::nullopt;
     return qint64(st.st_mtim.tv_sec);
 }
+
+FileDetails detailsOf(const struct stat& st) {
+    return {qint64(st.st_size), qint64(st.st_mtim.tv_sec), S_ISDIR(st.st_mode)};
+}
+
+std::optional<FileDetails> fileDetails(const QString& path) {
+    struct stat st {};
+    if (!LongPaths::statPath(FileNames::toBytes(path), st))
+        return std::nullopt;
+    return detailsOf(st);
+}

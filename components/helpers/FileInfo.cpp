@@ -2,14 +2,12 @@
 
 #include "components/base/FileNames.h"
 #include "components/base/FileTypes.h"
-#include "components/base/LongPaths.h"
 #include "components/helpers/FileIcons.h"
 
 #include <QDir>
 
 #include <cstdlib>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -24,27 +22,78 @@ QString workingFolder() {
     return folder;
 }
 
+// The path made absolute and clean. cleanPath only works on the text's characters, so it keeps
+// escapes as they are.
+QString cleaned(const QString& filePath) {
+    return QDir::cleanPath(filePath.startsWith(u'/') ? filePath
+                                                     : FileNames::join(workingFolder(), filePath));
+}
+
+// A plain name below an absolute folder: the file's folder is then that folder made clean.
+bool isPlain(const QString& folder, const QString& name) {
+    return folder.startsWith(u'/') && !name.isEmpty() && name != u"." && name != u".." &&
+           !name.contains(u'/');
+}
+
+// The shown text of the folder holding the file `name` in `folder`. Rows come folder by folder,
+// and the walk shares one folder text among them, so the text of the last folder is kept (GUI
+// thread, as the icons).
+QString pathTextOf(const QString& folder, const QString& name) {
+    static QString lastFolder;
+    static QString lastText;
+    const bool plain = isPlain(folder, name);
+    // The same text held twice is the same folder; else the texts are compared.
+    const bool same = !lastText.isNull() && folder.size() == lastFolder.size() &&
+                      (folder.constData() == lastFolder.constData() || folder == lastFolder);
+    if (plain && same)
+        return lastText;
+    const QString text =
+        FileNames::displayText(FileNames::parentOf(cleaned(FileNames::join(folder, name))));
+    if (plain) {
+        lastFolder = folder;
+        lastText = text;
+    }
+    return text;
+}
+
 } // namespace
 
 bool FileInfo::SetFile(const QString& filePath) {
     *this = FileInfo();
     if (filePath.isEmpty())
         return false;
-    // cleanPath only works on the text's characters, so it keeps escapes as they are.
-    const QString path = QDir::cleanPath(
-        filePath.startsWith(u'/') ? filePath : FileNames::join(workingFolder(), filePath));
-    struct stat st {};
-    if (!LongPaths::statPath(FileNames::toBytes(path), st))
+    const std::optional<FileDetails> details = fileDetails(cleaned(filePath));
+    if (!details)
         return false;
-    m_path = path;
-    m_folder = FileNames::parentOf(path);
-    m_size = qint64(st.st_size);
-    m_modified = QDateTime::fromSecsSinceEpoch(qint64(st.st_mtime));
-    const qsizetype slash = path.lastIndexOf(u'/');
-    m_typeId = S_ISDIR(st.st_mode)
-                   ? FileTypes::directoryTypeId()
-                   : FileTypes::typeIdForName(FileNames::displayText(path.mid(slash + 1)));
+    SetFile(filePath, *details);
     return true;
+}
+
+void FileInfo::SetFile(const QString& filePath, const FileDetails& details) {
+    const qsizetype slash = filePath.lastIndexOf(u'/');
+    if (slash >= 0)
+        SetFile(filePath.left(slash), filePath.mid(slash + 1), details);
+    else
+        SetFile(QString(), filePath, details);
+}
+
+void FileInfo::SetFile(const QString& folder, const QString& name, const FileDetails& details) {
+    *this = FileInfo();
+    m_valid = true;
+    const bool inFolder = !folder.isNull();
+    m_pathText = inFolder ? pathTextOf(folder, name)
+                          : FileNames::displayText(FileNames::parentOf(cleaned(name)));
+    m_size = details.size;
+    m_modified = details.modified;
+    if (details.isDirectory) {
+        m_typeId = FileTypes::directoryTypeId();
+        return;
+    }
+    const QString shown =
+        inFolder && isPlain(folder, name)
+            ? name
+            : FileNames::nameOf(cleaned(inFolder ? FileNames::join(folder, name) : name));
+    m_typeId = FileTypes::typeIdForName(FileNames::displayText(shown));
 }
 
 QIcon FileInfo::LargeIcon() const {
@@ -56,7 +105,7 @@ QIcon FileInfo::SmallIcon() const {
 }
 
 QString FileInfo::PathText() const {
-    return FileNames::displayText(m_folder);
+    return m_pathText;
 }
 
 QString FileInfo::TypeText() const {
@@ -68,5 +117,5 @@ qint64 FileInfo::Size() const {
 }
 
 QDateTime FileInfo::Modified() const {
-    return m_modified;
+    return m_valid ? QDateTime::fromSecsSinceEpoch(m_modified) : QDateTime();
 }

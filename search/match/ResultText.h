@@ -15,4 +15,18 @@ QString SizeText(qint64 bytes);
 // The time as every list shows it (timeText).
 QString TimeText(const QDateTime& modified);
 
+// The time texts of many files, the text of TimeText for the local time of each. Made once per
+// list of rows: it reads the time zone when made, converts without reading it again, and hands
+// consecutive files of the same second one shared text.
+class TimeTexts final {
+public:
+    TimeTexts();
+
+    QString text(qint64 secondsSinceEpoch);
+
+private:
+    qint64 m_last = 0;
+    QString m_lastText;
+};
+
 } // namespace ResultText

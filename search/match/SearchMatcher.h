@@ -6,30 +6,66 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
 // The matching rule of a search, free of widgets: a found file is listed for each file of the
 // target folder whose name equals the found name ignoring letter case and whose last-modified
 // time is earlier than the found file's (isNewer, with times from modifiedSeconds).
 //
-// TargetIndex holds the target folder's names by their namesake keys (FileNames), built once per
-// search, so an entry is matched by one look-up however many files the target folder has.
+// TargetIndex holds the target folder's names by their namesake keys (FileNames), built once for
+// a target list, so an entry is matched by one look-up however many files the target folder has;
+// each key is numbered in the order the names first give it, as the walk's screen numbers them.
+// Each target file's time is read once per search: a thread of the index reads them all as the
+// search starts, and a namesake needed before the thread got to it is read on the spot.
 class TargetIndex final {
 public:
     TargetIndex(const QString& folder, const QStringList& names);
+    ~TargetIndex();
+    Q_DISABLE_COPY_MOVE(TargetIndex)
 
     const QString& folder() const { return m_folder; }
-    qsizetype size() const { return m_size; }
+    const QStringList& names() const { return m_names; }
+    qsizetype size() const { return m_names.size(); }
 
-    // The target names equal to `name` ignoring letter case, in the order given (more than one
-    // where the folder holds, say, a.txt and A.TXT); nullptr when there is none.
+    // The target names equal to one name ignoring letter case, in the order given (more than one
+    // where the folder holds, say, a.txt and A.TXT).
+    class Namesakes final {
+    public:
+        const QStringList& names() const { return m_names; }
+
+    private:
+        friend class TargetIndex;
+        QStringList m_names;
+        QList<qsizetype> m_positions; // of the names in the index's list
+    };
+    // nullptr when `name` has no namesake.
+    const Namesakes* find(const QString& name) const;
+    // The namesakes of key number `number`; nullptr when there is no such number.
+    const Namesakes* group(int number) const;
     const QStringList* namesakes(const QString& name) const;
 
     // The full path of a target file.
     QString targetPath(const QString& targetName) const;
 
+    // From here on, times are read anew.
+    void beginSearch();
+    // The last-modified time (modifiedSeconds) of namesake i as read in this search; nothing when
+    // it could not be read then. Without beginSearch, read when first asked for.
+    std::optional<qint64> modifiedOf(const Namesakes& namesakes, qsizetype i) const;
+
 private:
+    struct Times;
+    void stopReading();
+
     QString m_folder;
-    qsizetype m_size = 0;
-    QHash<QString, QStringList> m_byFolded;
+    QStringList m_names;
+    std::vector<Namesakes> m_groups;
+    QHash<QString, int> m_byFolded;
+    std::shared_ptr<Times> m_times;
+    std::thread m_reader;
 };
 
 // CommandStateShown decides at which found entries the command state is refreshed: an entry

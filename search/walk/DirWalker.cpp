@@ -1,11 +1,12 @@
 #include "search/walk/DirWalker.h"
 
 #include "components/base/FileNames.h"
-#include "components/base/LongPaths.h"
 #include "search/walk/FileSystems.h"
+#include "search/walk/WalkOpen.h"
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,47 +30,12 @@ constexpr qint64 kMaxPendingRaised = 1 << 16;
 // small folders does not become a queue of tiny allocations.
 constexpr size_t kMergeRaised = 4096;
 constexpr size_t kReadBuffer = 64 * 1024;
-
-// A folder and the folders above it, by identity: the walk never enters one of its own ancestors.
-struct Lineage {
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::shared_ptr<const Lineage> up;
-};
-
-// A folder held open while folders listed in it still wait to be opened through it. The last of
-// them to be opened lets it go, so the stack, depth first, keeps few descriptors open.
-struct OpenFolder final {
-    OpenFolder(int fd, const struct stat& st, bool listsInodes, std::shared_ptr<const Lineage> up)
-        : fd(fd)
-        , device(st.st_dev)
-        , listsInodes(listsInodes)
-        , lineage(std::make_shared<const Lineage>(Lineage{st.st_dev, st.st_ino, std::move(up)})) {}
-    ~OpenFolder() { ::close(fd); }
-    Q_DISABLE_COPY_MOVE(OpenFolder)
-
-    const int fd;
-    const dev_t device;
-    const bool listsInodes; // its listing's inode numbers are its entries' (listsInodeNumbers)
-    const std::shared_ptr<const Lineage> lineage;
-};
-
-// A folder still to read: the root (no parent), or an entry of an open folder with the inode
-// number its listing gave.
-struct Folder {
-    std::shared_ptr<OpenFolder> parent;
-    std::string name;
-    ino_t listedInode = 0;
-    QString text; // its full path
-};
-
-bool isOwnAncestor(const Lineage* lineage, const struct stat& st) {
-    for (; lineage != nullptr; lineage = lineage->up.get()) {
-        if (lineage->device == st.st_dev && lineage->inode == st.st_ino)
-            return true;
-    }
-    return false;
-}
+// The most workers of one walk: a cold disk gains nothing past this many reads in flight.
+constexpr int kMostWorkers = 128;
+// How often the walk looks whether its workers are waiting for the storage, and how long one read
+// must have waited to count.
+constexpr auto kGrowTick = std::chrono::milliseconds(2);
+constexpr qint64 kSlowReadNs = 500'000;
 
 // A name's text, made only for what needs it: plain ASCII needs no decoding.
 QString textOf(std::string_view bytes) {
@@ -89,43 +56,54 @@ int coreCount() {
 
 NameScreen::NameScreen(const QStringList& names) {
     m_keys.reserve(static_cast<size_t>(names.size()));
-    for (const QString& name : names)
-        m_keys.insert(FileNames::toBytes(FileNames::namesakeKey(name)).toStdString());
+    for (const QString& name : names) {
+        const int next = int(m_keys.size());
+        m_keys.try_emplace(FileNames::toBytes(FileNames::namesakeKey(name)).toStdString(), next);
+    }
 }
 
-bool NameScreen::admits(std::string_view bytes, const QString& name) const {
+int NameScreen::find(std::string_view bytes, const QString& name) const {
     if (FileNames::isAscii(bytes)) {
         // Plain ASCII folds to ASCII lower case; no string needs to be built for it.
         char lowered[256];
         if (bytes.size() > sizeof lowered)
-            return false;
+            return -1;
         for (size_t i = 0; i < bytes.size(); ++i) {
             const char c = bytes[i];
             lowered[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
         }
-        return m_keys.find(std::string_view(lowered, bytes.size())) != m_keys.end();
+        const auto it = m_keys.find(std::string_view(lowered, bytes.size()));
+        return it == m_keys.end() ? -1 : it->second;
     }
     const QByteArray key = FileNames::toBytes(FileNames::namesakeKey(name));
-    return m_keys.find(std::string_view(key.constData(), size_t(key.size()))) != m_keys.end();
+    const auto it = m_keys.find(std::string_view(key.constData(), size_t(key.size())));
+    return it == m_keys.end() ? -1 : it->second;
 }
 
 struct DirWalker::State {
+    State()
+        : open(stop) {}
+    Q_DISABLE_COPY_MOVE(State)
+
     QString rootText;
-    QByteArray rootBytes;
     std::string pattern; // empty: every entry
     std::shared_ptr<const NameScreen> screen;
-    OpenHook beforeOpen;
+    bool fileDetails = false;
     std::atomic<bool> stop{false};
-    // The root lies inside a pseudo file system: the user asked for what it holds.
-    std::atomic<bool> insidePseudo{false};
-    // The soft descriptor limit before the walk raised it; 0 while it has not.
-    std::atomic<rlim_t> softLimit{0};
+    Opening open;
 
     std::mutex workMutex;
     std::condition_variable workCv;
     std::vector<Folder> work; // a stack: depth first keeps the frontier small
     int busy = 0;
     bool walkDone = false;
+    // Workers started, how many may be, and where each notes its waits for the system.
+    int workers = 0;
+    int maxWorkers = 1;
+    bool grows = false;
+    std::unique_ptr<ReadClock[]> clocks;
+    std::unique_ptr<std::atomic<pid_t>[]> threadIds;
+    std::condition_variable growCv; // wakes the one that adds workers when the walk ends
 
     mutable std::mutex outMutex;
     std::condition_variable roomCv;
@@ -168,93 +146,6 @@ void handOver(State& s, Batch&& batch) {
     s.out.push_back(std::move(batch));
 }
 
-std::shared_ptr<OpenFolder> openRoot(State& s) {
-    const int fd = LongPaths::openFolder(s.rootBytes, O_RDONLY);
-    if (fd < 0)
-        return {};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return {};
-    }
-    s.insidePseudo = isPseudoFileSystem(fd, st.st_dev);
-    return std::make_shared<OpenFolder>(fd, st, listsInodeNumbers(fd), nullptr);
-}
-
-int openBelow(State& s, int parentFd, const char* name) {
-    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    int fd = ::openat(parentFd, name, flags);
-    // A deep tree may hold a descriptor per level; the hard limit gives the room it needs, for as
-    // long as the walk lasts.
-    if (fd < 0 && errno == EMFILE) {
-        if (const rlim_t soft = raiseDescriptorLimit()) {
-            rlim_t none = 0;
-            s.softLimit.compare_exchange_strong(none, soft);
-        }
-        fd = ::openat(parentFd, name, flags);
-    }
-    return fd;
-}
-
-// Where the listing cannot name the folder: opens it and checks it against the parent's entry as
-// looked up just before. -1 when it is not that folder (or no folder).
-int openAsLookedUp(State& s, const OpenFolder& parent, const Folder& folder, struct stat& st) {
-    const char* name = folder.name.c_str();
-    struct stat looked {};
-    if (::fstatat(parent.fd, name, &looked, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(looked.st_mode))
-        return -1;
-    if (s.beforeOpen)
-        s.beforeOpen(DirWalker::OpenStep::LookedUp, folder.text);
-    const int fd = openBelow(s, parent.fd, name);
-    if (fd >= 0 &&
-        (::fstat(fd, &st) != 0 || st.st_dev != looked.st_dev || st.st_ino != looked.st_ino)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// Opens a folder below the root through its parent and checks that it is the folder the parent
-// listed: by the listing's inode number where the file system gives true ones; else, and at
-// mount points (where the listing names the folder the mount covers), against the parent's entry
-// looked up just before the open. Nothing when it is not to be walked. The parent is let go once
-// the folder is open.
-std::shared_ptr<OpenFolder> openChild(State& s, Folder& folder) {
-    const OpenFolder& parent = *folder.parent;
-    if (s.beforeOpen)
-        s.beforeOpen(DirWalker::OpenStep::Listed, folder.text);
-    struct stat st {};
-    int fd = -1;
-    if (parent.listsInodes) {
-        fd = openBelow(s, parent.fd, folder.name.c_str());
-        if (fd < 0)
-            return {};
-        const bool listed =
-            ::fstat(fd, &st) == 0 && st.st_dev == parent.device && st.st_ino == folder.listedInode;
-        if (!listed) {
-            // Another device, or a bind mount of the same, is a mount point; any other folder
-            // of another inode is not the one listed.
-            const bool mountPoint = st.st_dev != parent.device || isMountRoot(fd);
-            ::close(fd);
-            fd = mountPoint ? openAsLookedUp(s, parent, folder, st) : -1;
-        }
-    } else {
-        fd = openAsLookedUp(s, parent, folder, st);
-    }
-    if (fd < 0)
-        return {};
-    const bool sameDevice = st.st_dev == parent.device;
-    if (isOwnAncestor(parent.lineage.get(), st) ||
-        (!sameDevice && !s.insidePseudo && isPseudoFileSystem(fd, st.st_dev))) {
-        ::close(fd);
-        return {};
-    }
-    auto opened = std::make_shared<OpenFolder>(
-        fd, st, sameDevice ? parent.listsInodes : listsInodeNumbers(fd), parent.lineage);
-    folder.parent.reset();
-    return opened;
-}
-
 // What one folder's entries come to.
 struct Listing {
     std::vector<Folder> subfolders;
@@ -275,14 +166,17 @@ void takeEntry(State& s, const std::shared_ptr<OpenFolder>& open, const Folder& 
             return; // gone since the folder was read
         type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
     }
+    // What a link points at; read for a link only, and for a raised file when asked.
+    struct stat target {};
+    bool targetRead = false;
     if (type == DT_DIR) {
         isDirectory = true;
         listing.subfolders.push_back(
             {open, std::string(bytes), d->d_ino, FileNames::join(folder.text, textOf(bytes))});
     } else if (type == DT_LNK) {
         // Reported as what it points at, never walked into.
-        struct stat st {};
-        isDirectory = ::fstatat(open->fd, rawName, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        targetRead = ::fstatat(open->fd, rawName, &target, 0) == 0;
+        isDirectory = targetRead && S_ISDIR(target.st_mode);
     }
     if (!fitsPattern(s, rawName))
         return;
@@ -290,8 +184,17 @@ void takeEntry(State& s, const std::shared_ptr<OpenFolder>& open, const Folder& 
     // The text is only made for what needs it: most entries are passed over by the screen.
     const bool ascii = FileNames::isAscii(bytes);
     const QString name = ascii ? QString() : textOf(bytes);
-    if (!s.screen || s.screen->admits(bytes, name)) {
-        listing.batch.raised.push_back({folder.text, ascii ? textOf(bytes) : name, isDirectory});
+    const int namesake = s.screen ? s.screen->find(bytes, name) : -1;
+    if (!s.screen || namesake >= 0) {
+        Entry entry{
+            folder.text, ascii ? textOf(bytes) : name, isDirectory, {std::nullopt, namesake}};
+        if (s.fileDetails && !isDirectory) {
+            if (type != DT_LNK)
+                targetRead = ::fstatat(open->fd, rawName, &target, 0) == 0;
+            if (targetRead)
+                entry.facts.details = detailsOf(target);
+        }
+        listing.batch.raised.push_back(std::move(entry));
     } else {
         (isDirectory ? listing.batch.passedFolders : listing.batch.passedFiles) += 1;
         listing.batch.lastPassedIsDirectory = isDirectory;
@@ -302,9 +205,11 @@ void takeEntry(State& s, const std::shared_ptr<OpenFolder>& open, const Folder& 
 // Reads one open folder: its entries go to the listing's batch, the folders below it to its
 // subfolders.
 void readFolder(State& s, const std::shared_ptr<OpenFolder>& open, const Folder& folder,
-                std::vector<char>& buffer, Listing& listing) {
+                std::vector<char>& buffer, Listing& listing, ReadClock& clock) {
     while (!s.stop.load(std::memory_order_relaxed)) {
+        clock.store(nowNs(), std::memory_order_relaxed);
         const ssize_t got = ::getdents64(open->fd, buffer.data(), buffer.size());
+        clock.store(0, std::memory_order_relaxed);
         if (got <= 0)
             break;
         for (ssize_t offset = 0; offset < got;) {
@@ -321,7 +226,20 @@ void readFolder(State& s, const std::shared_ptr<OpenFolder>& open, const Folder&
         listing.batch.lastPassedPath = FileNames::join(folder.text, textOf(listing.lastPassedName));
 }
 
-void runWorker(std::shared_ptr<State> s) {
+void leave(State& s) {
+    {
+        std::lock_guard lock(s.exitMutex);
+        --s.running;
+    }
+    s.exitCv.notify_all();
+}
+
+void runWorker(std::shared_ptr<State> s, int index) {
+    // The window's thread comes first when both want a core; the walk keeps its share.
+    const sched_param batch{};
+    ::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &batch);
+    ReadClock& clock = s->clocks[size_t(index)];
+    s->threadIds[size_t(index)].store(::gettid(), std::memory_order_relaxed);
     std::vector<char> buffer(kReadBuffer);
     for (;;) {
         Folder folder;
@@ -337,11 +255,13 @@ void runWorker(std::shared_ptr<State> s) {
         }
 
         Listing listing;
-        if (const std::shared_ptr<OpenFolder> open =
-                folder.parent ? openChild(*s, folder) : openRoot(*s)) {
-            readFolder(*s, open, folder, buffer, listing);
-        }
+        const std::shared_ptr<OpenFolder> open =
+            folder.parent ? openChild(s->open, folder, clock) : openRoot(s->open, clock);
+        if (open)
+            readFolder(*s, open, folder, buffer, listing, clock);
         folder.parent.reset();
+        if (open && !listing.subfolders.empty())
+            holdForSubfolders(s->open, *open, folder.text);
         handOver(*s, std::move(listing.batch));
 
         bool done = false;
@@ -358,16 +278,82 @@ void runWorker(std::shared_ptr<State> s) {
             if (done)
                 s->walkDone = true;
         }
-        if (done || found > 1)
+        if (done) {
             s->workCv.notify_all();
-        else if (found == 1)
+            s->growCv.notify_all();
+        } else if (found > 1) {
+            s->workCv.notify_all();
+        } else if (found == 1) {
             s->workCv.notify_one();
+        }
     }
-    {
-        std::lock_guard lock(s->exitMutex);
-        --s->running;
+    leave(*s);
+}
+
+// Starts up to `count` more workers; how many it could.
+int startWorkers(const std::shared_ptr<State>& s, int count) {
+    for (int i = 0; i < count; ++i) {
+        int index = 0;
+        {
+            std::lock_guard lock(s->workMutex);
+            index = s->workers++;
+        }
+        {
+            std::lock_guard lock(s->exitMutex);
+            ++s->running;
+        }
+        try {
+            std::thread(runWorker, s, index).detach();
+        } catch (const std::system_error&) {
+            leave(*s);
+            std::lock_guard lock(s->workMutex);
+            --s->workers;
+            return i;
+        }
     }
-    s->exitCv.notify_all();
+    return count;
+}
+
+// Reads in flight are what a cold disk or a network share is read at, not cores: while at least
+// half of the workers have been waiting for one read for long, and more folders wait than workers
+// are idle, half as many workers again (at least four) join, up to the most the descriptors
+// allow. None leaves before the walk ends.
+void runGrower(std::shared_ptr<State> s) {
+    std::unique_lock lock(s->workMutex);
+    while (!s->stop.load() && !s->walkDone && s->workers < s->maxWorkers) {
+        s->growCv.wait_for(lock, kGrowTick);
+        if (s->stop.load() || s->walkDone)
+            break;
+        if (qsizetype(s->work.size()) <= s->workers - s->busy)
+            continue;
+        const qint64 now = nowNs();
+        int waiting = 0;
+        for (int i = 0; i < s->workers; ++i) {
+            const qint64 since = s->clocks[size_t(i)].load(std::memory_order_relaxed);
+            waiting += since != 0 && now - since > kSlowReadNs ? 1 : 0;
+        }
+        // A worker long in a read on a busy machine may only be waiting for a core.
+        if (waiting * 2 >= s->workers) {
+            waiting = 0;
+            for (int i = 0; i < s->workers; ++i) {
+                const qint64 since = s->clocks[size_t(i)].load(std::memory_order_relaxed);
+                const pid_t tid = s->threadIds[size_t(i)].load(std::memory_order_relaxed);
+                waiting +=
+                    since != 0 && now - since > kSlowReadNs && tid != 0 && waitsForStorage(tid) ? 1
+                                                                                                : 0;
+            }
+        }
+        if (waiting * 2 < s->workers)
+            continue;
+        const int more = std::min(std::max(4, s->workers / 2), s->maxWorkers - s->workers);
+        lock.unlock();
+        const bool started = startWorkers(s, more) == more;
+        lock.lock();
+        if (!started)
+            break;
+    }
+    lock.unlock();
+    leave(*s);
 }
 
 } // namespace
@@ -375,9 +361,9 @@ void runWorker(std::shared_ptr<State> s) {
 DirWalker::DirWalker(const QString& root, const QString& pattern,
                      std::shared_ptr<const NameScreen> screen, int threads)
     : m_state(std::make_shared<State>())
-    , m_threads(threads > 0 ? threads : coreCount()) {
+    , m_threads(std::max(0, threads)) {
     m_state->rootText = root;
-    m_state->rootBytes = FileNames::toBytes(root);
+    m_state->open.rootBytes = FileNames::toBytes(root);
     // "*.*" and "*" are every entry, also one without a dot.
     if (pattern != QLatin1String("*.*") && pattern != QLatin1String("*") && !pattern.isEmpty())
         m_state->pattern = FileNames::toBytes(pattern).toStdString();
@@ -386,12 +372,22 @@ DirWalker::DirWalker(const QString& root, const QString& pattern,
 
 DirWalker::~DirWalker() {
     stop();
-    restoreDescriptorLimit(m_state->softLimit.exchange(0));
+    restoreDescriptorLimit(m_state->open.softLimit.exchange(0));
 }
 
 void DirWalker::setBeforeOpen(OpenHook hook) {
     if (!m_started)
-        m_state->beforeOpen = std::move(hook);
+        m_state->open.beforeOpen = std::move(hook);
+}
+
+void DirWalker::setFileDetails(bool read) {
+    if (!m_started)
+        m_state->fileDetails = read;
+}
+
+void DirWalker::setHeldFolders(int most) {
+    if (!m_started)
+        m_heldFolders = std::max(0, most);
 }
 
 void DirWalker::start() {
@@ -399,26 +395,41 @@ void DirWalker::start() {
         return;
     m_started = true;
     State& s = *m_state;
-    if (s.rootBytes.isEmpty()) {
+    if (s.open.rootBytes.isEmpty()) {
         s.walkDone = true;
         return;
     }
+    // Each worker holds a folder open, and opening one anew from the root takes two for a moment;
+    // the folders held for their subfolders have a budget of their own. Together they stay
+    // within half of what the process has left.
+    const int free = descriptorsFree();
+    s.open.keptBudget = m_heldFolders >= 0 ? m_heldFolders : std::max(8, free / 4);
+    const int most = std::clamp(free / 8, 1, kMostWorkers);
+    const int first = m_threads > 0 ? m_threads : std::min(coreCount(), most);
+    s.maxWorkers = m_threads > 0 ? m_threads : std::max(first, most);
+    s.clocks = std::make_unique<ReadClock[]>(size_t(s.maxWorkers));
+    s.threadIds = std::make_unique<std::atomic<pid_t>[]>(size_t(s.maxWorkers));
     s.work.push_back({nullptr, {}, 0, s.rootText});
-    for (int i = 0; i < m_threads; ++i) {
+    if (startWorkers(m_state, first) == 0) {
+        s.walkDone = true; // no worker at all: nothing can be walked
+        return;
+    }
+    if (s.maxWorkers > first) {
         {
             std::lock_guard lock(s.exitMutex);
             ++s.running;
         }
         try {
-            std::thread(runWorker, m_state).detach();
+            std::thread(runGrower, m_state).detach();
         } catch (const std::system_error&) {
-            std::lock_guard lock(s.exitMutex);
-            --s.running;
-            if (i == 0)
-                s.walkDone = true; // no worker at all: nothing can be walked
-            break;
+            leave(s); // the walk goes on with the workers it has
         }
     }
+}
+
+int DirWalker::workerCount() const {
+    std::lock_guard lock(m_state->workMutex);
+    return m_state->workers;
 }
 
 void DirWalker::stop() {
@@ -432,6 +443,7 @@ void DirWalker::stop() {
         waiting.swap(s.work);
     }
     s.workCv.notify_all();
+    s.growCv.notify_all();
     { std::lock_guard lock(s.outMutex); }
     s.roomCv.notify_all();
 }

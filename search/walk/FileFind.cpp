@@ -47,11 +47,15 @@ void FileFind::setStopped(bool stopped) {
 }
 
 void FileFind::setScreen(const QStringList& names) {
+    if (m_screen && names == m_screenNames)
+        return;
     m_screen = std::make_shared<const walk::NameScreen>(names);
+    m_screenNames = names;
 }
 
 void FileFind::clearScreen() {
     m_screen.reset();
+    m_screenNames.clear();
 }
 
 int FileFind::threadCount() const {
@@ -64,8 +68,9 @@ void FileFind::FindFiles(const QString& root, const QString& pattern) {
     m_running = true;
     m_stopped = false;
 
-    walk::DirWalker walker(withoutTrailingSlash(root), pattern, m_screen, threadCount());
+    walk::DirWalker walker(withoutTrailingSlash(root), pattern, m_screen, m_threadCount);
     m_walker = &walker;
+    walker.setFileDetails(m_fileDetails);
     walker.start();
 
     QEventLoop loop;
@@ -76,6 +81,9 @@ void FileFind::FindFiles(const QString& root, const QString& pattern) {
         pump();
         if (m_stopped || (m_pending.empty() && walker.finished()))
             loop.quit();
+        // Entries still waiting are handed out as soon as the events that came meanwhile are
+        // done; the pause between looks is only for when the workers are behind.
+        timer.setInterval(m_pending.empty() ? kPumpIntervalMs : 0);
     });
     timer.start();
     loop.exec();
@@ -83,6 +91,7 @@ void FileFind::FindFiles(const QString& root, const QString& pattern) {
 
     m_loop = nullptr;
     m_walker = nullptr;
+    m_lastWorkers = walker.workerCount();
     walker.stop();
     walker.waitForWorkers(kWorkerGraceMs);
     m_pending.clear();
@@ -111,7 +120,8 @@ void FileFind::pump() {
         bool sliceOver = false;
         while (m_raisedDone < batch.raised.size() && !sliceOver) {
             lastRaised = batch.raised[m_raisedDone++];
-            emit Found(lastRaised.folder, lastRaised.name, lastRaised.isDirectory);
+            emit Found(lastRaised.folder, lastRaised.name, lastRaised.isDirectory,
+                       lastRaised.facts);
             sliceOver = m_stopped || clock.elapsed() >= kSliceMs;
         }
         if (m_stopped || m_raisedDone < batch.raised.size())

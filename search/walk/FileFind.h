@@ -1,17 +1,14 @@
 #pragma once
 
+#include "search/walk/DirWalker.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <deque>
 #include <memory>
-
-namespace walk {
-class DirWalker;
-class NameScreen;
-struct Batch;
-} // namespace walk
+#include <optional>
 
 class QEventLoop;
 
@@ -40,20 +37,30 @@ public:
     // while a walk runs (from a handler of this one) returns at once and walks nothing.
     void FindFiles(const QString& root, const QString& pattern);
 
-    // The next walks raise only the entries whose name equals one of these ignoring letter case.
+    // The next walks raise only the entries whose name equals one of these ignoring letter case,
+    // with the number NameScreen gives their name.
     void setScreen(const QStringList& names);
     // The next walks raise every entry.
     void clearScreen();
     bool hasScreen() const { return m_screen != nullptr; }
 
-    // Worker threads of the next walks; 0 (the default) is one per core this process may use.
+    // With this set, the next walks read the details of each raised file where they meet it and
+    // hand them to Found, so that its handler need not examine the file again.
+    void setFileDetails(bool read) { m_fileDetails = read; }
+
+    // Worker threads of the next walks; 0 (the default) starts with one per core this process may
+    // use and adds more while they wait for slow storage (walk::DirWalker).
     void setThreadCount(int threads) { m_threadCount = threads; }
     int threadCount() const;
+    // The workers the last walk ended with.
+    int lastWorkerCount() const { return m_lastWorkers; }
 
 signals:
     // folder: the folder holding the entry, without trailing "/" (except the root "/");
-    // isDirectory: what the walk saw the entry to be.
-    void Found(const QString& folder, const QString& name, bool isDirectory);
+    // isDirectory: what the walk saw the entry to be; facts: what else it found out (a file's
+    // details when setFileDetails is set, the screen's number of the name).
+    void Found(const QString& folder, const QString& name, bool isDirectory,
+               const walk::Facts& facts);
 
     // The end of a batch. Its raised entries came first (through Found); then come, in a free
     // order, `passedFiles` files and `passedFolders` folders the screen let pass. lastPath is the
@@ -70,7 +77,10 @@ private:
     bool m_running = false;
     bool m_pumping = false;
     int m_threadCount = 0;
+    int m_lastWorkers = 0;
+    bool m_fileDetails = false;
     std::shared_ptr<const walk::NameScreen> m_screen;
+    QStringList m_screenNames; // the names m_screen was made of
     walk::DirWalker* m_walker = nullptr;
     QEventLoop* m_loop = nullptr;
     std::deque<walk::Batch> m_pending;

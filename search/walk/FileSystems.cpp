@@ -5,6 +5,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <mutex>
 
@@ -13,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace walk {
 
@@ -86,6 +89,23 @@ bool isMountRoot(int fd) {
         (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) == 0)
         return true;
     return (st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
+bool waitsForStorage(pid_t tid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", int(tid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    char stat[512];
+    const ssize_t got = ::read(fd, stat, sizeof stat - 1);
+    ::close(fd);
+    if (got <= 0)
+        return true;
+    stat[got] = '\0';
+    // "tid (name) S ...": the name may hold anything, so the state follows the last ")".
+    const char* close = std::strrchr(stat, ')');
+    return close == nullptr || close[1] == '\0' || close[2] != 'R';
 }
 
 namespace {

@@ -22,6 +22,10 @@ bool listsInodeNumbers(int fd);
 // device; true as well when the system cannot tell.
 bool isMountRoot(int fd);
 
+// True when the thread `tid` of this process sleeps, as one in a read of a disk or a network share
+// does, and is not running or merely waiting for a core; true as well when the system cannot tell.
+bool waitsForStorage(pid_t tid);
+
 // Raises the soft limit of open descriptors to the hard one. Returns the soft limit it had, or 0
 // when nothing was raised (already at the hard limit).
 rlim_t raiseDescriptorLimit();

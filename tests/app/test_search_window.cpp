@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMimeDatabase>
 #include <QMouseEvent>
 #include <QSettings>
 #include <QTest>
@@ -29,6 +30,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -45,7 +47,7 @@ struct Item {
     const char* path;
     int second = 0;
     int ms = 0;
-    enum Kind { File, Folder, LinkToNewFile } kind = File;
+    enum Kind { File, Folder, LinkToNewFile, LinkToGoneFile } kind = File;
 };
 
 void setModified(const QString& path, int second, int ms) {
@@ -64,11 +66,14 @@ void make(const TempTree& tree, const QString& folder, const Item& item) {
     case Item::Folder:
         tree.dir(relative);
         break;
-    case Item::LinkToNewFile: {
+    case Item::LinkToNewFile:
+    case Item::LinkToGoneFile: {
         const QString real = tree.file("elsewhere/" + QString::fromUtf8(item.path));
         setModified(real, item.second, item.ms);
         QDir().mkpath(QFileInfo(tree.path(relative)).path());
         ASSERT_TRUE(QFile::link(real, tree.path(relative)));
+        if (item.kind == Item::LinkToGoneFile)
+            ASSERT_TRUE(QFile::remove(real));
         break;
     }
     }
@@ -155,6 +160,10 @@ TEST_F(SearchWindowTest, NewerNamesakesBecomeCheckedRows) {
          {{"a.txt", 0}},
          {{"a.txt", 1, 0, Item::LinkToNewFile}},
          {"a.txt | a.txt"}},
+        {"a link whose file is gone gives no row",
+         {{"a.txt", 0}},
+         {{"a.txt", 1, 0, Item::LinkToGoneFile}},
+         {}},
     };
     for (const Row& row : table) {
         SCOPED_TRACE(row.name);
@@ -172,6 +181,74 @@ TEST_F(SearchWindowTest, NewerNamesakesBecomeCheckedRows) {
         for (qsizetype i = 0; i < w.lsvFind->rowCount(); ++i)
             EXPECT_TRUE(w.lsvFind->isChecked(i));
     }
+}
+
+// Many rows, most of which reach the list in batches: each row's key, texts and check mark as the
+// file gives them, one row per newer file, and the count of them.
+TEST_F(SearchWindowTest, EveryRowOfALargeSearchShowsItsFile) {
+    TempTree tree;
+    const char* const kinds[] = {"a.txt", "b.csv", "c.png", "d.docx", "Makefile", "日本.txt"};
+    for (const char* kind : kinds)
+        make(tree, "target", {kind, 0});
+    struct Expected {
+        QString name, folder;
+        qint64 size;
+        int second;
+    };
+    std::vector<Expected> expected;
+    for (int i = 0; i < 240; ++i) {
+        const QString name = QString::fromUtf8(kinds[i % 6]);
+        const QString folder = QString("d%1/e%2").arg(i % 7).arg(i / 6);
+        const int second = i % 3 == 2 ? 0 : 1 + i % 50; // every third one as old as its target
+        const QString path = tree.file("root/" + folder + "/" + name, QByteArray(i * 37, 'x'),
+                                       TempTree::at(10, 0, second));
+        if (second > 0)
+            expected.push_back({name, tree.path("root/" + folder), i * 37, second});
+    }
+    frmZelvo& w = open(tree);
+    w.StartCommand();
+
+    ASSERT_EQ(w.lsvFind->rowCount(), qsizetype(expected.size()));
+    EXPECT_EQ(text("Count"), QString::number(expected.size()));
+    std::map<QString, qsizetype> rowOf;
+    for (qsizetype i = 0; i < w.lsvFind->rowCount(); ++i)
+        rowOf[w.lsvFind->rowKey(i)] = i;
+    EXPECT_EQ(rowOf.size(), expected.size()) << "one row per file";
+    const QMimeDatabase mime;
+    for (const Expected& e : expected) {
+        const QString key = e.folder + "/" + e.name;
+        SCOPED_TRACE(key.toStdString());
+        ASSERT_EQ(rowOf.count(key), 1u);
+        const qsizetype row = rowOf[key];
+        EXPECT_EQ(w.lsvFind->rowText(row), e.name);
+        EXPECT_EQ(w.lsvFind->subItemText(row, 1), e.folder);
+        EXPECT_EQ(w.lsvFind->subItemText(row, 2), QString::number(e.size).rightJustified(15));
+        EXPECT_EQ(w.lsvFind->subItemText(row, 3),
+                  mime.mimeTypeForFile(e.name, QMimeDatabase::MatchExtension).comment());
+        EXPECT_EQ(w.lsvFind->subItemText(row, 4),
+                  TempTree::at(10, 0, e.second).toString("yyyy/MM/dd HH:mm:ss"));
+        EXPECT_TRUE(w.lsvFind->isChecked(row));
+        EXPECT_EQ(w.lsvFind->smallIconOf(row), row) << "each row its own pictures, in order";
+    }
+}
+
+// The target files are read anew for each search: a target made newer, or one added to the
+// target list, between two searches.
+TEST_F(SearchWindowTest, EachSearchReadsTheTargetFolderAsItIsThen) {
+    TempTree tree;
+    make(tree, "target", {"a.txt", 0});
+    make(tree, "root", {"x/a.txt", 5});
+    make(tree, "root", {"x/b.txt", 5});
+    frmZelvo& w = open(tree);
+    w.StartCommand();
+    EXPECT_EQ(rows(tree), QStringList{"x/a.txt | a.txt"});
+
+    make(tree, "target", {"a.txt", 9}); // now newer than the found one
+    make(tree, "target", {"b.txt", 0});
+    w.lsvFolder->Refresh();
+    w.StartCommand();
+    EXPECT_EQ(rows(tree), QStringList{"x/b.txt | b.txt"});
+    EXPECT_EQ(text("Count"), "1");
 }
 
 // The handler of one reported entry, called as the walk would call it.

@@ -263,4 +263,76 @@ TEST_F(ResultListTest, RowsAndPicturesAreEmptiedApart) {
     EXPECT_EQ(count, "1");
 }
 
+// A batched run: the first screenful shows at once, the rest reaches the list together; a key is
+// refused while its row is held back too, whichever way the path was given; the rows come in the
+// order they were added and the count follows what the list shows.
+TEST_F(ResultListTest, BatchedRowsArriveTogetherInOrderWithUniqueKeys) {
+    showNow(list, 600, 120);
+    list.setBatched(true);
+    const FileDetails details{10, TempTree::at(10, 0, 1).toSecsSinceEpoch(), false};
+    QStringList added;
+    for (int i = 0; i < 60; ++i) {
+        const QString folder = QString("/found/d%1").arg(i % 4);
+        ASSERT_TRUE(list.AddFoundFile(folder, QString("f%1.txt").arg(i), details));
+        added.append(folder + QString("/f%1.txt").arg(i));
+    }
+    ASSERT_TRUE(list.AddFoundFile("/", "top.txt", details));
+    added.append("/top.txt");
+    EXPECT_GT(list.rowCount(), 0) << "the first screenful shows at once";
+    EXPECT_LT(list.rowCount(), 61) << "the others wait for their batch";
+
+    EXPECT_FALSE(list.AddFoundFile("/found/d3", "f59.txt", details)) << "a row held back";
+    EXPECT_FALSE(list.AddFoundFile("/found/d0/", "f0.txt", details)) << "a trailing slash";
+    EXPECT_FALSE(list.AddFoundFile("/", "top.txt", details)) << "the root";
+    const QString real = file("same/a.txt");
+    ASSERT_TRUE(list.AddResultRow(real, "a.txt"));
+    added.append(real);
+    EXPECT_FALSE(list.AddFoundFile(tree.path("same"), "a.txt", details)) << "as a path before";
+    EXPECT_TRUE(list.AddFoundFile("/found/d0", "F0.txt", details)) << "keys keep letter case";
+    added.append("/found/d0/F0.txt");
+    EXPECT_EQ(count, QString::number(list.rowCount()));
+
+    list.setBatched(false);
+    ASSERT_EQ(list.rowCount(), added.size());
+    EXPECT_EQ(count, QString::number(list.rowCount()));
+    for (qsizetype i = 0; i < added.size(); ++i)
+        EXPECT_EQ(list.rowKey(i), added[i]);
+    EXPECT_EQ(list.subItemText(0, 1), "/found/d0");
+    EXPECT_EQ(list.subItemText(60, 1), "/");
+    EXPECT_EQ(list.subItemText(0, 4), "2024/05/01 10:00:01");
+
+    // A header click while rows are held back sorts them all; their keys stay taken.
+    list.setBatched(true);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(list.AddFoundFile("/later", QString("g%1.txt").arg(i), details));
+    list.ColumnClick(1); // "パス"
+    EXPECT_EQ(list.rowCount(), added.size() + 20);
+    EXPECT_EQ(list.subItemText(0, 1), "/");
+    EXPECT_FALSE(list.AddFoundFile("/later", "g7.txt", details));
+    EXPECT_FALSE(list.AddFoundFile("/found/d1", "f1.txt", details));
+    list.setBatched(false);
+    EXPECT_EQ(list.rowCount(), added.size() + 20);
+}
+
+// A list of many rows emptied, while a run is batched and while none is: the list is empty at once
+// and takes the same keys again.
+TEST_F(ResultListTest, ALargeListEmptiedTakesItsKeysAgain) {
+    const FileDetails details{1, 0, false};
+    for (const bool batched : {true, false}) {
+        SCOPED_TRACE(batched ? "batched" : "not batched");
+        list.setBatched(batched);
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < 6000; ++i)
+                ASSERT_TRUE(list.AddFoundFile("/many", QString("n%1").arg(i), details));
+            list.removeAllRows();
+            EXPECT_EQ(list.rowCount(), 0);
+        }
+        ASSERT_TRUE(list.AddFoundFile("/many", "n1", details));
+        list.setBatched(false);
+        EXPECT_EQ(list.rowCount(), 1);
+        EXPECT_EQ(list.rowKey(0), "/many/n1");
+        list.removeAllRows();
+    }
+}
+
 } // namespace

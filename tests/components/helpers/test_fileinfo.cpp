@@ -4,6 +4,7 @@
 
 #include "support/TempTree.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMimeDatabase>
 
@@ -80,6 +81,40 @@ TEST(FileInfo, RowsOfOneTypeShareTheirPictures) {
     ASSERT_TRUE(second.SetFile(tree.file("b.png")));
     EXPECT_EQ(first.LargeIcon().cacheKey(), second.LargeIcon().cacheKey());
     EXPECT_EQ(first.SmallIcon().cacheKey(), second.SmallIcon().cacheKey());
+}
+
+// Details already read give what a stat gives, for a file in a folder as the walk names it and for
+// paths given whole: absolute, unclean, of the root, relative to the working folder.
+TEST(FileInfo, DetailsReadBeforeDescribeTheFileAsAStatDoes) {
+    TempTree tree;
+    const QString path = tree.file("d/e/report.csv", "123", TempTree::at(9, 8, 7));
+    const FileDetails details{3, TempTree::at(9, 8, 7).toSecsSinceEpoch(), false};
+    FileInfo byStat;
+    ASSERT_TRUE(byStat.SetFile(path));
+    const auto same = [&](const FileInfo& info) {
+        EXPECT_EQ(info.PathText(), byStat.PathText());
+        EXPECT_EQ(info.TypeText(), byStat.TypeText());
+        EXPECT_EQ(info.Size(), byStat.Size());
+        EXPECT_EQ(info.Modified(), byStat.Modified());
+        EXPECT_EQ(info.SmallIcon().cacheKey(), byStat.SmallIcon().cacheKey());
+    };
+    FileInfo info;
+    info.SetFile(tree.path("d/e"), "report.csv", details);
+    same(info);
+    info.SetFile(tree.path("d/./x/../e"), "report.csv", details);
+    same(info);
+    info.SetFile(path, details);
+    same(info);
+
+    FileInfo inRoot;
+    inRoot.SetFile("/", "x.csv", details);
+    EXPECT_EQ(inRoot.PathText(), "/");
+    EXPECT_EQ(inRoot.TypeText(), byStat.TypeText());
+    const QString here = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(tree.path("d")));
+    inRoot.SetFile("e/report.csv", details);
+    EXPECT_EQ(inRoot.PathText(), tree.path("d/e"));
+    QDir::setCurrent(here);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
-// The matching rule's parts without a window: the case-folded index of the target folder and the
+// The matching rule's parts without a window: the case-folded index of the target folder, its
+// numbering shared with the walk's screen, the target times read once per search, and the
 // whole-second modification time.
+#include "components/base/FileNames.h"
 #include "search/match/SearchMatcher.h"
+#include "search/walk/DirWalker.h"
 #include "support/TempTree.h"
 
 #include <QFile>
@@ -38,6 +41,59 @@ TEST(TargetIndex, FindsNamesakesIgnoringLetterCase) {
             EXPECT_EQ(*namesakes, row.namesakes);
         }
     }
+}
+
+// The walk hands over the screen's number of a name, which the index must read as the same
+// namesakes: names in mixed case, beyond ASCII, and bytes that are not UTF-8.
+TEST(TargetIndex, NumbersNamesakesAsTheWalksScreenDoes) {
+    const QString cp932 = FileNames::fromBytes("\x83\x5c\x83\x74\x83\x67.txt"); // ソフト.txt
+    const QString broken = FileNames::fromBytes("bad\xff.txt");
+    const QStringList names = {"b.txt", "a.txt", "A.TXT", "ÄÖ.txt", cp932, broken, "B.TXT", "c"};
+    const TargetIndex index("/work/target", names);
+    const walk::NameScreen screen(names);
+    const QStringList found = {"a.txt", "B.txt",   "äö.TXT", QString::fromUtf8("ソフト.TXT"),
+                               broken,  "BAD\xff", "c",      "C",
+                               "d.txt"};
+    for (const QString& name : found) {
+        SCOPED_TRACE(FileNames::displayText(name).toStdString());
+        const QByteArray bytes = FileNames::toBytes(name);
+        const int number =
+            screen.find(std::string_view(bytes.constData(), size_t(bytes.size())), name);
+        const TargetIndex::Namesakes* byName = index.find(name);
+        EXPECT_EQ(index.group(number), byName);
+        EXPECT_EQ(number < 0, byName == nullptr);
+    }
+    EXPECT_EQ(index.group(-1), nullptr);
+    EXPECT_EQ(index.group(int(names.size())), nullptr);
+}
+
+// A target time is read once per search: a change during a search is not seen by it, the next
+// search sees it, and a target that cannot be read stays so for the search.
+TEST(TargetIndex, ReadsEachTargetTimeOncePerSearch) {
+    TempTree tree;
+    const QString a = tree.file("target/a.txt", {}, TempTree::at(10, 0, 0));
+    tree.file("target/A.TXT", {}, TempTree::at(10, 0, 5));
+    TargetIndex index(tree.path("target"), {"a.txt", "A.TXT", "gone.txt"});
+    const auto times = [&](const QString& name) {
+        QList<std::optional<qint64>> out;
+        const TargetIndex::Namesakes* namesakes = index.find(name);
+        for (qsizetype i = 0; namesakes != nullptr && i < namesakes->names().size(); ++i)
+            out.append(index.modifiedOf(*namesakes, i));
+        return out;
+    };
+    const qint64 ten = TempTree::at(10, 0, 0).toSecsSinceEpoch();
+
+    index.beginSearch();
+    EXPECT_EQ(times("A.txt"), (QList<std::optional<qint64>>{ten, ten + 5}));
+    TempTree::setModified(a, TempTree::at(11, 0, 0));
+    EXPECT_EQ(times("a.TXT").value(0), ten) << "read once in this search";
+    EXPECT_EQ(times("gone.txt"), (QList<std::optional<qint64>>{std::nullopt}));
+    tree.file("target/gone.txt");
+    EXPECT_EQ(times("gone.txt"), (QList<std::optional<qint64>>{std::nullopt}));
+
+    index.beginSearch();
+    EXPECT_EQ(times("a.txt").value(0), ten + 3600) << "the next search reads it anew";
+    EXPECT_TRUE(times("gone.txt").value(0).has_value());
 }
 
 TEST(TargetIndex, JoinsTargetPaths) {

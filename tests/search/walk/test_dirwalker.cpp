@@ -10,13 +10,17 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -36,10 +40,13 @@ QByteArray bytesOf(const QString& path) {
 }
 
 // Reported paths relative to the root, folders with a trailing "/", in the walk's text form.
+// `held`: the most folders held open for their subfolders (-1: as the walk sets it).
 std::set<QString> walkFrom(const QString& root, walk::DirWalker::OpenHook hook = {},
-                           int threads = 2) {
+                           int threads = 2, int held = -1) {
     walk::DirWalker walker(root, "*.*", nullptr, threads);
     walker.setBeforeOpen(std::move(hook));
+    if (held >= 0)
+        walker.setHeldFolders(held);
     walker.start();
     // Taken while it runs: the workers wait once enough is handed over and not taken.
     std::deque<walk::Batch> batches;
@@ -243,29 +250,63 @@ const Case cases[] = {
      }},
 };
 
+// Each case as the walk runs by default, and with no folder but the root held open, so that every
+// folder below it is reached anew from the root.
 TEST(DirWalker, WalksWhatTheTreeHoldsAndNothingElse) {
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const int held : {-1, 0})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (held == 0 ? ", no folder held open" : ""));
+            TempTree tree;
+            Scene scene;
+            c.make(tree, scene);
+            if (scene.mount && !scene.mount->why().empty()) {
+                ADD_FAILURE() << scene.mount->why() << " (the tests run as root)";
+                continue;
+            }
+            const std::set<QString> reported = walkFrom(scene.root, scene.hook, 2, held);
+            if (!scene.expected.empty()) {
+                EXPECT_EQ(reported, scene.expected);
+            }
+            for (const QString& path : scene.includes)
+                EXPECT_EQ(reported.count(path), 1u) << path.toStdString();
+            for (const QString& path : reported)
+                EXPECT_FALSE(path.contains("secret")) << "left the root: " << path.toStdString();
+        }
+}
+
+// A folder no longer held open is reached anew from the root, a name at a time: a folder on the
+// way swapped for a link, or for another folder, meanwhile ends the walk below it there.
+TEST(DirWalker, AFolderReachedAnewIsNotFollowedWhereItWasSwapped) {
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "swapped for a link" : "swapped for another folder");
         TempTree tree;
-        Scene scene;
-        c.make(tree, scene);
-        if (scene.mount && !scene.mount->why().empty()) {
-            ADD_FAILURE() << scene.mount->why() << " (the tests run as root)";
-            continue;
-        }
-        const std::set<QString> reported = walkFrom(scene.root, scene.hook);
-        if (!scene.expected.empty()) {
-            EXPECT_EQ(reported, scene.expected);
-        }
-        for (const QString& path : scene.includes)
-            EXPECT_EQ(reported.count(path), 1u) << path.toStdString();
-        for (const QString& path : reported)
-            EXPECT_FALSE(path.contains("secret")) << "left the root: " << path.toStdString();
+        tree.file("root/x/a/inside.txt");
+        tree.file("root/x/b/inside.txt");
+        tree.file("outside/a/secret.txt");
+        const QByteArray x = bytesOf(tree.path("root/x"));
+        const QByteArray xa = bytesOf(tree.path("root/x/a"));
+        const QByteArray aside = bytesOf(tree.path("x-aside"));
+        const QByteArray outside = bytesOf(tree.path("outside"));
+        bool swapped = false;
+        const auto swap = [&](walk::DirWalker::OpenStep step, const QString& folder) {
+            if (step != walk::DirWalker::OpenStep::Listed || swapped ||
+                (bytesOf(folder) != xa && bytesOf(folder) != x + "/b"))
+                return;
+            swapped = true;
+            ASSERT_EQ(::rename(x.constData(), aside.constData()), 0);
+            if (link)
+                ASSERT_EQ(::symlink(outside.constData(), x.constData()), 0);
+            else
+                ASSERT_EQ(::rename(outside.constData(), x.constData()), 0);
+        };
+        const std::set<QString> reported = walkFrom(tree.path("root"), swap, 1, 0);
+        EXPECT_TRUE(swapped);
+        EXPECT_EQ(reported, (std::set<QString>{"x/", "x/a/", "x/b/"}));
     }
 }
 
-// A soft limit of open descriptors below what a deep tree holds open: the walk raises it to the
-// hard limit, reports every entry and sets it back when it ends.
+// A soft limit of open descriptors below what a deep tree would hold open: the walk keeps within
+// it, reports every entry and leaves the limit as it was.
 TEST(DirWalker, ADeepTreeGetsTheDescriptorsItNeeds) {
     struct rlimit saved {};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
@@ -309,6 +350,84 @@ TEST(DirWalker, ADeepTreeGetsTheDescriptorsItNeeds) {
     ::setrlimit(RLIMIT_NOFILE, &saved);
     EXPECT_EQ(reported, expected);
     EXPECT_EQ(after.rlim_cur, low.rlim_cur);
+}
+
+// Descriptors that run out in the middle of a walk, taken by another part of the process up to
+// the hard limit: the walk waits for them and then reads the folder, which it never takes for an
+// unreadable one. In a process of its own, as a hard limit once lowered stays so.
+bool walksAllWithDescriptorsTakenMeanwhile() {
+    struct rlimit tight {};
+    tight.rlim_cur = tight.rlim_max = 96;
+    if (::setrlimit(RLIMIT_NOFILE, &tight) != 0)
+        return false;
+    TempTree tree;
+    for (const char* path : {"a/one.txt", "a/deeper/two.txt", "b/three.txt"})
+        tree.file(QString::fromLatin1("root/") + path);
+    const std::set<QString> expected = {"a/", "a/one.txt",  "a/deeper/", "a/deeper/two.txt",
+                                        "b/", "b/three.txt"};
+
+    // At the first open below the root, every descriptor left is taken, and given back a moment
+    // later from another thread.
+    std::vector<int> taken;
+    std::thread giveBack;
+    const auto takeAll = [&](walk::DirWalker::OpenStep step, const QString&) {
+        if (step != walk::DirWalker::OpenStep::Listed || giveBack.joinable())
+            return;
+        for (int fd; (fd = ::dup(0)) >= 0;)
+            taken.push_back(fd);
+        giveBack = std::thread([&taken] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            for (const int fd : taken)
+                ::close(fd);
+        });
+    };
+    const std::set<QString> reported = walkFrom(tree.path("root"), takeAll, 1);
+    if (giveBack.joinable())
+        giveBack.join();
+    return !taken.empty() && reported == expected;
+}
+
+TEST(DirWalkerDeathTest, DescriptorsRunningOutAreWaitedFor) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(walksAllWithDescriptorsTakenMeanwhile() ? 0 : 1),
+                ::testing::ExitedWithCode(0), "");
+}
+
+// Storage that keeps every worker waiting (a hook that sleeps stands in for it): the walk adds
+// workers, and still reports every entry once.
+TEST(DirWalker, SlowStorageGetsMoreWorkers) {
+    TempTree tree;
+    std::set<QString> expected;
+    for (int i = 0; i < 400; ++i) {
+        const QString folder = QString("d%1/e%2").arg(i % 20).arg(i);
+        tree.file("root/" + folder + "/f.txt");
+        expected.insert(folder.section('/', 0, 0) + "/");
+        expected.insert(folder + "/");
+        expected.insert(folder + "/f.txt");
+    }
+    const auto slow = [](walk::DirWalker::OpenStep, const QString&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    };
+    walk::DirWalker walker(tree.path("root"), "*.*", nullptr, 0);
+    walker.setBeforeOpen(slow);
+    walker.start();
+    std::deque<walk::Batch> batches;
+    for (int waited = 0; !walker.waitForWorkers(50) && waited < 60000; waited += 50)
+        walker.take(batches);
+    walker.take(batches);
+    std::set<QString> reported;
+    size_t count = 0;
+    for (const walk::Batch& batch : batches) {
+        for (const walk::Entry& entry : batch.raised) {
+            const QString path = FileNames::join(entry.folder, entry.name);
+            reported.insert(path.mid(tree.path("root").size() + 1) +
+                            (entry.isDirectory ? "/" : ""));
+            ++count;
+        }
+    }
+    EXPECT_EQ(reported, expected);
+    EXPECT_EQ(count, expected.size()) << "every entry once";
+    EXPECT_GT(walker.workerCount(), walk::coreCount());
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <vector>
@@ -307,6 +309,45 @@ TEST(FileFind, AScreenRaisesOnlyNamesakes) {
 
     finder.clearScreen();
     EXPECT_EQ(walkTree(finder, tree.root()).found.size(), 11u);
+}
+
+// With file details asked for, each raised file carries its size and time as a stat through links
+// gives them; folders and unreadable links carry none, nor does any entry without the request.
+TEST(FileFind, RaisedFilesCarryTheirDetails) {
+    TempTree tree;
+    tree.file("root/a.txt", "12345", TempTree::at(10, 0, 1));
+    const QString real = tree.file("elsewhere/b.txt", "1234567", TempTree::at(10, 0, 2));
+    tree.dir("root/sub");
+    ASSERT_TRUE(QFile::link(real, tree.path("root/sub/b.txt")));
+    ASSERT_TRUE(QFile::link(tree.path("missing"), tree.path("root/c.txt")));
+    tree.dir("root/d.txt");
+
+    for (const bool asked : {true, false}) {
+        SCOPED_TRACE(asked ? "asked for" : "not asked for");
+        FileFind finder;
+        finder.setFileDetails(asked);
+        finder.setScreen({"a.txt", "b.txt", "c.txt", "d.txt"});
+        std::map<QString, std::optional<FileDetails>> met;
+        QObject::connect(&finder, &FileFind::Found,
+                         [&](const QString&, const QString& name, bool, const walk::Facts& facts) {
+                             met[name] = facts.details;
+                         });
+        finder.FindFiles(tree.path("root"), "*.*");
+        ASSERT_EQ(met.size(), 4u);
+        if (!asked) {
+            for (const auto& [name, details] : met)
+                EXPECT_FALSE(details.has_value()) << name.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(met["a.txt"].has_value());
+        EXPECT_EQ(met["a.txt"]->size, 5);
+        EXPECT_EQ(met["a.txt"]->modified, TempTree::at(10, 0, 1).toSecsSinceEpoch());
+        ASSERT_TRUE(met["b.txt"].has_value()) << "a link: what it points at";
+        EXPECT_EQ(met["b.txt"]->size, 7);
+        EXPECT_EQ(met["b.txt"]->modified, TempTree::at(10, 0, 2).toSecsSinceEpoch());
+        EXPECT_FALSE(met["c.txt"].has_value()) << "a link to nothing";
+        EXPECT_FALSE(met["d.txt"].has_value()) << "a folder";
+    }
 }
 
 TEST(FileFind, APatternFiltersWhatIsReported) {

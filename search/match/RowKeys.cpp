@@ -1,0 +1,53 @@
+#include "search/match/RowKeys.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr size_t kFirstSlots = 64;
+
+} // namespace
+
+RowKey RowKey::of(const QString& folder, const QString& name) {
+    if (folder.endsWith(u'/'))
+        return {folder.chopped(1), name, true};
+    return {folder, name, true};
+}
+
+RowKey RowKey::fromPath(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return {QString(), path, false};
+    return {path.left(slash), path.mid(slash + 1), true};
+}
+
+QString RowKey::text() const {
+    return inFolder ? folder + u'/' + name : name;
+}
+
+quint32 RowKey::hash(size_t folderHash) const {
+    const size_t mixed = folderHash * 0x9e3779b97f4a7c15ULL + qHash(name) + (inFolder ? 1 : 0);
+    return quint32(mixed ^ (mixed >> 32));
+}
+
+void RowKeys::place(Part& part, quint32 hash, quint32 row) {
+    if ((part.used + 1) * 2 > part.cells.size()) {
+        std::vector<Slot> old(std::max(kFirstSlots, part.cells.size() * 2));
+        old.swap(part.cells);
+        const size_t mask = part.cells.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.row == 0)
+                continue;
+            size_t i = startOf(part, slot.hash);
+            while (part.cells[i].row != 0)
+                i = (i + 1) & mask;
+            part.cells[i] = slot;
+        }
+    }
+    const size_t mask = part.cells.size() - 1;
+    size_t i = startOf(part, hash);
+    while (part.cells[i].row != 0)
+        i = (i + 1) & mask;
+    part.cells[i] = {hash, row + 1};
+    ++part.used;
+}

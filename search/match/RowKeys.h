@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QHashFunctions>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+// A result row's key: the found file's full path, as FileNames::join makes it of the folder and
+// the name, held as the two so that the rows of one folder share its text and no path is put
+// together for a row until it is asked for.
+struct RowKey {
+    QString folder; // without a trailing "/": "" for the root
+    QString name;
+    bool inFolder = true; // false: the path is the name alone (it holds no "/")
+
+    static RowKey of(const QString& folder, const QString& name);
+    static RowKey fromPath(const QString& path);
+    QString text() const;
+    // Of the text: equal keys have equal hashes. `folderHash` is qHash(folder), for a caller that
+    // keeps it for the rows of one folder.
+    quint32 hash() const { return hash(qHash(folder)); }
+    quint32 hash(size_t folderHash) const;
+    bool operator==(const RowKey& other) const {
+        return inFolder == other.inFolder && name == other.name && folder == other.folder;
+    }
+};
+
+// The keys of the result rows, so that a second row with a key already held is refused in one
+// look-up: open addressing over cells that hold a key's hash and its row's number, while the keys
+// themselves stay in the rows. The cells are split in 16 parts by the hash, so that no growth
+// moves more than a sixteenth of them at once (well below a millisecond at 100,000 rows), and
+// emptying frees 16 blocks, not a node per key.
+class RowKeys final {
+public:
+    // Adds `row` under a key of hash `hash` unless a row of that key is held: sameKey(n) tells
+    // whether row n has the key. True when added.
+    template <typename SameKey> bool insert(quint32 hash, quint32 row, const SameKey& sameKey) {
+        Part& part = m_parts[hash % kParts];
+        if (contains(part, hash, sameKey))
+            return false;
+        place(part, hash, row);
+        return true;
+    }
+    // Adds a row whose key no other row has (rows put in another order).
+    void insertNew(quint32 hash, quint32 row) { place(m_parts[hash % kParts], hash, row); }
+
+    template <typename SameKey> bool contains(quint32 hash, const SameKey& sameKey) const {
+        return contains(m_parts[hash % kParts], hash, sameKey);
+    }
+
+    void clear() { m_parts = {}; }
+
+private:
+    struct Slot {
+        quint32 hash = 0;
+        quint32 row = 0; // row number + 1; 0 is an empty slot
+    };
+    struct Part {
+        std::vector<Slot> cells; // a power of two in size, at most half full
+        size_t used = 0;
+    };
+    static constexpr quint32 kParts = 16;
+
+    static size_t startOf(const Part& part, quint32 hash) {
+        return (hash / kParts) & (part.cells.size() - 1);
+    }
+
+    template <typename SameKey>
+    static bool contains(const Part& part, quint32 hash, const SameKey& sameKey) {
+        if (part.cells.empty())
+            return false;
+        const size_t mask = part.cells.size() - 1;
+        for (size_t i = startOf(part, hash);; i = (i + 1) & mask) {
+            const Slot& slot = part.cells[i];
+            if (slot.row == 0)
+                return false;
+            if (slot.hash == hash && sameKey(slot.row - 1))
+                return true;
+        }
+    }
+
+    static void place(Part& part, quint32 hash, quint32 row);
+
+    std::array<Part, kParts> m_parts;
+};

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "search/walk/DirWalker.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+// How DirWalker opens its folders (see the rules there), and the descriptors that takes: a folder
+// stays open for the folders listed in it while the walk's budget allows; past it, it is let go
+// and opened anew from the root, a name at a time, when a folder below it is opened. Running out
+// of descriptors is waited out, never taken for an unreadable folder.
+namespace walk {
+
+// A folder and the folders above it, by identity: the walk never enters one of its own ancestors.
+struct Lineage {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::shared_ptr<const Lineage> up;
+};
+
+// A folder opened by the walk. It is held open while folders listed in it still wait to be
+// opened through it; the last of them to be opened lets it go, so the stack, depth first, keeps
+// few descriptors open.
+struct OpenFolder final {
+    OpenFolder(int fd, const struct stat& st, bool listsInodes, std::shared_ptr<const Lineage> up);
+    ~OpenFolder();
+    Q_DISABLE_COPY_MOVE(OpenFolder)
+
+    int fd; // -1 once let go
+    const dev_t device;
+    const bool listsInodes; // its listing's inode numbers are its entries' (listsInodeNumbers)
+    const std::shared_ptr<const Lineage> lineage;
+    std::string relative;                     // its path below the root, once let go
+    std::shared_ptr<std::atomic<int>> keptIn; // the budget it is counted in while held
+};
+
+// A folder still to read: the root (no parent), or an entry of an open folder with the inode
+// number its listing gave.
+struct Folder {
+    std::shared_ptr<OpenFolder> parent;
+    std::string name;
+    ino_t listedInode = 0;
+    QString text; // its full path
+};
+
+// What opening the folders of one walk shares.
+struct Opening {
+    explicit Opening(const std::atomic<bool>& stopped)
+        : stop(stopped) {}
+    Q_DISABLE_COPY_MOVE(Opening)
+
+    const std::atomic<bool>& stop; // waiting for descriptors ends with it
+    QByteArray rootBytes;
+    DirWalker::OpenHook beforeOpen;
+    // The root lies inside a pseudo file system: the user asked for what it holds.
+    std::atomic<bool> insidePseudo{false};
+    // The soft descriptor limit before the walk raised it; 0 while it has not.
+    std::atomic<rlim_t> softLimit{0};
+    // How many folders are held open for the folders listed in them, and how many may be.
+    std::shared_ptr<std::atomic<int>> kept = std::make_shared<std::atomic<int>>(0);
+    int keptBudget = 256;
+    std::shared_ptr<OpenFolder> root; // held while the walk runs
+};
+
+// Where a worker notes that it waits for the system (an open or a listing), for the walk to
+// tell slow storage; 0 while it does not.
+using ReadClock = std::atomic<qint64>;
+qint64 nowNs();
+
+// Opens the root; nothing when it cannot be read.
+std::shared_ptr<OpenFolder> openRoot(Opening& o, ReadClock& clock);
+// Opens a folder below the root through its parent (DirWalker's rules); nothing when it is not
+// to be walked. The parent is let go once the folder is open.
+std::shared_ptr<OpenFolder> openChild(Opening& o, Folder& folder, ReadClock& clock);
+// After `open` was read, with folders listed in it waiting: keeps it open for them within the
+// budget, else lets it go. `text` is its full path.
+void holdForSubfolders(Opening& o, OpenFolder& open, const QString& text);
+
+// The descriptors a walk may take: what the soft limit leaves beside those this process holds.
+int descriptorsFree();
+
+} // namespace walk
