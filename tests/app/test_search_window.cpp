@@ -72,8 +72,9 @@ void make(const TempTree& tree, const QString& folder, const Item& item) {
         setModified(real, item.second, item.ms);
         QDir().mkpath(QFileInfo(tree.path(relative)).path());
         ASSERT_TRUE(QFile::link(real, tree.path(relative)));
-        if (item.kind == Item::LinkToGoneFile)
+        if (item.kind == Item::LinkToGoneFile) {
             ASSERT_TRUE(QFile::remove(real));
+        }
         break;
     }
     }
