@@ -276,16 +276,19 @@ int memory(const QString& dir) {
     return 0;
 }
 
+int usage(const char* program) {
+    std::fprintf(stderr,
+                 "usage: %s generate DIR | run DIR [runs] [cold rounds] | memory DIR | once DIR |"
+                 " first DIR ROOT K | cold DIR C | rows DIR N\n",
+                 program);
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr,
-                     "usage: %s generate DIR | run DIR [runs] [cold rounds] | memory DIR |"
-                     " once DIR | first DIR ROOT K | cold DIR C\n",
-                     argv[0]);
-        return 2;
-    }
+    if (argc < 3)
+        return usage(argv[0]);
     const std::string mode = argv[1];
     const QString dir = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
     if (mode == "generate")
@@ -321,6 +324,5 @@ int main(int argc, char** argv) {
                     r.firstEventMs);
         return 0;
     }
-    std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
-    return 2;
+    return usage(argv[0]);
 }

@@ -106,7 +106,12 @@ QByteArray loadAverage() {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int runs = args.size() > 1 ? std::max(1, args[1].toInt()) : 9;
+    bool numbered = true;
+    const int runs = args.size() > 1 ? std::max(1, args[1].toInt(&numbered)) : 9;
+    if (!numbered) {
+        std::fprintf(stderr, "usage: %s [runs] [path/to/ZelvoProbed ...]\n", argv[0]);
+        return 2;
+    }
     const QString binDir = QCoreApplication::applicationDirPath();
     const QString bare = binDir + "/bench_bare_window";
     std::vector<Program> programs = {{"bare", bare, {}, {}},

@@ -4,7 +4,6 @@ include(GNUInstallDirs)
 
 set(ZELVO_PACKAGE_NAME zelvo)
 set(ZELVO_APPSTREAM_ID org.zelvo.Zelvo)
-set(ZELVO_MAINTAINER "Zelvo maintainers <maintainers@zelvo.example>")
 set(ZELVO_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/${ZELVO_PACKAGE_NAME})
 set(packaging_dir ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
 
@@ -40,7 +39,8 @@ zelvo_install_gzipped(${packaging_dir}/Zelvo.1 ${CMAKE_INSTALL_MANDIR}/man1)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${ZELVO_PACKAGE_NAME})
 set(CPACK_PACKAGE_VENDOR "Zelvo developers")
-set(CPACK_PACKAGE_CONTACT ${ZELVO_MAINTAINER})
+# Also the Debian package's Maintainer field.
+set(CPACK_PACKAGE_CONTACT "Zelvo maintainers <maintainers@zelvo.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "bring a folder up to date from newer copies of its files")
 # Lines of at most 79 characters: dpkg indents each by one.
 set(CPACK_PACKAGE_DESCRIPTION
@@ -52,10 +52,7 @@ it can write a batch file with one XCOPY line per file, to run later.
 The window and its messages are in Japanese.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_NAME ${ZELVO_PACKAGE_NAME})
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ZELVO_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so no library dependency names them: the Japanese Qt dialogs and a font
 # with Japanese glyphs.
