@@ -251,10 +251,8 @@ bool Trash::keepContent(const Dir& dir, const QByteArray& target, bool copy, Ent
                          ::fchmod(out.get(), st.st_mode & 0777) == 0 &&
                          ::futimens(out.get(), times) == 0 && ::fsync(out.get()) == 0;
     const int error = copied.outcome == ByteCopy::Done ? errno : copied.error;
-    if (written && placeNoReplace(temporary, file)) {
-        entry.copied = true;
+    if (written && placeNoReplace(temporary, file))
         return true;
-    }
     const int failure = written ? errno : error;
     ::unlink(temporary.constData());
     errno = failure;

@@ -36,7 +36,6 @@ public:
         QByteArray name;
         Fd marker;
         QByteArray markerPath;
-        bool copied = false;
     };
 
     // Points of an entry's making, for a test that kills the copy there.
