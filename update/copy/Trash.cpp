@@ -87,16 +87,6 @@ bool linksUnsupported(int error) {
            error == ENOSYS;
 }
 
-// `path` made absolute from a canonical folder, so that it names the file from anywhere.
-QByteArray absolutePath(const QByteArray& path) {
-    char* resolved = ::realpath(parentOf(path).constData(), nullptr);
-    if (!resolved)
-        return path;
-    QByteArray dir(resolved);
-    std::free(resolved);
-    return (dir == "/" ? QByteArray() : dir) + '/' + nameOf(path);
-}
-
 bool placeNoReplace(const QByteArray& from, const QByteArray& to) {
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return true;
@@ -257,6 +247,22 @@ bool Trash::keepContent(const Dir& dir, const QByteArray& target, bool copy, Ent
     ::unlink(temporary.constData());
     errno = failure;
     return false;
+}
+
+// `path` made absolute from a canonical folder, so that it names the file from anywhere. A copy
+// replaces many files of one folder: the folder is resolved once.
+QByteArray Trash::absolutePath(const QByteArray& path) {
+    const QByteArray parent = parentOf(path);
+    auto known = m_canonical.constFind(parent);
+    if (known == m_canonical.constEnd()) {
+        char* resolved = ::realpath(parent.constData(), nullptr);
+        if (!resolved)
+            return path;
+        const QByteArray dir(resolved);
+        std::free(resolved);
+        known = m_canonical.insert(parent, dir == "/" ? QByteArray() : dir);
+    }
+    return *known + '/' + nameOf(path);
 }
 
 bool Trash::keep(const Place& place, const QByteArray& target, Entry& entry, QString& error,
