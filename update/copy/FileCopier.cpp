@@ -204,17 +204,20 @@ void FileCopier::plan(Work& work) {
         if (::stat(job.source.constData(), &st) == 0 && S_ISREG(st.st_mode))
             job.size = st.st_size;
         work.bytesTotal += job.size;
-        if (::lstat(job.target.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // A target that is no link is known from its lstat; a link's file needs a stat of its own.
+        bool found = ::lstat(job.target.constData(), &st) == 0;
+        if (found && S_ISLNK(st.st_mode)) {
             if (char* resolved = ::realpath(job.target.constData(), nullptr)) {
                 job.target = resolved;
                 std::free(resolved);
+                found = ::stat(job.target.constData(), &st) == 0;
             } else {
                 job.targetError =
                     withError(QStringLiteral("コピー先のリンク先を開けません"), errno);
+                found = false;
             }
         }
-        if (job.targetError.isEmpty() && ::stat(job.target.constData(), &st) == 0 &&
-            S_ISREG(st.st_mode))
+        if (found && S_ISREG(st.st_mode))
             lookForTrash(work, job, st.st_dev);
         work.folders.add(parentOf(job.target));
     }
