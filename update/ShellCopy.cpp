@@ -1,6 +1,7 @@
 #include "update/ShellCopy.h"
 
 #include "AppInfo.h"
+#include "components/base/FileNames.h"
 #include "components/helpers/MessageDialogs.h"
 #include "update/CopyProgressDialog.h"
 #include "update/ReplaceConfirmation.h"
@@ -39,7 +40,7 @@ QString NoTrashQuestionText(const QStringList& targets) {
                        "元のファイルは元に戻せません。\n\n")
             .arg(targets.size());
     for (const QString& target : targets.mid(0, NamedTargets))
-        text += QStringLiteral("    ") + target + QLatin1Char('\n');
+        text += QStringLiteral("    ") + FileNames::displayText(target) + QLatin1Char('\n');
     if (targets.size() > NamedTargets)
         text += QStringLiteral("    ほか %1 件\n").arg(targets.size() - NamedTargets);
     return text +

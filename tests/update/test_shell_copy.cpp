@@ -2,8 +2,8 @@
 // ShellTools::CopyFiles end to end with its questions and report answered through the seams.
 #include "update/ShellCopy.h"
 
-#include "components/helpers/MessageDialogs.h"
 #include "components/base/FileNames.h"
+#include "components/helpers/MessageDialogs.h"
 #include "support/CopyTestSupport.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempTree.h"
@@ -280,6 +280,10 @@ TEST_F(CopyFilesTest, WhereNoTrashCanBeHadAMessageBoxAsksOnce) {
         EXPECT_EQ(m_reports[0].replacedWithoutTrash, yes ? 2 : 0);
         EXPECT_EQ(m_reports[0].skipped.size(), yes ? 0 : 2);
     }
+    // A name that is no UTF-8 is shown as every other list shows it, not as raw escapes.
+    const QString question = ShellTools::NoTrashQuestionText({FileNames::fromBytes("/m/caf\xe9")});
+    EXPECT_TRUE(question.contains("/m/caf\\xE9")) << question.toStdString();
+    EXPECT_FALSE(FileNames::hasEscapes(question));
 }
 
 // A FAT file system keeps times in 2-second steps: a copy there whose time was rounded has

@@ -54,21 +54,6 @@ std::optional<QByteArray> convert(const char* to, const char* from, const QByteA
     return output;
 }
 
-// The text in code page 932, only where every character has a code of its own there.
-std::optional<QByteArray> textToCodePage932(const QString& text) {
-    if (FileNames::isAscii(text))
-        return text.toLatin1();
-    const std::optional<QByteArray> encoded = convert("CP932", "UTF-8", text.toUtf8());
-    if (!encoded)
-        return std::nullopt;
-    // glibc maps some characters to look-alikes (U+00A5 to "\", U+301C to U+FF5E); such a text
-    // does not come back as it went in, and a path written that way names another file.
-    const std::optional<QByteArray> back = convert("UTF-8", "CP932", *encoded);
-    if (!back || QString::fromUtf8(*back) != text)
-        return std::nullopt;
-    return encoded;
-}
-
 bool isControl(QChar c) {
     return c.unicode() < 0x20 || c.unicode() == 0x7f;
 }
@@ -137,7 +122,14 @@ std::optional<QByteArray> ToCodePage932(const QString& text) {
     // line could only fail. Zelvo.sh copies them by their bytes.
     if (FileNames::hasEscapes(text))
         return std::nullopt;
-    return textToCodePage932(text);
+    const std::optional<QByteArray> encoded = convert("CP932", "UTF-8", text.toUtf8());
+    if (!encoded)
+        return std::nullopt;
+    // glibc maps some characters to look-alikes (U+00A5 to "\", U+301C to U+FF5E); such a text
+    // does not come back as it went in, and a path written that way names another file.
+    if (FileNames::fromCodePage932(*encoded) != text)
+        return std::nullopt;
+    return encoded;
 }
 
 Content Build(const QList<Pair>& pairs, const QString& option) {

@@ -30,11 +30,15 @@ CopyBatch::Kept keptOf(const PendingCopy& p) {
 
 } // namespace
 
+TargetState TargetState::of(const struct stat& st) {
+    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
 TargetState TargetState::of(const QByteArray& path) {
     struct stat st {};
     if (::stat(path.constData(), &st) != 0)
         return {};
-    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    return of(st);
 }
 
 bool operator==(const TargetState& a, const TargetState& b) {

@@ -20,6 +20,7 @@ struct TargetState {
     qint64 size = 0;
     struct timespec modified {};
 
+    static TargetState of(const struct stat& st);
     static TargetState of(const QByteArray& path);
     friend bool operator==(const TargetState& a, const TargetState& b);
 };

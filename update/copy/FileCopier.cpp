@@ -28,9 +28,8 @@ struct FileCopier::Job {
     enum class Keep { InTrash, Without, Skip } keep = Keep::InTrash;
 };
 
-// The target as it was when its pair began.
+// The target as it was when its pair began; `st` is valid where `state` says it exists.
 struct FileCopier::TargetCheck {
-    bool exists = false;
     struct stat st {};
     TargetState state;
 };
@@ -204,17 +203,20 @@ void FileCopier::plan(Work& work) {
         if (::stat(job.source.constData(), &st) == 0 && S_ISREG(st.st_mode))
             job.size = st.st_size;
         work.bytesTotal += job.size;
-        if (::lstat(job.target.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // A target that is no link is known from its lstat; a link's file needs a stat of its own.
+        bool found = ::lstat(job.target.constData(), &st) == 0;
+        if (found && S_ISLNK(st.st_mode)) {
             if (char* resolved = ::realpath(job.target.constData(), nullptr)) {
                 job.target = resolved;
                 std::free(resolved);
+                found = ::stat(job.target.constData(), &st) == 0;
             } else {
                 job.targetError =
                     withError(QStringLiteral("コピー先のリンク先を開けません"), errno);
+                found = false;
             }
         }
-        if (job.targetError.isEmpty() && ::stat(job.target.constData(), &st) == 0 &&
-            S_ISREG(st.st_mode))
+        if (found && S_ISREG(st.st_mode))
             lookForTrash(work, job, st.st_dev);
         work.folders.add(parentOf(job.target));
     }
@@ -263,7 +265,7 @@ FileCopier::Step FileCopier::copyOne(Work& work, int index) {
     TargetCheck target;
     if (!checkTarget(work, index, source, target))
         return Step::Next;
-    if (target.exists &&
+    if (target.state.exists &&
         !TargetIsOlder(toDateTime(target.st.st_mtim), toDateTime(source.st_mtim))) {
         const Step decided = decideReplace(work, index, source, target);
         if (decided != Step::Queued)
@@ -300,22 +302,21 @@ bool FileCopier::openSource(const Job& job, int index, Fd& in, struct stat& sour
 bool FileCopier::checkTarget(Work& work, int index, const struct stat& source,
                              TargetCheck& target) {
     Job& job = work.jobs[size_t(index)];
-    target.exists = ::stat(job.target.constData(), &target.st) == 0;
-    if (!target.exists && errno != ENOENT) {
+    if (::stat(job.target.constData(), &target.st) != 0) {
+        if (errno == ENOENT)
+            return true;
         fail(index, withError(QStringLiteral("コピー先を確認できません"), errno));
         return false;
     }
-    if (target.exists && !S_ISREG(target.st.st_mode)) {
+    if (!S_ISREG(target.st.st_mode)) {
         fail(index, QStringLiteral("コピー先が通常のファイルではありません"));
         return false;
     }
-    if (target.exists && target.st.st_dev == source.st_dev && target.st.st_ino == source.st_ino) {
+    if (target.st.st_dev == source.st_dev && target.st.st_ino == source.st_ino) {
         fail(index, QStringLiteral("コピー元とコピー先が同じファイルのため、コピーしませんでした"));
         return false;
     }
-    if (!target.exists)
-        return true;
-    target.state = {true, target.st.st_dev, target.st.st_ino, target.st.st_size, target.st.st_mtim};
+    target.state = TargetState::of(target.st);
     // A target that was not there when the user could have been asked about the trash.
     if (!job.trashLooked) {
         lookForTrash(work, job, target.st.st_dev);
@@ -428,7 +429,7 @@ FileCopier::Step FileCopier::finishTemporary(Work& work, int index, Fd out,
     const qint64 timeStep =
         ::fstatfs(out.get(), &fs) == 0 ? TimeStepOf(qint64(fs.f_type)) : TimeStepOf(0);
     // Replacing the file must not hand it to whoever copies: keep the old owner where allowed.
-    if (target.exists && (made.st_uid != target.st.st_uid || made.st_gid != target.st.st_gid))
+    if (target.state.exists && (made.st_uid != target.st.st_uid || made.st_gid != target.st.st_gid))
         (void)::fchown(out.get(), target.st.st_uid, target.st.st_gid);
     // Permission bits only: set-user-ID and the like do not travel with a copy.
     (void)::fchmod(out.get(), source.st_mode & 0777);

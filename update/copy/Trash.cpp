@@ -87,16 +87,6 @@ bool linksUnsupported(int error) {
            error == ENOSYS;
 }
 
-// `path` made absolute from a canonical folder, so that it names the file from anywhere.
-QByteArray absolutePath(const QByteArray& path) {
-    char* resolved = ::realpath(parentOf(path).constData(), nullptr);
-    if (!resolved)
-        return path;
-    QByteArray dir(resolved);
-    std::free(resolved);
-    return (dir == "/" ? QByteArray() : dir) + '/' + nameOf(path);
-}
-
 bool placeNoReplace(const QByteArray& from, const QByteArray& to) {
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return true;
@@ -251,14 +241,28 @@ bool Trash::keepContent(const Dir& dir, const QByteArray& target, bool copy, Ent
                          ::fchmod(out.get(), st.st_mode & 0777) == 0 &&
                          ::futimens(out.get(), times) == 0 && ::fsync(out.get()) == 0;
     const int error = copied.outcome == ByteCopy::Done ? errno : copied.error;
-    if (written && placeNoReplace(temporary, file)) {
-        entry.copied = true;
+    if (written && placeNoReplace(temporary, file))
         return true;
-    }
     const int failure = written ? errno : error;
     ::unlink(temporary.constData());
     errno = failure;
     return false;
+}
+
+// `path` made absolute from a canonical folder, so that it names the file from anywhere. A copy
+// replaces many files of one folder: the folder is resolved once.
+QByteArray Trash::absolutePath(const QByteArray& path) {
+    const QByteArray parent = parentOf(path);
+    auto known = m_canonical.constFind(parent);
+    if (known == m_canonical.constEnd()) {
+        char* resolved = ::realpath(parent.constData(), nullptr);
+        if (!resolved)
+            return path;
+        const QByteArray dir(resolved);
+        std::free(resolved);
+        known = m_canonical.insert(parent, dir == "/" ? QByteArray() : dir);
+    }
+    return *known + '/' + nameOf(path);
 }
 
 bool Trash::keep(const Place& place, const QByteArray& target, Entry& entry, QString& error,

@@ -36,7 +36,6 @@ public:
         QByteArray name;
         Fd marker;
         QByteArray markerPath;
-        bool copied = false;
     };
 
     // Points of an entry's making, for a test that kills the copy there.
@@ -80,6 +79,7 @@ private:
     int homeTrash();
     int topTrash(const QByteArray& dir, dev_t device);
     int addDir(const QByteArray& path, const QByteArray& top, bool home);
+    QByteArray absolutePath(const QByteArray& path);
     bool reserve(const Dir& dir, const QByteArray& original, Entry& entry);
     bool keepContent(const Dir& dir, const QByteArray& target, bool copy, Entry& entry);
     void cleanUpDir(const Dir& dir);
@@ -87,7 +87,8 @@ private:
 
     std::vector<Dir> m_dirs;
     QHash<dev_t, Place> m_places;
-    int m_home = -2; // not looked for yet
+    QHash<QByteArray, QByteArray> m_canonical; // folder -> its canonical path ("" for the root)
+    int m_home = -2;                           // not looked for yet
     dev_t m_homeDevice = 0;
     uid_t m_uid = 0;
 };
