@@ -100,7 +100,6 @@ struct DirWalker::State {
     // Workers started, how many may be, and where each notes its waits for the system.
     int workers = 0;
     int maxWorkers = 1;
-    bool grows = false;
     std::unique_ptr<ReadClock[]> clocks;
     std::unique_ptr<std::atomic<pid_t>[]> threadIds;
     std::condition_variable growCv; // wakes the one that adds workers when the walk ends
