@@ -3,7 +3,7 @@
 #include "app/frmZelvo.h"
 
 #include "components/base/FileNames.h"
-#include "components/base/LongPaths.h"
+#include "components/base/FileTimes.h"
 #include "components/helpers/RecentPairs.h"
 #include "components/views/DirTreeView.h"
 #include "components/views/FileListView.h"
@@ -14,8 +14,6 @@
 
 #include <QItemSelectionModel>
 #include <QLabel>
-
-#include <sys/stat.h>
 
 void frmZelvo::wireSearch() {
     // The walk reads each namesake's details where it meets it, so its row needs no more reads.
@@ -98,9 +96,9 @@ void frmZelvo::StartSearch() {
 void frmZelvo::Found(const QString& folder, const QString& name) {
     const QString path = FileNames::join(folder, name);
     ShowInfo(FileNames::displayText(path));
-    struct stat st {};
-    FoundEntry(folder, name,
-               LongPaths::statPath(FileNames::toBytes(path), st) && S_ISDIR(st.st_mode), {});
+    // One look tells what the entry is and, for a file, gives its row its details.
+    const std::optional<FileDetails> details = fileDetails(path);
+    FoundEntry(folder, name, details && details->isDirectory, {details, -1});
 }
 
 void frmZelvo::FoundEntry(const QString& folder, const QString& name, bool isDirectory,
