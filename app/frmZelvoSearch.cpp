@@ -74,11 +74,9 @@ void frmZelvo::StartSearch() {
         m_targetIndex->names() != lsvFolder->Files())
         m_targetIndex = std::make_shared<TargetIndex>(lsvFolder->path(), lsvFolder->Files());
     m_targetIndex->beginSearch();
-    m_targets = m_targetIndex;
     fndModify->setScreen(lsvFolder->Files());
     fndModify->FindFiles(panel(QStringLiteral("Find"))->text(), QStringLiteral("*.*"));
     lsvFind->setBatched(false);
-    m_targets.reset();
 
     ShowInfo(QStringLiteral("検索終了"));
     trvFolder->setEnabled(true);
@@ -112,14 +110,14 @@ void frmZelvo::FoundEntry(const QString& folder, const QString& name, bool isDir
 
     // Outside a search (a direct call) the target folder is indexed for this one entry.
     std::unique_ptr<TargetIndex> own;
-    const TargetIndex* targets = m_targets.get();
+    const TargetIndex* targets = m_searchRunning ? m_targetIndex.get() : nullptr;
     if (targets == nullptr) {
         own = std::make_unique<TargetIndex>(lsvFolder->path(), lsvFolder->Files());
         targets = own.get();
     }
     // The walk's screen numbers the names as the index does.
     const TargetIndex::Namesakes* namesakes =
-        m_targets && facts.namesake >= 0 ? targets->group(facts.namesake) : targets->find(name);
+        facts.namesake >= 0 ? targets->group(facts.namesake) : targets->find(name);
     if (namesakes != nullptr) {
         // Any failure from here ends this entry silently and leaves CommandStateShown as it is.
         const std::optional<FileDetails> found =
