@@ -74,7 +74,7 @@ void frmZelvo::StartSearch() {
         m_targetIndex->names() != lsvFolder->Files())
         m_targetIndex = std::make_shared<TargetIndex>(lsvFolder->path(), lsvFolder->Files());
     m_targetIndex->beginSearch();
-    fndModify->setScreen(lsvFolder->Files());
+    fndModify->setScreen(m_targetIndex->screen());
     fndModify->FindFiles(panel(QStringLiteral("Find"))->text(), QStringLiteral("*.*"));
     lsvFind->setBatched(false);
 
