@@ -39,15 +39,9 @@ QByteArray bytesOf(const QString& path) {
     return FileNames::toBytes(path);
 }
 
-// Reported paths relative to the root, folders with a trailing "/", in the walk's text form.
-// `held`: the most folders held open for their subfolders (-1: as the walk sets it).
-std::set<QString> walkFrom(const QString& root, walk::DirWalker::OpenHook hook = {},
-                           int threads = 2, int held = -1) {
-    walk::DirWalker walker(root, "*.*", nullptr, threads);
-    walker.setBeforeOpen(std::move(hook));
-    if (held >= 0)
-        walker.setHeldFolders(held);
-    walker.start();
+// Runs a started walk to its end and gives what it reported, each entry once: paths relative to
+// the root, folders with a trailing "/", in the walk's text form.
+std::set<QString> reportedBy(walk::DirWalker& walker, const QString& root) {
     // Taken while it runs: the workers wait once enough is handed over and not taken.
     std::deque<walk::Batch> batches;
     for (int waited = 0; !walker.waitForWorkers(50); waited += 50) {
@@ -65,10 +59,24 @@ std::set<QString> walkFrom(const QString& root, walk::DirWalker::OpenHook hook =
         for (const walk::Entry& entry : batch.raised) {
             const QString path = FileNames::join(entry.folder, entry.name);
             EXPECT_TRUE(path.startsWith(prefix)) << path.toStdString();
-            reported.insert(path.mid(prefix.size()) + (entry.isDirectory ? "/" : ""));
+            const bool once =
+                reported.insert(path.mid(prefix.size()) + (entry.isDirectory ? "/" : "")).second;
+            EXPECT_TRUE(once) << "reported twice: " << path.toStdString();
         }
     }
     return reported;
+}
+
+// What a walk from `root` reports (reportedBy). `held`: the most folders held open for their
+// subfolders (-1: as the walk sets it).
+std::set<QString> walkFrom(const QString& root, walk::DirWalker::OpenHook hook = {},
+                           int threads = 2, int held = -1) {
+    walk::DirWalker walker(root, "*.*", nullptr, threads);
+    walker.setBeforeOpen(std::move(hook));
+    if (held >= 0)
+        walker.setHeldFolders(held);
+    walker.start();
+    return reportedBy(walker, root);
 }
 
 void makeFile(const QByteArray& path) {
@@ -424,22 +432,7 @@ TEST(DirWalker, SlowStorageGetsMoreWorkers) {
     walk::DirWalker walker(tree.path("root"), "*.*", nullptr, 0);
     walker.setBeforeOpen(slow);
     walker.start();
-    std::deque<walk::Batch> batches;
-    for (int waited = 0; !walker.waitForWorkers(50) && waited < 60000; waited += 50)
-        walker.take(batches);
-    walker.take(batches);
-    std::set<QString> reported;
-    size_t count = 0;
-    for (const walk::Batch& batch : batches) {
-        for (const walk::Entry& entry : batch.raised) {
-            const QString path = FileNames::join(entry.folder, entry.name);
-            reported.insert(path.mid(tree.path("root").size() + 1) +
-                            (entry.isDirectory ? "/" : ""));
-            ++count;
-        }
-    }
-    EXPECT_EQ(reported, expected);
-    EXPECT_EQ(count, expected.size()) << "every entry once";
+    EXPECT_EQ(reportedBy(walker, tree.path("root")), expected) << "every entry once";
     EXPECT_GT(walker.workerCount(), walk::coreCount());
 }
 
