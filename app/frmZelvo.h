@@ -184,9 +184,8 @@ private:
     bool CommandStateShown = false;
     // True while StartSearch runs, also after a stop until FindFiles has returned.
     bool m_searchRunning = false;
-    // The target folder's names, indexed for the running search (none outside one), and kept for
-    // the next search while the target list stays the same.
-    std::shared_ptr<const class TargetIndex> m_targets;
+    // The target folder's names, indexed for the running search (a direct call outside one indexes
+    // them anew), and kept for the next search while the target list stays the same.
     std::shared_ptr<class TargetIndex> m_targetIndex;
     // A close by the program waits for the running walk to end, then goes ahead.
     bool m_closeAfterSearch = false;

@@ -3,7 +3,7 @@
 #include "app/frmZelvo.h"
 
 #include "components/base/FileNames.h"
-#include "components/base/LongPaths.h"
+#include "components/base/FileTimes.h"
 #include "components/helpers/RecentPairs.h"
 #include "components/views/DirTreeView.h"
 #include "components/views/FileListView.h"
@@ -14,8 +14,6 @@
 
 #include <QItemSelectionModel>
 #include <QLabel>
-
-#include <sys/stat.h>
 
 void frmZelvo::wireSearch() {
     // The walk reads each namesake's details where it meets it, so its row needs no more reads.
@@ -76,11 +74,9 @@ void frmZelvo::StartSearch() {
         m_targetIndex->names() != lsvFolder->Files())
         m_targetIndex = std::make_shared<TargetIndex>(lsvFolder->path(), lsvFolder->Files());
     m_targetIndex->beginSearch();
-    m_targets = m_targetIndex;
-    fndModify->setScreen(lsvFolder->Files());
+    fndModify->setScreen(m_targetIndex->screen());
     fndModify->FindFiles(panel(QStringLiteral("Find"))->text(), QStringLiteral("*.*"));
     lsvFind->setBatched(false);
-    m_targets.reset();
 
     ShowInfo(QStringLiteral("検索終了"));
     trvFolder->setEnabled(true);
@@ -98,9 +94,9 @@ void frmZelvo::StartSearch() {
 void frmZelvo::Found(const QString& folder, const QString& name) {
     const QString path = FileNames::join(folder, name);
     ShowInfo(FileNames::displayText(path));
-    struct stat st {};
-    FoundEntry(folder, name,
-               LongPaths::statPath(FileNames::toBytes(path), st) && S_ISDIR(st.st_mode), {});
+    // One look tells what the entry is and, for a file, gives its row its details.
+    const std::optional<FileDetails> details = fileDetails(path);
+    FoundEntry(folder, name, details && details->isDirectory, {details, -1});
 }
 
 void frmZelvo::FoundEntry(const QString& folder, const QString& name, bool isDirectory,
@@ -114,14 +110,14 @@ void frmZelvo::FoundEntry(const QString& folder, const QString& name, bool isDir
 
     // Outside a search (a direct call) the target folder is indexed for this one entry.
     std::unique_ptr<TargetIndex> own;
-    const TargetIndex* targets = m_targets.get();
+    const TargetIndex* targets = m_searchRunning ? m_targetIndex.get() : nullptr;
     if (targets == nullptr) {
         own = std::make_unique<TargetIndex>(lsvFolder->path(), lsvFolder->Files());
         targets = own.get();
     }
     // The walk's screen numbers the names as the index does.
     const TargetIndex::Namesakes* namesakes =
-        m_targets && facts.namesake >= 0 ? targets->group(facts.namesake) : targets->find(name);
+        facts.namesake >= 0 ? targets->group(facts.namesake) : targets->find(name);
     if (namesakes != nullptr) {
         // Any failure from here ends this entry silently and leaves CommandStateShown as it is.
         const std::optional<FileDetails> found =

@@ -1,6 +1,7 @@
 #include "search/match/SearchMatcher.h"
 
 #include "components/base/FileNames.h"
+#include "search/walk/DirWalker.h"
 
 #include <algorithm>
 #include <atomic>
@@ -38,18 +39,19 @@ qint64 readTime(const QString& path) {
 TargetIndex::TargetIndex(const QString& folder, const QStringList& names)
     : m_folder(folder)
     , m_names(names)
+    , m_screen(std::make_shared<const walk::NameScreen>(names))
     , m_times(std::make_shared<Times>(names.size())) {
-    m_byFolded.reserve(names.size());
+    // The screen numbers the keys in the order the names first give them.
     for (qsizetype i = 0; i < names.size(); ++i) {
-        const QString key = FileNames::namesakeKey(names[i]);
-        auto it = m_byFolded.find(key);
-        if (it == m_byFolded.end()) {
-            it = m_byFolded.insert(key, int(m_groups.size()));
-            m_groups.emplace_back();
-        }
-        Namesakes& group = m_groups[size_t(it.value())];
-        group.m_names.append(names[i]);
-        group.m_positions.append(i);
+        const QByteArray bytes = FileNames::toBytes(names[i]);
+        const int number =
+            m_screen->find(std::string_view(bytes.constData(), size_t(bytes.size())), names[i]);
+        if (number < 0)
+            continue;
+        if (size_t(number) >= m_groups.size())
+            m_groups.resize(size_t(number) + 1);
+        m_groups[size_t(number)].m_names.append(names[i]);
+        m_groups[size_t(number)].m_positions.append(i);
     }
 }
 
@@ -58,8 +60,8 @@ TargetIndex::~TargetIndex() {
 }
 
 const TargetIndex::Namesakes* TargetIndex::find(const QString& name) const {
-    const auto it = m_byFolded.constFind(FileNames::namesakeKey(name));
-    return it == m_byFolded.constEnd() ? nullptr : &m_groups[size_t(it.value())];
+    const QByteArray bytes = FileNames::toBytes(name);
+    return group(m_screen->find(std::string_view(bytes.constData(), size_t(bytes.size())), name));
 }
 
 const TargetIndex::Namesakes* TargetIndex::group(int number) const {

@@ -2,7 +2,7 @@
 
 #include "components/base/FileTimes.h"
 
-#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -11,13 +11,17 @@
 #include <thread>
 #include <vector>
 
+namespace walk {
+class NameScreen;
+}
+
 // The matching rule of a search, free of widgets: a found file is listed for each file of the
 // target folder whose name equals the found name ignoring letter case and whose last-modified
 // time is earlier than the found file's (isNewer, with times from modifiedSeconds).
 //
 // TargetIndex holds the target folder's names by their namesake keys (FileNames), built once for
-// a target list, so an entry is matched by one look-up however many files the target folder has;
-// each key is numbered in the order the names first give it, as the walk's screen numbers them.
+// a target list, so an entry is matched by one look-up however many files the target folder has.
+// The keys and their numbers are those of the walk's screen of these names, which it hands out.
 // Each target file's time is read once per search: a thread of the index reads them all as the
 // search starts, and a namesake needed before the thread got to it is read on the spot.
 class TargetIndex final {
@@ -45,6 +49,8 @@ public:
     const Namesakes* find(const QString& name) const;
     // The namesakes of key number `number`; nullptr when there is no such number.
     const Namesakes* group(int number) const;
+    // The screen that raises the namesakes of these names in a walk, numbered as group takes them.
+    const std::shared_ptr<const walk::NameScreen>& screen() const { return m_screen; }
     const QStringList* namesakes(const QString& name) const;
 
     // The full path of a target file.
@@ -63,7 +69,7 @@ private:
     QString m_folder;
     QStringList m_names;
     std::vector<Namesakes> m_groups;
-    QHash<QString, int> m_byFolded;
+    std::shared_ptr<const walk::NameScreen> m_screen;
     std::shared_ptr<Times> m_times;
     std::thread m_reader;
 };

@@ -100,7 +100,6 @@ struct DirWalker::State {
     // Workers started, how many may be, and where each notes its waits for the system.
     int workers = 0;
     int maxWorkers = 1;
-    bool grows = false;
     std::unique_ptr<ReadClock[]> clocks;
     std::unique_ptr<std::atomic<pid_t>[]> threadIds;
     std::condition_variable growCv; // wakes the one that adds workers when the walk ends
@@ -314,6 +313,20 @@ int startWorkers(const std::shared_ptr<State>& s, int count) {
     return count;
 }
 
+// The workers that have been in one read for long; with `asleep`, only those the system shows
+// waiting for the storage (one long in a read on a busy machine may only be waiting for a core).
+int slowReaders(const State& s, qint64 now, bool asleep) {
+    int slow = 0;
+    for (int i = 0; i < s.workers; ++i) {
+        const qint64 since = s.clocks[size_t(i)].load(std::memory_order_relaxed);
+        if (since == 0 || now - since <= kSlowReadNs)
+            continue;
+        const pid_t tid = s.threadIds[size_t(i)].load(std::memory_order_relaxed);
+        slow += !asleep || (tid != 0 && waitsForStorage(tid)) ? 1 : 0;
+    }
+    return slow;
+}
+
 // Reads in flight are what a cold disk or a network share is read at, not cores: while at least
 // half of the workers have been waiting for one read for long, and more folders wait than workers
 // are idle, half as many workers again (at least four) join, up to the most the descriptors
@@ -326,24 +339,10 @@ void runGrower(std::shared_ptr<State> s) {
             break;
         if (qsizetype(s->work.size()) <= s->workers - s->busy)
             continue;
+        // The system is asked what the slow ones wait for only once enough of them look slow.
         const qint64 now = nowNs();
-        int waiting = 0;
-        for (int i = 0; i < s->workers; ++i) {
-            const qint64 since = s->clocks[size_t(i)].load(std::memory_order_relaxed);
-            waiting += since != 0 && now - since > kSlowReadNs ? 1 : 0;
-        }
-        // A worker long in a read on a busy machine may only be waiting for a core.
-        if (waiting * 2 >= s->workers) {
-            waiting = 0;
-            for (int i = 0; i < s->workers; ++i) {
-                const qint64 since = s->clocks[size_t(i)].load(std::memory_order_relaxed);
-                const pid_t tid = s->threadIds[size_t(i)].load(std::memory_order_relaxed);
-                waiting +=
-                    since != 0 && now - since > kSlowReadNs && tid != 0 && waitsForStorage(tid) ? 1
-                                                                                                : 0;
-            }
-        }
-        if (waiting * 2 < s->workers)
+        if (slowReaders(*s, now, false) * 2 < s->workers ||
+            slowReaders(*s, now, true) * 2 < s->workers)
             continue;
         const int more = std::min(std::max(4, s->workers / 2), s->maxWorkers - s->workers);
         lock.unlock();

@@ -47,15 +47,11 @@ void FileFind::setStopped(bool stopped) {
 }
 
 void FileFind::setScreen(const QStringList& names) {
-    if (m_screen && names == m_screenNames)
-        return;
     m_screen = std::make_shared<const walk::NameScreen>(names);
-    m_screenNames = names;
 }
 
 void FileFind::clearScreen() {
     m_screen.reset();
-    m_screenNames.clear();
 }
 
 int FileFind::threadCount() const {

@@ -40,6 +40,8 @@ public:
     // The next walks raise only the entries whose name equals one of these ignoring letter case,
     // with the number NameScreen gives their name.
     void setScreen(const QStringList& names);
+    // The same with a screen already made (TargetIndex::screen).
+    void setScreen(std::shared_ptr<const walk::NameScreen> screen) { m_screen = std::move(screen); }
     // The next walks raise every entry.
     void clearScreen();
     bool hasScreen() const { return m_screen != nullptr; }
@@ -80,7 +82,6 @@ private:
     int m_lastWorkers = 0;
     bool m_fileDetails = false;
     std::shared_ptr<const walk::NameScreen> m_screen;
-    QStringList m_screenNames; // the names m_screen was made of
     walk::DirWalker* m_walker = nullptr;
     QEventLoop* m_loop = nullptr;
     std::deque<walk::Batch> m_pending;

@@ -233,8 +233,8 @@ TEST_F(SearchWindowTest, EveryRowOfALargeSearchShowsItsFile) {
     }
 }
 
-// The target files are read anew for each search: a target made newer, or one added to the
-// target list, between two searches.
+// The target files are read anew for each search: a target made newer while the target list
+// stays the same, then one added to the target list, between two searches.
 TEST_F(SearchWindowTest, EachSearchReadsTheTargetFolderAsItIsThen) {
     TempTree tree;
     make(tree, "target", {"a.txt", 0});
@@ -245,6 +245,9 @@ TEST_F(SearchWindowTest, EachSearchReadsTheTargetFolderAsItIsThen) {
     EXPECT_EQ(rows(tree), QStringList{"x/a.txt | a.txt"});
 
     make(tree, "target", {"a.txt", 9}); // now newer than the found one
+    w.StartCommand();
+    EXPECT_EQ(rows(tree), QStringList{}) << "the same target list, its times read anew";
+
     make(tree, "target", {"b.txt", 0});
     w.lsvFolder->Refresh();
     w.StartCommand();

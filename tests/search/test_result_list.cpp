@@ -314,8 +314,8 @@ TEST_F(ResultListTest, BatchedRowsArriveTogetherInOrderWithUniqueKeys) {
     EXPECT_EQ(list.rowCount(), added.size() + 20);
 }
 
-// A list of many rows emptied, while a run is batched and while none is: the list is empty at once
-// and takes the same keys again.
+// A list of many rows keeps every key taken as it grows; emptied, while a run is batched and while
+// none is, it is empty at once and takes the same keys again.
 TEST_F(ResultListTest, ALargeListEmptiedTakesItsKeysAgain) {
     const FileDetails details{1, 0, false};
     for (const bool batched : {true, false}) {
@@ -324,6 +324,8 @@ TEST_F(ResultListTest, ALargeListEmptiedTakesItsKeysAgain) {
         for (int round = 0; round < 2; ++round) {
             for (int i = 0; i < 6000; ++i)
                 ASSERT_TRUE(list.AddFoundFile("/many", QString("n%1").arg(i), details));
+            for (const char* name : {"n0", "n2999", "n5999"})
+                EXPECT_FALSE(list.AddFoundFile("/many", name, details)) << name;
             list.removeAllRows();
             EXPECT_EQ(list.rowCount(), 0);
         }

@@ -39,15 +39,9 @@ QByteArray bytesOf(const QString& path) {
     return FileNames::toBytes(path);
 }
 
-// Reported paths relative to the root, folders with a trailing "/", in the walk's text form.
-// `held`: the most folders held open for their subfolders (-1: as the walk sets it).
-std::set<QString> walkFrom(const QString& root, walk::DirWalker::OpenHook hook = {},
-                           int threads = 2, int held = -1) {
-    walk::DirWalker walker(root, "*.*", nullptr, threads);
-    walker.setBeforeOpen(std::move(hook));
-    if (held >= 0)
-        walker.setHeldFolders(held);
-    walker.start();
+// Runs a started walk to its end and gives what it reported, each entry once: paths relative to
+// the root, folders with a trailing "/", in the walk's text form.
+std::set<QString> reportedBy(walk::DirWalker& walker, const QString& root) {
     // Taken while it runs: the workers wait once enough is handed over and not taken.
     std::deque<walk::Batch> batches;
     for (int waited = 0; !walker.waitForWorkers(50); waited += 50) {
@@ -65,10 +59,24 @@ std::set<QString> walkFrom(const QString& root, walk::DirWalker::OpenHook hook =
         for (const walk::Entry& entry : batch.raised) {
             const QString path = FileNames::join(entry.folder, entry.name);
             EXPECT_TRUE(path.startsWith(prefix)) << path.toStdString();
-            reported.insert(path.mid(prefix.size()) + (entry.isDirectory ? "/" : ""));
+            const bool once =
+                reported.insert(path.mid(prefix.size()) + (entry.isDirectory ? "/" : "")).second;
+            EXPECT_TRUE(once) << "reported twice: " << path.toStdString();
         }
     }
     return reported;
+}
+
+// What a walk from `root` reports (reportedBy). `held`: the most folders held open for their
+// subfolders (-1: as the walk sets it).
+std::set<QString> walkFrom(const QString& root, walk::DirWalker::OpenHook hook = {},
+                           int threads = 2, int held = -1) {
+    walk::DirWalker walker(root, "*.*", nullptr, threads);
+    walker.setBeforeOpen(std::move(hook));
+    if (held >= 0)
+        walker.setHeldFolders(held);
+    walker.start();
+    return reportedBy(walker, root);
 }
 
 void makeFile(const QByteArray& path) {
@@ -78,14 +86,14 @@ void makeFile(const QByteArray& path) {
 }
 
 // A mount over a folder of the test, gone with the object: a file system of that type, read-only
-// (nothing in a test writes to it, and devtmpfs is the system's own /dev), or a bind mount of
-// `source`.
+// unless asked otherwise (devtmpfs is the system's own /dev), or a bind mount of `source`.
 class Mount final {
 public:
-    Mount(const QString& dir, const char* type, const QString& source = {}) {
+    Mount(const QString& dir, const char* type, const QString& source = {},
+          unsigned long flags = MS_RDONLY) {
         ::mkdir(bytesOf(dir).constData(), 0755);
         const int done = source.isEmpty()
-                             ? ::mount(type, bytesOf(dir).constData(), type, MS_RDONLY, nullptr)
+                             ? ::mount(type, bytesOf(dir).constData(), type, flags, nullptr)
                              : ::mount(bytesOf(source).constData(), bytesOf(dir).constData(),
                                        nullptr, MS_BIND, nullptr);
         if (done == 0)
@@ -275,34 +283,47 @@ TEST(DirWalker, WalksWhatTheTreeHoldsAndNothingElse) {
 }
 
 // A folder no longer held open is reached anew from the root, a name at a time: a folder on the
-// way swapped for a link, or for another folder, meanwhile ends the walk below it there.
+// way swapped for a link, or for another folder, meanwhile ends the walk below it there. Also on
+// a file system whose listings the walk does not take the inode numbers of (ramfs here), where
+// only the folder reached anew can be checked.
 TEST(DirWalker, AFolderReachedAnewIsNotFollowedWhereItWasSwapped) {
-    for (const bool link : {true, false}) {
-        SCOPED_TRACE(link ? "swapped for a link" : "swapped for another folder");
-        TempTree tree;
-        tree.file("root/x/a/inside.txt");
-        tree.file("root/x/b/inside.txt");
-        tree.file("outside/a/secret.txt");
-        const QByteArray x = bytesOf(tree.path("root/x"));
-        const QByteArray xa = bytesOf(tree.path("root/x/a"));
-        const QByteArray aside = bytesOf(tree.path("x-aside"));
-        const QByteArray outside = bytesOf(tree.path("outside"));
-        bool swapped = false;
-        const auto swap = [&](walk::DirWalker::OpenStep step, const QString& folder) {
-            if (step != walk::DirWalker::OpenStep::Listed || swapped ||
-                (bytesOf(folder) != xa && bytesOf(folder) != x + "/b"))
-                return;
-            swapped = true;
-            ASSERT_EQ(::rename(x.constData(), aside.constData()), 0);
-            if (link)
-                ASSERT_EQ(::symlink(outside.constData(), x.constData()), 0);
-            else
-                ASSERT_EQ(::rename(outside.constData(), x.constData()), 0);
-        };
-        const std::set<QString> reported = walkFrom(tree.path("root"), swap, 1, 0);
-        EXPECT_TRUE(swapped);
-        EXPECT_EQ(reported, (std::set<QString>{"x/", "x/a/", "x/b/"}));
-    }
+    for (const bool ramfs : {false, true})
+        for (const bool link : {true, false}) {
+            SCOPED_TRACE(std::string(link ? "swapped for a link" : "swapped for another folder") +
+                         (ramfs ? ", on ramfs" : ""));
+            TempTree tree;
+            std::unique_ptr<Mount> mount;
+            if (ramfs) {
+                mount = std::make_unique<Mount>(tree.path("fs"), "ramfs", QString(), 0);
+                if (!mount->why().empty()) {
+                    ADD_FAILURE() << mount->why() << " (the tests run as root)";
+                    continue;
+                }
+            }
+            const QString fs = ramfs ? "fs/" : "";
+            tree.file(fs + "root/x/a/inside.txt");
+            tree.file(fs + "root/x/b/inside.txt");
+            tree.file(fs + "outside/a/secret.txt");
+            const QByteArray x = bytesOf(tree.path(fs + "root/x"));
+            const QByteArray xa = bytesOf(tree.path(fs + "root/x/a"));
+            const QByteArray aside = bytesOf(tree.path(fs + "x-aside"));
+            const QByteArray outside = bytesOf(tree.path(fs + "outside"));
+            bool swapped = false;
+            const auto swap = [&](walk::DirWalker::OpenStep step, const QString& folder) {
+                if (step != walk::DirWalker::OpenStep::Listed || swapped ||
+                    (bytesOf(folder) != xa && bytesOf(folder) != x + "/b"))
+                    return;
+                swapped = true;
+                ASSERT_EQ(::rename(x.constData(), aside.constData()), 0);
+                if (link)
+                    ASSERT_EQ(::symlink(outside.constData(), x.constData()), 0);
+                else
+                    ASSERT_EQ(::rename(outside.constData(), x.constData()), 0);
+            };
+            const std::set<QString> reported = walkFrom(tree.path(fs + "root"), swap, 1, 0);
+            EXPECT_TRUE(swapped);
+            EXPECT_EQ(reported, (std::set<QString>{"x/", "x/a/", "x/b/"}));
+        }
 }
 
 // A soft limit of open descriptors below what a deep tree would hold open: the walk keeps within
@@ -411,22 +432,7 @@ TEST(DirWalker, SlowStorageGetsMoreWorkers) {
     walk::DirWalker walker(tree.path("root"), "*.*", nullptr, 0);
     walker.setBeforeOpen(slow);
     walker.start();
-    std::deque<walk::Batch> batches;
-    for (int waited = 0; !walker.waitForWorkers(50) && waited < 60000; waited += 50)
-        walker.take(batches);
-    walker.take(batches);
-    std::set<QString> reported;
-    size_t count = 0;
-    for (const walk::Batch& batch : batches) {
-        for (const walk::Entry& entry : batch.raised) {
-            const QString path = FileNames::join(entry.folder, entry.name);
-            reported.insert(path.mid(tree.path("root").size() + 1) +
-                            (entry.isDirectory ? "/" : ""));
-            ++count;
-        }
-    }
-    EXPECT_EQ(reported, expected);
-    EXPECT_EQ(count, expected.size()) << "every entry once";
+    EXPECT_EQ(reportedBy(walker, tree.path("root")), expected) << "every entry once";
     EXPECT_GT(walker.workerCount(), walk::coreCount());
 }
 
