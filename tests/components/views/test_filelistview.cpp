@@ -73,8 +73,6 @@ protected:
         ASSERT_GE(fd, 0);
         ::close(fd);
     }
-    // The temporary folder's clean-up goes by Qt's decoded names and cannot reach this one.
-    void TearDown() override { ::unlink(bad.constData()); }
 
     TempTree tree;
     const QByteArray bad = QFile::encodeName(tree.root()) + "/bad\xff.txt";
