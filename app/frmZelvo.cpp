@@ -381,17 +381,14 @@ void frmZelvo::applyStoredFolders(const QString& folderPath, const QString& find
         if (!view->setPath(folder))
             view->setPath(fallback);
     };
-    // The tree's Change lists the tree's folder. Where the list would then be set to that same
-    // folder, the reading just made stands: a second one would give the same rows.
-    bool listed = false;
-    const QMetaObject::Connection reading =
-        connect(lsvFolder, &FileListView::ListEnd, this, [&listed] { listed = true; });
+    // The tree's Change lists the tree's folder (the list has listed none before). Where the list
+    // would then be set to that same folder, the reading just made stands: a second one would give
+    // the same rows.
     apply(trvFolder, folderPath, S::FolderPath.fallback());
-    disconnect(reading);
     QString listFolder = FileListView::folderFor(folderPath);
     if (listFolder.isEmpty())
         listFolder = FileListView::folderFor(S::FolderPath.fallback());
-    if (!listed || listFolder != lsvFolder->path())
+    if (listFolder != lsvFolder->path())
         apply(lsvFolder, folderPath, S::FolderPath.fallback());
     apply(trvFind, findPath, S::FindPath.fallback());
 }

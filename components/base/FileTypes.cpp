@@ -1,11 +1,11 @@
 #include "components/base/FileTypes.h"
 
-#include <QCoreApplication>
+#include "components/base/AppLifetime.h"
+
 #include <QHash>
 #include <QMimeDatabase>
 
 #include <deque>
-#include <memory>
 
 namespace FileTypes {
 
@@ -18,19 +18,8 @@ struct Table {
     std::deque<FileType> types; // a deque keeps references stable as it grows
 };
 
-std::unique_ptr<Table>& tableHolder() {
-    static std::unique_ptr<Table> table;
-    return table;
-}
-
 Table& table() {
-    std::unique_ptr<Table>& holder = tableHolder();
-    if (!holder) {
-        holder = std::make_unique<Table>();
-        // The MIME database goes with the application, not at static destruction.
-        qAddPostRoutine([] { tableHolder().reset(); });
-    }
-    return *holder;
+    return appLifetimeObject<Table>();
 }
 
 int idForMime(Table& t, const QMimeType& mime) {

@@ -1,12 +1,10 @@
 #include "components/helpers/FileIcons.h"
 
+#include "components/base/AppLifetime.h"
 #include "components/base/FileTypes.h"
 #include "components/helpers/ThemeIcons.h"
 
-#include <QCoreApplication>
-
 #include <deque>
-#include <memory>
 
 namespace FileIcons {
 
@@ -18,19 +16,9 @@ struct Icons {
     QIcon small;
 };
 
-std::unique_ptr<std::deque<Icons>>& tableHolder() {
-    static std::unique_ptr<std::deque<Icons>> table;
-    return table;
-}
-
+// The icons hold pixmaps, which must go before the GUI does.
 std::deque<Icons>& table() {
-    std::unique_ptr<std::deque<Icons>>& holder = tableHolder();
-    if (!holder) {
-        holder = std::make_unique<std::deque<Icons>>();
-        // The icons hold pixmaps, which must go before the GUI does, not at static destruction.
-        qAddPostRoutine([] { tableHolder().reset(); });
-    }
-    return *holder;
+    return appLifetimeObject<std::deque<Icons>>();
 }
 
 QIcon themeIcon(const FileTypes::FileType& type) {

@@ -1,5 +1,6 @@
 #include "components/helpers/ThemeIcons.h"
 
+#include "components/base/AppLifetime.h"
 #include "components/base/IconThemeIndex.h"
 
 #include <QApplication>
@@ -9,7 +10,6 @@
 #include <QPainter>
 
 #include <future>
-#include <memory>
 #include <optional>
 
 namespace ThemeIcons {
@@ -38,19 +38,9 @@ struct Cache {
     QHash<int, QIcon> byPicture;
 };
 
-std::unique_ptr<Cache>& cacheHolder() {
-    static std::unique_ptr<Cache> cache;
-    return cache;
-}
-
+// The icons hold pixmaps, which must go before the GUI does.
 Cache& holder() {
-    std::unique_ptr<Cache>& holder = cacheHolder();
-    if (!holder) {
-        holder = std::make_unique<Cache>();
-        // The icons hold pixmaps, which must go before the GUI does, not at static destruction.
-        qAddPostRoutine([] { cacheHolder().reset(); });
-    }
-    return *holder;
+    return appLifetimeObject<Cache>();
 }
 
 // The cache for the theme in use, read anew when the theme or where themes are has changed.

@@ -1,9 +1,9 @@
 #include "components/views/FolderTreeModel.h"
 
+#include "components/base/AppLifetime.h"
 #include "components/base/FileNames.h"
 #include "components/helpers/ThemeIcons.h"
 
-#include <QCoreApplication>
 #include <QIcon>
 #include <QStringList>
 #include <QStyle>
@@ -40,28 +40,14 @@ bool leadsToFolder(int dirFd, const char* name) {
 // One set of icons for every tree; made on first use, when the style is settled, and let go
 // before the GUI goes, not at static destruction.
 struct Icons {
-    QIcon folder;
-    QIcon link;
-    QIcon drive;
+    QIcon folder = ThemeIcons::standardIcon(QStyle::SP_DirIcon, {QStringLiteral("folder")});
+    QIcon link = ThemeIcons::folderLinkIcon();
+    QIcon drive = ThemeIcons::standardIcon(
+        QStyle::SP_DriveHDIcon, {QStringLiteral("drive-harddisk"), QStringLiteral("hdd_unmount")});
 };
 
-std::unique_ptr<Icons>& iconsHolder() {
-    static std::unique_ptr<Icons> icons;
-    return icons;
-}
-
 const Icons& icons() {
-    std::unique_ptr<Icons>& holder = iconsHolder();
-    if (!holder) {
-        holder = std::make_unique<Icons>();
-        holder->folder = ThemeIcons::standardIcon(QStyle::SP_DirIcon, {QStringLiteral("folder")});
-        holder->link = ThemeIcons::folderLinkIcon();
-        holder->drive =
-            ThemeIcons::standardIcon(QStyle::SP_DriveHDIcon, {QStringLiteral("drive-harddisk"),
-                                                              QStringLiteral("hdd_unmount")});
-        qAddPostRoutine([] { iconsHolder().reset(); });
-    }
-    return *holder;
+    return appLifetimeObject<Icons>();
 }
 
 } // namespace

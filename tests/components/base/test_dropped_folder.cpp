@@ -56,7 +56,6 @@ TEST(DroppedFolder, OneLocalFolderOrTheFolderOfOneFile) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(DroppedFolder::folderOf(row.urls), row.folder);
     }
-    ::rmdir(notText.constData()); // no text names it, so the temporary folder cannot remove it
 }
 
 TEST(DroppedFolder, ReadsTheUriListAFileManagerSends) {

@@ -118,7 +118,6 @@ TEST_F(DirTreeViewTest, NamesThatAreNotUtf8AreShownAsTextAndCanBePicked) {
     const QStringList shown = shownChildren(view, tree.root());
     const bool picked = view.setPath(FileNames::fromBytes(bad));
     const QByteArray pickedPath = FileNames::toBytes(view.path());
-    ::rmdir(bad.constData()); // out of reach of the temporary folder's clean-up, which decodes
     ASSERT_TRUE(done);
     EXPECT_EQ(shown, QStringList({"alpha", R"(bad\xFF)", "beta"}));
     EXPECT_TRUE(picked);

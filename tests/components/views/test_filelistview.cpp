@@ -15,6 +15,8 @@
 #include <functional>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +31,31 @@ struct EventLog {
     }
     QStringList events;
 };
+
+// Takes what a watch (opened without blocking) has reported so far.
+void drain(int watch) {
+    alignas(inotify_event) char buffer[4096];
+    while (::read(watch, buffer, sizeof buffer) > 0) {
+    }
+}
+
+// Waits until a folder watched for IN_CLOSE_NOWRITE has been read and closed again; false when
+// nobody has read it within five seconds.
+bool waitForReading(int watch) {
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        pollfd ready{watch, POLLIN, 0};
+        if (::poll(&ready, 1, 5000) != 1)
+            return false;
+        const ssize_t got = ::read(watch, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len == 0 && (event->mask & IN_CLOSE_NOWRITE) != 0)
+                return true;
+            at += ssize_t(sizeof(inotify_event)) + event->len;
+        }
+    }
+}
 
 // A folder with names that differ only in case, a subfolder, links and a name that is not UTF-8.
 class FileListViewTest : public ::testing::Test {
@@ -46,8 +73,6 @@ protected:
         ASSERT_GE(fd, 0);
         ::close(fd);
     }
-    // The temporary folder's clean-up goes by Qt's decoded names and cannot reach this one.
-    void TearDown() override { ::unlink(bad.constData()); }
 
     TempTree tree;
     const QByteArray bad = QFile::encodeName(tree.root()) + "/bad\xff.txt";
@@ -95,10 +120,17 @@ TEST_F(FileListViewTest, AReadingAheadServesAnUnchangedFolderOnly) {
          [this] { ASSERT_TRUE(QFile::rename(tree.path("c.DAT"), tree.path("e.dat"))); },
          {"A.TXT", "b.txt", bad, "d.txt", "e.dat", "link.txt"}},
     };
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(tree.root()).constData(),
+                                  IN_CLOSE_NOWRITE | IN_ONLYDIR),
+              0);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        drain(watch);
         FileListView::readAhead(tree.root());
-        // Making the list gives the reading ahead the time to end before the change.
+        // The change comes once the reading ahead has read the folder, so that it is out of date.
+        ASSERT_TRUE(waitForReading(watch));
         FileListView later;
         row.change();
         EventLog log(later);
@@ -106,6 +138,7 @@ TEST_F(FileListViewTest, AReadingAheadServesAnUnchangedFolderOnly) {
         EXPECT_EQ(later.Files(), row.listed);
         EXPECT_EQ(log.events, QStringList({"begin 0", QString("end %1").arg(row.listed.size())}));
     }
+    ::close(watch);
 }
 
 TEST_F(FileListViewTest, RowsAreFoundByKey) {

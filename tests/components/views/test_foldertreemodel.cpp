@@ -94,7 +94,6 @@ TEST(FolderTreeModelTest, LinksToFoldersAreRowsMarkedAsLinksOtherEntriesAreNot) 
     EXPECT_EQ(names, QStringList({"alpha", R"(bad\xFF)", "Beta", "chain", "dir", "dirlink"}));
     EXPECT_EQ(FileNames::toBytes(model.filePath(model.index(1, 0, root))), bad);
     EXPECT_EQ(model.index(FileNames::fromBytes(bad)), model.index(1, 0, root));
-    ::rmdir(bad.constData()); // out of reach of the temporary folder's clean-up, which decodes
 
     const QIcon folderIcon = model.index(tree.path("dir")).data(Qt::DecorationRole).value<QIcon>();
     for (int row = 0; row < names.size(); ++row) {
