@@ -1,9 +1,9 @@
 #include "components/base/DroppedFolder.h"
 
 #include "components/base/FileNames.h"
+#include "components/base/LongPaths.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <sys/stat.h>
 
@@ -15,15 +15,12 @@ std::optional<QString> folderOf(const QList<QUrl>& urls) {
     const QUrl& url = urls.first();
     if (!url.isLocalFile() || (!url.host().isEmpty() && url.host() != QLatin1String("localhost")))
         return std::nullopt;
-    // The path's own bytes: a name that is not text would come back as another path.
+    // The path's own bytes, held losslessly: a name that is not UTF-8 is a folder like any other.
     const QByteArray bytes =
         QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-    const QString text = QFile::decodeName(bytes);
-    if (QFile::encodeName(text) != bytes)
-        return std::nullopt;
-    const QString path = QDir::cleanPath(text);
+    const QString path = QDir::cleanPath(FileNames::fromBytes(bytes));
     struct stat st {};
-    if (!path.startsWith(u'/') || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (!path.startsWith(u'/') || !LongPaths::statPath(FileNames::toBytes(path), st))
         return std::nullopt;
     return S_ISDIR(st.st_mode) ? path : FileNames::parentOf(path);
 }

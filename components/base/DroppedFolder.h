@@ -8,8 +8,8 @@
 
 // The folder that a drop of URLs (a text/uri-list, as file managers send) names: the one local
 // folder it holds, or the folder of the one local file it holds. Anything else names none: more
-// than one entry, a location on another host or scheme, a path that does not exist, or bytes that
-// do not survive as text (the text would name another path).
+// than one entry, a location on another host or scheme, a path that does not exist. The path is
+// in the lossless text form of FileNames, so a name of any bytes names its own folder.
 namespace DroppedFolder {
 
 std::optional<QString> folderOf(const QList<QUrl>& urls);

@@ -2,6 +2,7 @@
 // for anything else, over real files.
 #include "components/base/DroppedFolder.h"
 
+#include "components/base/FileNames.h"
 #include "support/TempTree.h"
 
 #include <QFile>
@@ -48,9 +49,9 @@ TEST(DroppedFolder, OneLocalFolderOrTheFolderOfOneFile) {
         {"a web address", {QUrl("https://example.com/x")}, std::nullopt},
         {"a network share", {QUrl("smb://server/share")}, std::nullopt},
         {"a file on another host", {QUrl("file://server" + tree.path("work"))}, std::nullopt},
-        {"bytes that are not text",
+        {"a name that is not UTF-8 keeps its bytes",
          {QUrl::fromEncoded("file://" + tree.path("work").toUtf8() + "/%FF")},
-         std::nullopt},
+         FileNames::fromBytes(notText)},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
