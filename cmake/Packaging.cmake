@@ -11,7 +11,7 @@ set(packaging_dir ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-install(TARGETS Zelvo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS Zelvo zelvo-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${packaging_dir}/zelvo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${packaging_dir}/zelvo.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
@@ -35,6 +35,7 @@ function(zelvo_install_gzipped source destination)
 endfunction()
 zelvo_install_gzipped(${packaging_dir}/changelog ${ZELVO_DOC_DIR})
 zelvo_install_gzipped(${packaging_dir}/Zelvo.1 ${CMAKE_INSTALL_MANDIR}/man1)
+zelvo_install_gzipped(${packaging_dir}/zelvo-cli.1 ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${ZELVO_PACKAGE_NAME})

@@ -31,6 +31,7 @@ expected_contents() {
 drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/bin/
 -rwxr-xr-x root/root ./usr/bin/Zelvo
+-rwxr-xr-x root/root ./usr/bin/zelvo-cli
 drwxr-xr-x root/root ./usr/share/
 drwxr-xr-x root/root ./usr/share/applications/
 -rw-r--r-- root/root ./usr/share/applications/zelvo.desktop
@@ -46,6 +47,7 @@ drwxr-xr-x root/root ./usr/share/icons/hicolor/scalable/apps/
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/Zelvo.1.gz
+-rw-r--r-- root/root ./usr/share/man/man1/zelvo-cli.1.gz
 drwxr-xr-x root/root ./usr/share/metainfo/
 -rw-r--r-- root/root ./usr/share/metainfo/org.zelvo.Zelvo.metainfo.xml
 EOF

@@ -458,9 +458,10 @@ void FileCopier::commit(Work& work) {
     emit committing();
     for (const CopyBatch::Outcome& outcome :
          work.batch.commit(work.folders, work.trash, m_trashHook)) {
-        if (outcome.failure.isEmpty())
+        if (outcome.failure.isEmpty()) {
             ++m_copied;
-        else
+            emit fileCopied(outcome.index);
+        } else
             fail(outcome.index, outcome.failure);
         m_trashed += outcome.kept == CopyBatch::Kept::InTrash ||
                      outcome.kept == CopyBatch::Kept::CopiedToTrash;

@@ -103,6 +103,8 @@ signals:
     // The targets whose old content no trash can take.
     void trashQuestion(const QStringList& targets);
     void fileFailed(const CopyFailure& failure);
+    // The pair's target now holds the source's content.
+    void fileCopied(int index);
     void finished();
 
 private:

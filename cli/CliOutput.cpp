@@ -1,0 +1,60 @@
+#include "cli/CliOutput.h"
+
+#include "components/base/FileNames.h"
+
+#include <QDateTime>
+
+namespace cli {
+
+QByteArray pathBytes(const QString& path) {
+    return FileNames::toBytes(path);
+}
+
+QByteArray jsonString(const QString& text) {
+    QByteArray out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    qsizetype plainFrom = 0;
+    const auto flushPlain = [&](qsizetype upTo) {
+        if (upTo > plainFrom)
+            out += QStringView(text).mid(plainFrom, upTo - plainFrom).toUtf8();
+        plainFrom = upTo + 1;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'"' || c == u'\\') {
+            flushPlain(i);
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20 || FileNames::isEscape(text[i])) {
+            flushPlain(i);
+            switch (c) {
+            case u'\n':
+                out += "\\n";
+                break;
+            case u'\t':
+                out += "\\t";
+                break;
+            case u'\r':
+                out += "\\r";
+                break;
+            default:
+                out += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0')).toLatin1();
+            }
+        }
+    }
+    flushPlain(text.size());
+    out += '"';
+    return out;
+}
+
+QString isoTime(qint64 nanosecondsSinceEpoch) {
+    // Floor division, so that a time before 1970 with a fraction shows its own second.
+    qint64 seconds = nanosecondsSinceEpoch / 1'000'000'000;
+    if (nanosecondsSinceEpoch % 1'000'000'000 < 0)
+        --seconds;
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds);
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+} // namespace cli

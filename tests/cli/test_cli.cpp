@@ -1,0 +1,285 @@
+// zelvo-cli as a process over real folders: the listed rows in both forms, names of any bytes,
+// the exit statuses and one-line errors, the dry run, the copy and its questions answered by the
+// options, the batch files, and a stop by signal.
+#include "support/CopyTestSupport.h"
+#include "support/TempTree.h"
+
+#include <QDir>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace CopyTestSupport;
+
+namespace {
+
+struct Ran {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Each test has a trash and a journal folder of its own.
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("XDG_DATA_HOME", enc(tree.path("share")));
+        qputenv("XDG_STATE_HOME", enc(tree.path("state")));
+    }
+
+    Ran run(const QStringList& args) const {
+        QProcess process;
+        process.start(QStringLiteral(ZELVO_CLI), args);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                process.readAllStandardOutput(), process.readAllStandardError()};
+    }
+
+    QString target(const QString& name) const { return tree.path("target/" + name); }
+    QString found(const QString& name) const { return tree.path("root/" + name); }
+
+    TempTree tree;
+};
+
+QList<QByteArray> lines(const QByteArray& out) {
+    QList<QByteArray> all = out.split('\n');
+    if (!all.isEmpty() && all.last().isEmpty())
+        all.removeLast();
+    return all;
+}
+
+TEST_F(CliTest, ListPrintsTheNewerNamesakesSortedByFoundPath) {
+    makeFile(target("a.txt"), "old", Base);
+    makeFile(target("b.txt"), "old", Base + 10);
+    makeFile(found("z/A.TXT"), "newer", Base + 1, 500);
+    makeFile(found("m/a.txt"), "new", Base + 2);
+    makeFile(found("b.txt"), "equal", Base + 10, 900); // later only within the second
+    makeFile(found("c.txt"), "no namesake", Base + 5);
+
+    const Ran r = run({"list", tree.path("target"), tree.path("root")});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, "");
+    const QByteArray t = enc(target("a.txt"));
+    ASSERT_EQ(lines(r.out), (QList<QByteArray>{
+                                enc(found("m/a.txt")) + '\t' + t + "\t3\t2024-05-01T10:00:02Z\t",
+                                enc(found("z/A.TXT")) + '\t' + t + "\t5\t2024-05-01T10:00:01Z\t",
+                            }));
+
+    const Ran json = run({"list", "--json", tree.path("target"), tree.path("root")});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(lines(json.out).value(1),
+              "{\"found\":\"" + enc(found("z/A.TXT")) + "\",\"target\":\"" + t +
+                  "\",\"size\":5,\"time\":\"2024-05-01T10:00:01Z\",\"time_ns\":" +
+                  QByteArray::number(qint64(Base + 1) * 1000000000 + 500) + ",\"notes\":\"\"}");
+}
+
+// A newline, a tab, a quote and bytes that are no UTF-8 in one name: the tab form holds them
+// as they are, JSON as escapes that lead back to the same bytes.
+TEST_F(CliTest, ANameOfAnyBytesIsPrintedWithoutLoss) {
+    const QByteArray name = "we\nir\"d\t\xff\xfe.txt";
+    const QByteArray targetPath = enc(tree.dir("target")) + '/' + name;
+    const QByteArray foundPath = enc(tree.dir("root")) + '/' + name;
+    for (const QByteArray& path : {targetPath, foundPath}) {
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    const struct timespec old[2] = {{Base, 0}, {Base, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, targetPath.constData(), old, 0), 0);
+
+    const Ran tab = run({"list", tree.path("target"), tree.path("root")});
+    EXPECT_EQ(tab.status, 0);
+    EXPECT_TRUE(tab.out.startsWith(foundPath + '\t' + targetPath + "\t0\t"))
+        << tab.out.toStdString();
+
+    const Ran json = run({"list", "--json", tree.path("target"), tree.path("root")});
+    const QByteArray escaped = "we\\nir\\\"d\\t\\udcff\\udcfe.txt";
+    EXPECT_TRUE(json.out.startsWith("{\"found\":\"" + enc(tree.path("root")) + '/' + escaped +
+                                    "\",\"target\":\"" + enc(tree.path("target")) + '/' + escaped +
+                                    "\","))
+        << json.out.toStdString();
+    EXPECT_EQ(lines(json.out).size(), 1);
+}
+
+TEST_F(CliTest, UsageErrorsAndUnreadableFoldersExitTwoWithOneLine) {
+    tree.dir("target");
+    tree.dir("root");
+    struct Case {
+        const char* name;
+        QStringList args;
+        const char* error; // the start of the one line, after "zelvo-cli: "
+    };
+    const Case cases[] = {
+        {"no command", {}, "コマンド（list、copy、script、undo）を指定してください"},
+        {"unknown command", {"lsit"}, "不明なコマンドです: lsit"},
+        {"bad option",
+         {"list", "--jsn", tree.path("target"), tree.path("root")},
+         "不明なオプションです: --jsn"},
+        {"an option of another command",
+         {"list", "--dry-run", tree.path("target"), tree.path("root")},
+         "不明なオプションです: --dry-run"},
+        {"one folder", {"list", tree.path("target")}, "対象フォルダと検索フォルダの2つ"},
+        {"missing target folder",
+         {"list", tree.path("nothere"), tree.path("root")},
+         "対象フォルダを開けません: "},
+        {"missing search folder",
+         {"copy", tree.path("target"), tree.path("nothere")},
+         "検索フォルダを開けません: "},
+        {"value missing",
+         {"script", tree.path("target"), tree.path("root"), "--bat"},
+         "--bat には値が必要です"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ran r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.startsWith(QByteArray("zelvo-cli: ") + c.error)) << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+    }
+    const Ran help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.contains("zelvo-cli copy [--dry-run]"));
+}
+
+struct Snapshot {
+    QByteArray content;
+    qint64 mtimeNs = 0;
+    friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+
+Snapshot snapshot(const QString& path) {
+    const struct stat st = statOf(path);
+    return {contentOf(path), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+TEST_F(CliTest, DryRunChangesNothingAndTellsWhatACopyWouldDo) {
+    makeFile(target("a.txt"), "old", Base);
+    makeFile(target("b.txt"), "mine", Base + 20);
+    makeFile(found("a.txt"), "new", Base + 5);
+    makeFile(found("x/B.txt"), "later", Base + 30);
+    // Older than b.txt after all: the copy would ask, the command line skips.
+    makeFile(target("B.TXT"), "newest", Base + 40);
+    const Snapshot a = snapshot(target("a.txt"));
+
+    const Ran r = run({"copy", "--dry-run", tree.path("target"), tree.path("root")});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    const QList<QByteArray> out = lines(r.out);
+    ASSERT_EQ(out.size(), 3) << r.out.toStdString();
+    EXPECT_EQ(out[0], "copy\t" + enc(found("a.txt")) + '\t' + enc(target("a.txt")));
+    EXPECT_TRUE(
+        out[1].startsWith("skipped\t" + enc(found("x/B.txt")) + '\t' + enc(target("B.TXT"))));
+    EXPECT_EQ(out[2], "copy\t" + enc(found("x/B.txt")) + '\t' + enc(target("b.txt")));
+    EXPECT_EQ(snapshot(target("a.txt")), a);
+    EXPECT_FALSE(QFileInfo::exists(tree.path("share/Trash")));
+    EXPECT_FALSE(QFileInfo::exists(tree.path("state/Zelvo")));
+}
+
+TEST_F(CliTest, CopyReplacesOnlyWhatTheOptionsAllow) {
+    struct Case {
+        const char* name;
+        QStringList options;
+        QByteArray newerTarget; // what the target that is newer than its source ends with
+        int status;
+    };
+    const Case cases[] = {
+        {"a newer target is skipped", {}, "mine", 0},
+        {"--replace-newer replaces it", {"--replace-newer"}, "found", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree local;
+        const QString t = local.path("target"), f = local.path("root");
+        makeFile(t + "/old.txt", "old", Base);
+        makeFile(t + "/mine.txt", "mine", Base + 50);
+        makeFile(t + "/Mine.TXT", "old", Base);
+        makeFile(f + "/old.txt", "new", Base + 10);
+        makeFile(f + "/mine.txt", "found", Base + 20);
+
+        const Ran r = run(QStringList{"copy"} + c.options + QStringList{t, f});
+        EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+        EXPECT_EQ(contentOf(t + "/old.txt"), "new");
+        EXPECT_EQ(statOf(t + "/old.txt").st_mtime, Base + 10);
+        EXPECT_EQ(contentOf(t + "/Mine.TXT"), "found");
+        EXPECT_EQ(contentOf(t + "/mine.txt"), c.newerTarget);
+        const QList<QByteArray> out = lines(r.out);
+        ASSERT_EQ(out.size(), 3) << r.out.toStdString();
+        EXPECT_TRUE(out[0].startsWith("copied\t")) << out[0].toStdString();
+        EXPECT_TRUE(out[1].startsWith(c.newerTarget == "mine" ? "skipped\t" : "copied\t"))
+            << out[1].toStdString();
+        EXPECT_TRUE(out[2].startsWith("copied\t")) << out[2].toStdString();
+    }
+}
+
+TEST_F(CliTest, NewestOnlyAndSkipSameLeaveOutTheirPairs) {
+    makeFile(target("a.txt"), "old", Base);
+    makeFile(target("s.txt"), "same", Base);
+    makeFile(found("1/a.txt"), "first", Base + 30);
+    makeFile(found("2/a.txt"), "newest", Base + 40);
+    makeFile(found("3/a.txt"), "third", Base + 20);
+    makeFile(found("s.txt"), "same", Base + 10);
+
+    const Ran r =
+        run({"copy", "--newest-only", "--skip-same", tree.path("target"), tree.path("root")});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    QByteArray statuses;
+    for (const QByteArray& line : lines(r.out))
+        statuses += line.left(line.indexOf('\t')) + ' ';
+    EXPECT_EQ(statuses, "skipped copied skipped skipped ");
+    EXPECT_EQ(contentOf(target("a.txt")), "newest");
+    EXPECT_EQ(statOf(target("s.txt")).st_mtime, Base);
+}
+
+TEST_F(CliTest, ScriptWritesBothFilesWhereTheyAreAsked) {
+    makeFile(target("a.txt"), "old", Base);
+    makeFile(found("a.txt"), "new", Base + 5);
+    const QString bat = tree.path("out/x.bat"), sh = tree.path("other/y.sh");
+    tree.dir("out");
+    tree.dir("other");
+    const Ran r = run({"script", "--xoption", "/Y", "--bat", bat, "--sh", sh, tree.path("target"),
+                       tree.path("root")});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(contentOf(bat).contains("XCOPY")) << contentOf(bat).toStdString();
+    EXPECT_TRUE(contentOf(bat).contains("/Y"));
+    EXPECT_TRUE(contentOf(sh).contains("cp --preserve=timestamps -u -- '" + enc(found("a.txt"))));
+    EXPECT_TRUE(QFileInfo(sh).isExecutable());
+    EXPECT_EQ(contentOf(target("a.txt")), "old");
+}
+
+// A stop in mid-copy leaves every target its old or its new content, and says what was not done.
+TEST_F(CliTest, SigtermStopsTheCopyAsCancelDoes) {
+    constexpr int files = 40;
+    const QByteArray big(4 << 20, 'n');
+    for (int i = 0; i < files; ++i) {
+        makeFile(target(QString("f%1").arg(i)), "old", Base);
+        makeFile(found(QString("f%1").arg(i)), big, Base + 10);
+    }
+    QProcess process;
+    process.start(QStringLiteral(ZELVO_CLI), {"copy", tree.path("target"), tree.path("root")});
+    ASSERT_TRUE(process.waitForStarted());
+    // The first temporary beside a target: the copy is under way.
+    QDir dir(tree.path("target"));
+    for (int i = 0; i < 5000 && dir.entryList(QDir::Hidden | QDir::Files).filter(".").isEmpty();
+         ++i)
+        ::usleep(1000);
+    ::kill(pid_t(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    const QByteArray out = process.readAllStandardOutput();
+    EXPECT_TRUE(out.contains("stopped\t")) << out.toStdString();
+    int copied = 0;
+    for (int i = 0; i < files; ++i) {
+        const QByteArray content = contentOf(target(QString("f%1").arg(i)));
+        EXPECT_TRUE(content == "old" || content == big) << i;
+        copied += content == big;
+    }
+    EXPECT_EQ(copied, out.count("copied\t"));
+}
+
+} // namespace
