@@ -33,8 +33,9 @@ const QHash<QString, Flag>& flags() {
 Command commandOf(const QString& word) {
     static const QHash<QString, Command> commands{
         {QStringLiteral("list"), Command::List},     {QStringLiteral("copy"), Command::Copy},
-        {QStringLiteral("script"), Command::Script}, {QStringLiteral("--help"), Command::Help},
-        {QStringLiteral("-h"), Command::Help},       {QStringLiteral("help"), Command::Help},
+        {QStringLiteral("script"), Command::Script}, {QStringLiteral("undo"), Command::Undo},
+        {QStringLiteral("--help"), Command::Help},   {QStringLiteral("-h"), Command::Help},
+        {QStringLiteral("help"), Command::Help},
     };
     return commands.value(word, Command::None);
 }

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     case cli::Command::Script:
         return cli::runScript(args);
     case cli::Command::Undo:
+        return cli::runUndo(args);
     case cli::Command::Help:
     case cli::Command::None:
         break;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -280,6 +281,109 @@ TEST_F(CliTest, SigtermStopsTheCopyAsCancelDoes) {
         copied += content == big;
     }
     EXPECT_EQ(copied, out.count("copied\t"));
+}
+
+} // namespace
+
+namespace {
+
+// Copy and undo as separate processes, as after a restart; the journal and the trash are the
+// only link between them.
+TEST_F(CliTest, CopyThenUndoInAnotherProcessBringsBackTheOldFiles) {
+    makeFile(target("a.txt"), "old a", Base, 300);
+    makeFile(target("b.txt"), "old b", Base);
+    makeFile(found("x/a.txt"), "new a", Base + 5);
+    makeFile(found("b.txt"), "new b", Base + 5);
+    ASSERT_EQ(run({"copy", tree.path("target"), tree.path("root")}).status, 0);
+    ASSERT_EQ(contentOf(target("a.txt")), "new a");
+
+    const Ran dry = run({"undo", "--dry-run"});
+    EXPECT_EQ(dry.status, 0);
+    EXPECT_EQ(lines(dry.out), (QList<QByteArray>{"restore\t" + enc(target("b.txt")),
+                                                 "restore\t" + enc(target("a.txt"))}));
+    EXPECT_EQ(contentOf(target("a.txt")), "new a");
+
+    const Ran undo = run({"undo"});
+    EXPECT_EQ(undo.status, 0) << undo.err.toStdString();
+    EXPECT_TRUE(undo.err.contains("（2 ファイル）: 元に戻しました")) << undo.err.toStdString();
+    EXPECT_EQ(contentOf(target("a.txt")), "old a");
+    EXPECT_EQ(statOf(target("a.txt")).st_mtim.tv_nsec, 300);
+    EXPECT_EQ(contentOf(target("b.txt")), "old b");
+
+    const Ran again = run({"undo"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(again.err, "zelvo-cli: 元に戻すコピーはありません\n");
+    EXPECT_EQ(contentOf(target("a.txt")), "old a");
+}
+
+// Many targets, each old or new by its content alone.
+class CliKillTest : public CliTest {
+protected:
+    static constexpr int Files = 600;
+
+    void makePairs() {
+        for (int i = 0; i < Files; ++i) {
+            makeFile(target(QString("f%1").arg(i)), "old", Base);
+            makeFile(found(QString("f%1").arg(i)), "new", Base + 10);
+        }
+    }
+
+    // Starts zelvo-cli and kills it at once when `ready` first holds.
+    void killWhen(const QStringList& args, const std::function<bool()>& ready) const {
+        QProcess process;
+        process.start(QStringLiteral(ZELVO_CLI), args);
+        ASSERT_TRUE(process.waitForStarted());
+        for (int i = 0; i < 20000 && process.state() == QProcess::Running && !ready(); ++i)
+            ::usleep(200);
+        ::kill(pid_t(process.processId()), SIGKILL);
+        process.waitForFinished(60000);
+    }
+
+    int newCount() const {
+        int count = 0;
+        for (int i = 0; i < Files; ++i) {
+            const QByteArray content = contentOf(target(QString("f%1").arg(i)));
+            EXPECT_TRUE(content == "old" || content == "new") << i << content.toStdString();
+            count += content == "new";
+        }
+        return count;
+    }
+
+    QByteArray journalText() const {
+        const QStringList runs = QDir(tree.path("state/Zelvo")).entryList({"*.journal"});
+        return runs.isEmpty() ? QByteArray() : contentOf(tree.path("state/Zelvo/" + runs.last()));
+    }
+};
+
+TEST_F(CliKillTest, AnUndoKilledMidWayIsFinishedByTheNext) {
+    makePairs();
+    ASSERT_EQ(run({"copy", tree.path("target"), tree.path("root")}).status, 0);
+    ASSERT_EQ(newCount(), Files);
+
+    killWhen({"undo"}, [this] { return journalText().contains("\nundone "); });
+    const int stillNew = newCount();
+    EXPECT_GT(stillNew, 0) << "the undo ended before the kill";
+    EXPECT_LT(stillNew, Files);
+
+    const Ran second = run({"undo"});
+    EXPECT_EQ(second.status, 0) << second.out.toStdString() << second.err.toStdString();
+    EXPECT_EQ(newCount(), 0);
+    EXPECT_TRUE(halfEntries(tree.path("share/Trash")).isEmpty())
+        << halfEntries(tree.path("share/Trash")).join(' ').toStdString();
+}
+
+TEST_F(CliKillTest, ACopyKilledMidWayIsUndoneExactly) {
+    makePairs();
+    killWhen({"copy", tree.path("target"), tree.path("root")},
+             [this] { return journalText().count("\nreplaced ") > 3; });
+    const int copied = newCount();
+    EXPECT_LT(copied, Files) << "the copy ended before the kill";
+
+    const Ran undo = run({"undo"});
+    EXPECT_EQ(undo.status, 0) << undo.out.toStdString() << undo.err.toStdString();
+    EXPECT_GE(lines(undo.out).size(), copied);
+    EXPECT_EQ(newCount(), 0);
 }
 
 } // namespace

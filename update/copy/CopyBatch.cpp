@@ -28,6 +28,23 @@ CopyBatch::Kept keptOf(const PendingCopy& p) {
     return p.trash.otherFileSystem ? CopyBatch::Kept::CopiedToTrash : CopyBatch::Kept::InTrash;
 }
 
+// The replace about to happen, as the undo will check it: the temporary is what the target
+// becomes, and the trash entry what it was.
+JournalEntry replacedEntry(const PendingCopy& p, const Trash& trash, const Trash::Entry& kept) {
+    JournalEntry entry;
+    entry.target = p.target;
+    if (kept.dir >= 0) {
+        entry.trashFolder = trash.path(kept.dir);
+        entry.trashName = kept.name;
+    }
+    struct stat made {};
+    if (::fstat(p.hold.get(), &made) == 0)
+        entry.written = FileIdentity::of(made);
+    entry.old = {p.checked.device, p.checked.inode, p.checked.size,
+                 nanosecondsOf(p.checked.modified)};
+    return entry;
+}
+
 } // namespace
 
 TargetState TargetState::of(const struct stat& st) {
@@ -125,6 +142,8 @@ bool CopyBatch::replace(PendingCopy& p, Trash& trash, const Trash::Hook& hook,
         outcomes.append({p.index, error});
         return false;
     }
+    if (p.checked.exists && m_journal != nullptr)
+        (void)m_journal->record(replacedEntry(p, trash, entry));
     if (::rename(p.temporary.constData(), p.target.constData()) != 0) {
         const int failure = errno;
         trash.undo(entry);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "update/copy/CopyJournal.h"
 #include "update/copy/SystemFiles.h"
 #include "update/copy/Trash.h"
 
@@ -60,6 +61,9 @@ public:
         Kept kept = Kept::Nothing;
     };
 
+    // Where each replace is recorded before it happens; none: not recorded.
+    void setJournal(CopyJournal* journal) { m_journal = journal; }
+
     void add(PendingCopy copy);
     bool isEmpty() const { return m_pending.empty(); }
     bool holds(const QByteArray& target) const { return m_targets.contains(target); }
@@ -77,6 +81,7 @@ private:
     void verifyAll(Folders& folders, const Trash& trash, const QList<int>& renamed,
                    QList<Outcome>& outcomes);
 
+    CopyJournal* m_journal = nullptr;
     std::vector<PendingCopy> m_pending;
     QSet<QByteArray> m_targets;
     qint64 m_bytes = 0;

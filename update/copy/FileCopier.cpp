@@ -39,6 +39,7 @@ struct FileCopier::Work {
     std::vector<Job> jobs;
     Folders folders;
     Trash trash;
+    CopyJournal journal;
     CopyBatch batch;
     std::vector<char> buffer;
     qint64 bytesTotal = 0;
@@ -156,6 +157,7 @@ void FileCopier::finishOnOwnThread() {
 
 void FileCopier::run() {
     Work work;
+    work.batch.setJournal(&work.journal);
     plan(work);
     // A copy killed earlier leaves its temporaries beside the targets; this is where they go.
     for (const QByteArray& dir : work.folders.paths())

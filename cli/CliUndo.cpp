@@ -1,0 +1,36 @@
+// zelvo-cli undo: the window's undo of the last copy, on the same journal.
+#include "cli/CliCommands.h"
+#include "cli/CliOutput.h"
+#include "components/base/TimeText.h"
+#include "update/copy/CopyJournal.h"
+#include "update/copy/Undo.h"
+
+#include <cstdio>
+
+namespace cli {
+
+int runUndo(const Args& args) {
+    const std::optional<JournalRun> run = CopyJournal::lastToUndo();
+    if (!run) {
+        printError(QStringLiteral("元に戻すコピーはありません"));
+        return 0;
+    }
+    const Undo::Result result = Undo::run(*run, args.dryRun);
+    QByteArray out;
+    for (const QByteArray& target : result.restored)
+        out += (args.dryRun ? "restore\t" : "restored\t") + target + '\n';
+    for (const Undo::Left& left : result.left)
+        out += "left\t" + left.target + '\t' + left.reason.toUtf8() + '\n';
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    std::fflush(stdout);
+    const QString outcome = result.left.isEmpty() ? QStringLiteral("元に戻しました")
+                                                  : QStringLiteral("一部を元に戻せませんでした");
+    if (!args.dryRun)
+        printError(QStringLiteral("%1 のコピー（%2 ファイル）: %3")
+                       .arg(timeText(run->time.toLocalTime()))
+                       .arg(run->entries.size())
+                       .arg(outcome));
+    return result.left.isEmpty() ? 0 : 1;
+}
+
+} // namespace cli

@@ -1,0 +1,170 @@
+// The copy journal and its undo over real files: a copy then an undo gives every target its old
+// content and time back and leaves the copied versions in the trash; a target changed since and
+// an emptied trash entry are left and listed; a run is undone once, newest first; the journal
+// keeps the last runs and reads past a line a kill cut short; a time set alone is set back.
+#include "update/copy/CopyJournal.h"
+#include "update/copy/Undo.h"
+
+#include "support/CopyTestSupport.h"
+#include "support/TempTree.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace CopyTestSupport;
+
+namespace {
+
+class UndoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("XDG_DATA_HOME", enc(tree.path("share")));
+        qputenv("XDG_STATE_HOME", enc(tree.path("state")));
+    }
+
+    QString target(int i) const { return tree.path(QString("target/f%1.txt").arg(i)); }
+    QString source(int i) const { return tree.path(QString("root/f%1.txt").arg(i)); }
+
+    // `count` old targets and their newer sources, copied; each later round newer again.
+    void copyFiles(int count, const QByteArray& tag = "new") {
+        ++m_round;
+        QList<CopyPair> pairs;
+        for (int i = 0; i < count; ++i) {
+            if (!QFile::exists(target(i)))
+                makeFile(target(i), "old " + QByteArray::number(i), Base + i, 250);
+            makeFile(source(i), tag + ' ' + QByteArray::number(i), Base + 100 * m_round + i);
+            pairs.append({source(i), target(i)});
+        }
+        ASSERT_TRUE(runCopy(pairs).allCopied);
+    }
+
+    TempTree tree;
+
+private:
+    int m_round = 0;
+};
+
+TEST_F(UndoTest, UndoBringsBackEveryOldContentAndTimeAndTrashesTheCopies) {
+    copyFiles(3);
+    const std::optional<JournalRun> run = CopyJournal::lastToUndo();
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->entries.size(), 3);
+    EXPECT_LE(qAbs(run->time.secsTo(QDateTime::currentDateTime())), 60);
+
+    const Undo::Result result = Undo::run(*run);
+    EXPECT_EQ(result.restored.size(), 3);
+    EXPECT_TRUE(result.left.isEmpty());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(contentOf(target(i)), "old " + QByteArray::number(i));
+        const struct stat st = statOf(target(i));
+        EXPECT_EQ(st.st_mtim.tv_sec, Base + i);
+        EXPECT_EQ(st.st_mtim.tv_nsec, 250);
+    }
+    // What the copy wrote is in the trash, whole, and nothing else is.
+    const QStringList entries = trashEntries(homeTrash());
+    ASSERT_EQ(entries.size(), 3);
+    QSet<QByteArray> trashed;
+    for (const QString& name : entries)
+        trashed.insert(contentOf(homeTrash() + "/files/" + name));
+    EXPECT_EQ(trashed, (QSet<QByteArray>{"new 0", "new 1", "new 2"}));
+    EXPECT_TRUE(halfEntries(homeTrash()).isEmpty())
+        << halfEntries(homeTrash()).join(' ').toStdString();
+    EXPECT_FALSE(CopyJournal::lastToUndo());
+}
+
+TEST_F(UndoTest, AChangedTargetAndAnEmptiedTrashEntryAreLeftAndListed) {
+    copyFiles(3);
+    const JournalRun run = CopyJournal::lastToUndo().value();
+    // f1 edited since the copy, f2's old content gone with an emptied trash.
+    makeFile(target(1), "edited", Base + 500);
+    const JournalEntry& emptied = run.entries[2];
+    ASSERT_EQ(QFile::decodeName(emptied.target), target(2));
+    ASSERT_EQ(::unlink((emptied.trashFolder + "/files/" + emptied.trashName).constData()), 0);
+
+    const Undo::Result result = Undo::run(run);
+    EXPECT_EQ(result.restored, QList<QByteArray>{enc(target(0))});
+    ASSERT_EQ(result.left.size(), 2);
+    EXPECT_EQ(result.left[0].target, enc(target(1)));
+    EXPECT_EQ(result.left[0].reason, "変更されているため戻しませんでした");
+    EXPECT_EQ(result.left[1].target, enc(target(2)));
+    EXPECT_EQ(result.left[1].reason, "ごみ箱にありません");
+    EXPECT_EQ(contentOf(target(0)), "old 0");
+    EXPECT_EQ(contentOf(target(1)), "edited");
+    EXPECT_EQ(contentOf(target(2)), "new 2");
+    // Done once: the run is not offered again.
+    EXPECT_FALSE(CopyJournal::lastToUndo());
+}
+
+TEST_F(UndoTest, RunsAreUndoneNewestFirstAndOnce) {
+    copyFiles(2, "first");
+    copyFiles(2, "second");
+    const JournalRun newest = CopyJournal::lastToUndo().value();
+    EXPECT_TRUE(Undo::run(newest).left.isEmpty());
+    EXPECT_EQ(contentOf(target(0)), "first 0");
+
+    // Undoing the same run again changes nothing.
+    JournalRun again = CopyJournal::runs().last();
+    EXPECT_TRUE(again.undone);
+    const JournalRun before = CopyJournal::lastToUndo().value();
+    EXPECT_NE(before.path, newest.path);
+    EXPECT_TRUE(Undo::run(before).left.isEmpty());
+    EXPECT_EQ(contentOf(target(0)), "old 0");
+    EXPECT_EQ(contentOf(target(1)), "old 1");
+    EXPECT_FALSE(CopyJournal::lastToUndo());
+}
+
+TEST_F(UndoTest, TheJournalKeepsTheLastTenRunsAndSkipsACutLine) {
+    for (int round = 0; round < CopyJournal::KeptRuns + 2; ++round)
+        copyFiles(1, "round " + QByteArray::number(round));
+    const QList<JournalRun> runs = CopyJournal::runs();
+    ASSERT_EQ(runs.size(), CopyJournal::KeptRuns);
+    for (qsizetype i = 1; i < runs.size(); ++i)
+        EXPECT_LT(runs[i - 1].path, runs[i].path);
+
+    // A kill in the middle of a line leaves it without its end: the entries before still count.
+    QFile last(QFile::decodeName(runs.last().path));
+    ASSERT_TRUE(last.open(QIODevice::Append));
+    last.write("replaced 2f746d70 2f");
+    last.close();
+    const std::optional<JournalRun> reread = CopyJournal::lastToUndo();
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->entries.size(), 1);
+}
+
+TEST_F(UndoTest, ATimeSetAloneIsSetBackWhileTheTargetIsAsLeft) {
+    const QString same = makeFile(tree.path("target/same.txt"), "same", Base + 30);
+    const QString moved = makeFile(tree.path("target/moved.txt"), "same", Base + 30);
+    CopyJournal journal;
+    for (const QString& path : {same, moved}) {
+        const struct stat written = statOf(path);
+        JournalEntry entry;
+        entry.kind = JournalEntry::Kind::TimeSet;
+        entry.target = enc(path);
+        entry.written = FileIdentity::of(written);
+        entry.old = entry.written;
+        entry.old.modifiedNs = qint64(Base) * 1'000'000'000;
+        ASSERT_TRUE(journal.record(entry));
+    }
+    makeFile(moved, "same", Base + 40); // touched since
+    const Undo::Result result = Undo::run(CopyJournal::lastToUndo().value());
+    EXPECT_EQ(result.restored, QList<QByteArray>{enc(same)});
+    EXPECT_EQ(statOf(same).st_mtime, Base);
+    EXPECT_EQ(statOf(moved).st_mtime, Base + 40);
+}
+
+TEST_F(UndoTest, ADryRunTellsAndChangesNothing) {
+    copyFiles(2);
+    const JournalRun run = CopyJournal::lastToUndo().value();
+    const Undo::Result result = Undo::run(run, true);
+    EXPECT_EQ(result.restored.size(), 2);
+    EXPECT_EQ(contentOf(target(0)), "new 0");
+    EXPECT_EQ(trashEntries(homeTrash()).size(), 2);
+    EXPECT_TRUE(CopyJournal::lastToUndo());
+}
+
+} // namespace

@@ -1,0 +1,212 @@
+#include "update/copy/CopyJournal.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char Header[] = "zelvo-copy-journal 1\n";
+constexpr char Suffix[] = ".journal";
+
+QByteArray number(qint64 n) {
+    return QByteArray::number(n);
+}
+
+QByteArray identityText(const FileIdentity& id) {
+    return number(qint64(id.device)) + ' ' + number(qint64(id.inode)) + ' ' + number(id.size) +
+           ' ' + number(id.modifiedNs);
+}
+
+// "-" stands for an empty field, which hexadecimal would leave as no field at all.
+QByteArray hex(const QByteArray& bytes) {
+    return bytes.isEmpty() ? QByteArray("-") : bytes.toHex();
+}
+
+QByteArray unhex(const QByteArray& field) {
+    return field == "-" ? QByteArray() : QByteArray::fromHex(field);
+}
+
+std::optional<FileIdentity> identityFrom(const QList<QByteArray>& fields, qsizetype at) {
+    if (fields.size() < at + 4)
+        return std::nullopt;
+    bool ok[4] = {};
+    const FileIdentity id{dev_t(fields[at].toULongLong(&ok[0])),
+                          ino_t(fields[at + 1].toULongLong(&ok[1])),
+                          fields[at + 2].toLongLong(&ok[2]), fields[at + 3].toLongLong(&ok[3])};
+    if (!(ok[0] && ok[1] && ok[2] && ok[3]))
+        return std::nullopt;
+    return id;
+}
+
+bool appendDurably(int fd, const QByteArray& line) {
+    return writeAll(fd, line.constData(), line.size()) && ::fdatasync(fd) == 0;
+}
+
+std::optional<JournalEntry> entryFrom(const QList<QByteArray>& fields) {
+    JournalEntry entry;
+    if (fields[0] == "replaced" && fields.size() == 12) {
+        entry.trashFolder = unhex(fields[2]);
+        entry.trashName = unhex(fields[3]);
+    } else if (fields[0] == "time-set" && fields.size() == 10) {
+        entry.kind = JournalEntry::Kind::TimeSet;
+    } else {
+        return std::nullopt;
+    }
+    entry.target = unhex(fields[1]);
+    const qsizetype identities = fields.size() - 8;
+    const auto written = identityFrom(fields, identities);
+    const auto old = identityFrom(fields, identities + 4);
+    if (!written || !old || entry.target.isEmpty())
+        return std::nullopt;
+    entry.written = *written;
+    entry.old = *old;
+    return entry;
+}
+
+// A line that a kill cut short has no line end and is not read.
+std::optional<JournalRun> readRun(const QByteArray& path) {
+    Fd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid())
+        return std::nullopt;
+    QByteArray text;
+    char buffer[65536];
+    for (ssize_t got; (got = ::read(fd.get(), buffer, sizeof buffer)) > 0;)
+        text.append(buffer, got);
+    if (!text.startsWith(Header))
+        return std::nullopt;
+    JournalRun run;
+    run.path = path;
+    QList<QByteArray> lines = text.mid(qsizetype(sizeof Header - 1)).split('\n');
+    lines.removeLast();
+    for (const QByteArray& line : std::as_const(lines)) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields[0] == "time" && fields.size() == 2)
+            run.time = QDateTime::fromMSecsSinceEpoch(fields[1].toLongLong());
+        else if (fields[0] == "undone" && fields.size() == 2)
+            run.undoneEntries.insert(fields[1].toInt());
+        else if (fields[0] == "run-undone")
+            run.undone = true;
+        else if (const auto entry = entryFrom(fields))
+            run.entries.append(*entry);
+    }
+    return run;
+}
+
+QList<QByteArray> runFiles(const QByteArray& folder) {
+    QList<QByteArray> files;
+    DIR* dir = ::opendir(folder.constData());
+    if (dir == nullptr)
+        return files;
+    while (const dirent* item = ::readdir(dir)) {
+        const QByteArray name(item->d_name);
+        if (name.endsWith(Suffix) && !name.startsWith('.'))
+            files.append(name);
+    }
+    ::closedir(dir);
+    // The names begin with the run's time in UTC, so their order is the runs' order.
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+} // namespace
+
+FileIdentity FileIdentity::of(const struct stat& st) {
+    return {st.st_dev, st.st_ino, qint64(st.st_size), nanosecondsOf(st.st_mtim)};
+}
+
+bool FileIdentity::matches(const struct stat& st) const {
+    return of(st) == *this;
+}
+
+CopyJournal::CopyJournal(QByteArray folder)
+    : m_folder(std::move(folder)) {}
+
+QByteArray CopyJournal::defaultFolder() {
+    QByteArray state = qgetenv("XDG_STATE_HOME");
+    // A relative value is to be ignored, as for every XDG folder.
+    if (!state.startsWith('/'))
+        state = QFile::encodeName(QDir::homePath()) + "/.local/state";
+    return state + "/Zelvo";
+}
+
+bool CopyJournal::open() {
+    if (m_fd.valid())
+        return true;
+    if (m_failed)
+        return false;
+    m_failed = true;
+    if (!QDir().mkpath(QFile::decodeName(m_folder)))
+        return false;
+    ::chmod(m_folder.constData(), 0700);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QByteArray stem = m_folder + '/' + now.toString("yyyyMMdd'T'HHmmss.zzz").toLatin1() +
+                            '-' + number(::getpid());
+    // A second copy of this process within the same millisecond gets a number of its own.
+    for (int attempt = 0; attempt < 100 && !m_fd.valid(); ++attempt) {
+        const QByteArray path =
+            stem + (attempt > 0 ? '-' + number(attempt) : QByteArray()) + Suffix;
+        m_fd =
+            Fd(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600));
+    }
+    if (!m_fd.valid() || !appendDurably(m_fd.get(), Header + QByteArray("time ") +
+                                                        number(now.toMSecsSinceEpoch()) + '\n'))
+        return false;
+    // The file's name must last too, before any change it records.
+    Fd dir(::open(m_folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid() || ::fsync(dir.get()) != 0)
+        return false;
+    m_failed = false;
+    dropOldRuns();
+    return true;
+}
+
+void CopyJournal::dropOldRuns() const {
+    const QList<QByteArray> files = runFiles(m_folder);
+    for (qsizetype i = 0; i + KeptRuns < files.size(); ++i)
+        ::unlink((m_folder + '/' + files[i]).constData());
+}
+
+bool CopyJournal::record(const JournalEntry& entry) {
+    if (!open())
+        return false;
+    QByteArray line;
+    if (entry.kind == JournalEntry::Kind::Replaced)
+        line = "replaced " + hex(entry.target) + ' ' + hex(entry.trashFolder) + ' ' +
+               hex(entry.trashName);
+    else
+        line = "time-set " + hex(entry.target);
+    line += ' ' + identityText(entry.written) + ' ' + identityText(entry.old) + '\n';
+    return appendDurably(m_fd.get(), line);
+}
+
+QList<JournalRun> CopyJournal::runs(const QByteArray& folder) {
+    QList<JournalRun> all;
+    for (const QByteArray& name : runFiles(folder)) {
+        if (auto run = readRun(folder + '/' + name))
+            all.append(std::move(*run));
+    }
+    return all;
+}
+
+std::optional<JournalRun> CopyJournal::lastToUndo(const QByteArray& folder) {
+    QList<JournalRun> all = runs(folder);
+    for (qsizetype i = all.size() - 1; i >= 0; --i) {
+        if (!all[i].undone && !all[i].entries.isEmpty())
+            return std::move(all[i]);
+    }
+    return std::nullopt;
+}
+
+bool CopyJournal::markUndone(const QByteArray& runPath, int index) {
+    Fd fd(::open(runPath.constData(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    return fd.valid() && appendDurably(fd.get(), index < 0 ? QByteArray("run-undone\n")
+                                                           : "undone " + number(index) + '\n');
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "update/copy/SystemFiles.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+
+#include <optional>
+
+#include <sys/types.h>
+
+struct stat;
+
+// What a file was: the identity the journal checks a target against before it is undone.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+
+    static FileIdentity of(const struct stat& st);
+    bool matches(const struct stat& st) const;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// One change a copy made to a target.
+struct JournalEntry {
+    enum class Kind { Replaced, TimeSet } kind = Kind::Replaced;
+    QByteArray target;
+    QByteArray trashFolder; // Replaced: the trash holding the old content; empty when none took it
+    QByteArray trashName;   // its name under files/ and info/
+    FileIdentity written;   // the target as the copy left it
+    FileIdentity old;       // the target before (TimeSet: only its time differs)
+};
+
+// The journal of one copy run, read back.
+struct JournalRun {
+    QByteArray path;
+    QDateTime time;
+    QList<JournalEntry> entries;
+    QSet<int> undoneEntries;
+    bool undone = false;
+};
+
+// The journal of the copies that replaced files, in $XDG_STATE_HOME/Zelvo/ (default
+// ~/.local/state/Zelvo/): one file per run, of which the last ten are kept. A copy writes each
+// entry durably before the change it records, so a copy killed at any point leaves a journal
+// that covers everything it really changed; an entry whose change never happened finds its
+// target still old, which the undo takes as done. Paths are written in hexadecimal, so a name of
+// any bytes fits on its line.
+class CopyJournal final {
+public:
+    explicit CopyJournal(QByteArray folder = defaultFolder());
+    CopyJournal(const CopyJournal&) = delete;
+    CopyJournal& operator=(const CopyJournal&) = delete;
+
+    static QByteArray defaultFolder();
+    static constexpr int KeptRuns = 10;
+
+    // Durable on return; the run's file is made with the first. False when it cannot be written.
+    bool record(const JournalEntry& entry);
+
+    // The runs of a folder, oldest first.
+    static QList<JournalRun> runs(const QByteArray& folder = defaultFolder());
+    // The newest run not yet undone.
+    static std::optional<JournalRun> lastToUndo(const QByteArray& folder = defaultFolder());
+    // Marks entry `index` of a run undone, or with -1 the whole run; durable on return.
+    static bool markUndone(const QByteArray& runPath, int index);
+
+private:
+    bool open();
+    void dropOldRuns() const;
+
+    QByteArray m_folder;
+    Fd m_fd;
+    bool m_failed = false;
+};
