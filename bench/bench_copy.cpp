@@ -2,12 +2,15 @@
 // nearest plain tool that leaves the files on disk as well, measured in the same run on the same
 // folder: 1,000 files of 1 MiB and 10 files of 200 MiB, each over older namesakes, rounds of the
 // two taking turns. The copy keeps the old files in the trash, as it does for the user: a home
-// trash in the bench's folder, on the same file system. Prints the medians and the ratio to the
-// reference.
+// trash in the bench's folder, on the same file system, and records each run in its journal (in
+// the bench's folder too). After each of its copies the undo of that run is timed against the
+// copy that made it. Prints the medians and the ratios.
 //
 //   bench_copy [folder] [rounds]     (folder: where the test files go, default the temp folder)
 #include "update/CopyProgressDialog.h"
 #include "update/ShellCopy.h"
+#include "update/copy/CopyJournal.h"
+#include "update/copy/Undo.h"
 
 #include <QApplication>
 #include <QDir>
@@ -93,6 +96,7 @@ int main(int argc, char** argv) {
         if (!work.isValid())
             qFatal("cannot make a folder under %s", qPrintable(base));
         qputenv("XDG_DATA_HOME", QFile::encodeName(work.path() + QStringLiteral("/share")));
+        qputenv("XDG_STATE_HOME", QFile::encodeName(work.path() + QStringLiteral("/state")));
         const QString sourceDir = work.path() + QStringLiteral("/src");
         QDir().mkpath(sourceDir);
         QStringList names;
@@ -104,6 +108,7 @@ int main(int argc, char** argv) {
 
         std::vector<double> reference;
         std::vector<double> ours;
+        std::vector<double> undos;
         trashed = 0;
         for (int round = 0; round < rounds; ++round) {
             {
@@ -135,6 +140,13 @@ int main(int argc, char** argv) {
                 if (ShellTools::CopyFiles(sources, targets, 0, nullptr) != 0)
                     qFatal("CopyFiles failed");
                 ours.push_back(timer.nsecsElapsed() / 1e9);
+                const std::optional<JournalRun> run = CopyJournal::lastToUndo();
+                if (!run || run->entries.size() != c.files)
+                    qFatal("the journal does not hold the copy's %d files", c.files);
+                timer.restart();
+                if (!Undo::run(*run).left.isEmpty())
+                    qFatal("the undo left files");
+                undos.push_back(timer.nsecsElapsed() / 1e9);
                 QDir(dir).removeRecursively();
             }
             syncAll();
@@ -152,6 +164,17 @@ int main(int argc, char** argv) {
         for (const double t : ours)
             std::printf(" %.3f", t);
         std::printf("\n               old files kept in the trash: %d\n", trashed);
+        constexpr double undoGoal = 2.0;
+        const double undoRatio = median(undos) / median(ours);
+        const bool undoMet = undoRatio <= undoGoal;
+        allMet = allMet && undoMet;
+        std::printf(
+            "               undo median %.3f s   ratio to CopyFiles %.2f (goal <= %.1f: %s)\n"
+            "               undo rounds:",
+            median(undos), undoRatio, undoGoal, undoMet ? "met" : "MISSED");
+        for (const double t : undos)
+            std::printf(" %.3f", t);
+        std::printf("\n");
         std::fflush(stdout);
     }
     return allMet ? 0 : 1;

@@ -361,7 +361,8 @@ TEST_F(CliKillTest, AnUndoKilledMidWayIsFinishedByTheNext) {
     ASSERT_EQ(run({"copy", tree.path("target"), tree.path("root")}).status, 0);
     ASSERT_EQ(newCount(), Files);
 
-    killWhen({"undo"}, [this] { return journalText().contains("\nundone "); });
+    // The renames go in the order of the journal, which f0 begins.
+    killWhen({"undo"}, [this] { return contentOf(target("f0")) == "old"; });
     const int stillNew = newCount();
     EXPECT_GT(stillNew, 0) << "the undo ended before the kill";
     EXPECT_LT(stillNew, Files);
@@ -376,13 +377,14 @@ TEST_F(CliKillTest, AnUndoKilledMidWayIsFinishedByTheNext) {
 TEST_F(CliKillTest, ACopyKilledMidWayIsUndoneExactly) {
     makePairs();
     killWhen({"copy", tree.path("target"), tree.path("root")},
-             [this] { return journalText().count("\nreplaced ") > 3; });
+             [this] { return contentOf(target("f0")) == "new"; });
     const int copied = newCount();
+    EXPECT_GT(copied, 0);
     EXPECT_LT(copied, Files) << "the copy ended before the kill";
 
     const Ran undo = run({"undo"});
     EXPECT_EQ(undo.status, 0) << undo.out.toStdString() << undo.err.toStdString();
-    EXPECT_GE(lines(undo.out).size(), copied);
+    EXPECT_FALSE(undo.out.contains("left\t")) << undo.out.toStdString();
     EXPECT_EQ(newCount(), 0);
 }
 

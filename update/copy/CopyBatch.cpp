@@ -29,14 +29,10 @@ CopyBatch::Kept keptOf(const PendingCopy& p) {
 }
 
 // The replace about to happen, as the undo will check it: the temporary is what the target
-// becomes, and the trash entry what it was.
-JournalEntry replacedEntry(const PendingCopy& p, const Trash& trash, const Trash::Entry& kept) {
+// becomes.
+JournalEntry replacedEntry(const PendingCopy& p) {
     JournalEntry entry;
     entry.target = p.target;
-    if (kept.dir >= 0) {
-        entry.trashFolder = trash.path(kept.dir);
-        entry.trashName = kept.name;
-    }
     struct stat made {};
     if (::fstat(p.hold.get(), &made) == 0)
         entry.written = FileIdentity::of(made);
@@ -78,13 +74,32 @@ bool CopyBatch::isFull() const {
 QList<CopyBatch::Outcome> CopyBatch::commit(Folders& folders, Trash& trash,
                                             const Trash::Hook& hook) {
     QList<Outcome> outcomes;
+    recordAll();
     const QList<int> synced = syncAll(folders, outcomes);
     const QList<int> renamed = renameAll(synced, trash, hook, outcomes);
     verifyAll(folders, trash, renamed, outcomes);
+    if (m_journal != nullptr)
+        (void)m_journal->sync();
     m_pending.clear();
     m_targets.clear();
     m_bytes = 0;
     return outcomes;
+}
+
+// Every target to be replaced is in the journal, on disk, before the first rename: one sync for
+// the batch. A record the copy does not carry out finds its target as it was.
+void CopyBatch::recordAll() {
+    if (m_journal == nullptr)
+        return;
+    bool any = false;
+    for (PendingCopy& p : m_pending) {
+        if (p.checked.exists) {
+            p.journalEntry = m_journal->record(replacedEntry(p));
+            any = true;
+        }
+    }
+    if (any)
+        (void)m_journal->sync();
 }
 
 // One sync per file system makes every finished temporary durable before any rename.
@@ -142,8 +157,6 @@ bool CopyBatch::replace(PendingCopy& p, Trash& trash, const Trash::Hook& hook,
         outcomes.append({p.index, error});
         return false;
     }
-    if (p.checked.exists && m_journal != nullptr)
-        (void)m_journal->record(replacedEntry(p, trash, entry));
     if (::rename(p.temporary.constData(), p.target.constData()) != 0) {
         const int failure = errno;
         trash.undo(entry);
@@ -152,6 +165,8 @@ bool CopyBatch::replace(PendingCopy& p, Trash& trash, const Trash::Hook& hook,
         return false;
     }
     p.keptIn = entry.dir;
+    if (m_journal != nullptr && entry.dir >= 0)
+        m_journal->recordKept(p.journalEntry, trash.path(entry.dir), entry.name);
     trash.finish(entry);
     return true;
 }

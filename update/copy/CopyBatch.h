@@ -40,6 +40,7 @@ struct PendingCopy {
     qint64 timeStepNs = 0; // of the target's file system
     qint64 bytes = 0;
     int keptIn = -1; // the trash that took the old content
+    int journalEntry = -1;
 };
 
 // The finished temporaries of a copy, put in place together: one file-system sync makes all of
@@ -74,6 +75,7 @@ public:
     QList<Outcome> commit(Folders& folders, Trash& trash, const Trash::Hook& hook);
 
 private:
+    void recordAll();
     QList<int> syncAll(Folders& folders, QList<Outcome>& outcomes);
     QList<int> renameAll(const QList<int>& synced, Trash& trash, const Trash::Hook& hook,
                          QList<Outcome>& outcomes);

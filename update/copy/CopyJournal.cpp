@@ -52,19 +52,14 @@ bool appendDurably(int fd, const QByteArray& line) {
 
 std::optional<JournalEntry> entryFrom(const QList<QByteArray>& fields) {
     JournalEntry entry;
-    if (fields[0] == "replaced" && fields.size() == 12) {
-        entry.trashFolder = unhex(fields[2]);
-        entry.trashName = unhex(fields[3]);
-    } else if (fields[0] == "time-set" && fields.size() == 10) {
+    if (fields[0] == "time-set")
         entry.kind = JournalEntry::Kind::TimeSet;
-    } else {
+    else if (fields[0] != "replaced")
         return std::nullopt;
-    }
-    entry.target = unhex(fields[1]);
-    const qsizetype identities = fields.size() - 8;
-    const auto written = identityFrom(fields, identities);
-    const auto old = identityFrom(fields, identities + 4);
-    if (!written || !old || entry.target.isEmpty())
+    const auto written = identityFrom(fields, 2);
+    const auto old = identityFrom(fields, 6);
+    entry.target = unhex(fields.value(1));
+    if (fields.size() != 10 || !written || !old || entry.target.isEmpty())
         return std::nullopt;
     entry.written = *written;
     entry.old = *old;
@@ -86,6 +81,7 @@ std::optional<JournalRun> readRun(const QByteArray& path) {
     run.path = path;
     QList<QByteArray> lines = text.mid(qsizetype(sizeof Header - 1)).split('\n');
     lines.removeLast();
+    QList<QList<QByteArray>> kept;
     for (const QByteArray& line : std::as_const(lines)) {
         const QList<QByteArray> fields = line.split(' ');
         if (fields[0] == "time" && fields.size() == 2)
@@ -94,8 +90,18 @@ std::optional<JournalRun> readRun(const QByteArray& path) {
             run.undoneEntries.insert(fields[1].toInt());
         else if (fields[0] == "run-undone")
             run.undone = true;
+        else if (fields[0] == "kept" && fields.size() == 4)
+            kept.append(fields);
         else if (const auto entry = entryFrom(fields))
             run.entries.append(*entry);
+    }
+    for (const QList<QByteArray>& fields : std::as_const(kept)) {
+        bool ok = false;
+        const int number = fields[1].toInt(&ok);
+        if (ok && number >= 0 && number < run.entries.size()) {
+            run.entries[number].trashFolder = unhex(fields[2]);
+            run.entries[number].trashName = unhex(fields[3]);
+        }
     }
     return run;
 }
@@ -174,17 +180,29 @@ void CopyJournal::dropOldRuns() const {
         ::unlink((m_folder + '/' + files[i]).constData());
 }
 
-bool CopyJournal::record(const JournalEntry& entry) {
+int CopyJournal::record(const JournalEntry& entry) {
     if (!open())
-        return false;
-    QByteArray line;
-    if (entry.kind == JournalEntry::Kind::Replaced)
-        line = "replaced " + hex(entry.target) + ' ' + hex(entry.trashFolder) + ' ' +
-               hex(entry.trashName);
-    else
-        line = "time-set " + hex(entry.target);
-    line += ' ' + identityText(entry.written) + ' ' + identityText(entry.old) + '\n';
-    return appendDurably(m_fd.get(), line);
+        return -1;
+    const QByteArray line =
+        (entry.kind == JournalEntry::Kind::Replaced ? "replaced " : "time-set ") +
+        hex(entry.target) + ' ' + identityText(entry.written) + ' ' + identityText(entry.old) +
+        '\n';
+    if (!writeAll(m_fd.get(), line.constData(), line.size()))
+        return -1;
+    return m_entries++;
+}
+
+void CopyJournal::recordKept(int number, const QByteArray& trashFolder,
+                             const QByteArray& trashName) {
+    if (number < 0 || !m_fd.valid())
+        return;
+    const QByteArray line =
+        "kept " + QByteArray::number(number) + ' ' + hex(trashFolder) + ' ' + hex(trashName) + '\n';
+    (void)writeAll(m_fd.get(), line.constData(), line.size());
+}
+
+bool CopyJournal::sync() {
+    return m_fd.valid() && ::fdatasync(m_fd.get()) == 0;
 }
 
 QList<JournalRun> CopyJournal::runs(const QByteArray& folder) {
@@ -205,8 +223,12 @@ std::optional<JournalRun> CopyJournal::lastToUndo(const QByteArray& folder) {
     return std::nullopt;
 }
 
-bool CopyJournal::markUndone(const QByteArray& runPath, int index) {
+bool CopyJournal::markUndone(const QByteArray& runPath, const QList<int>& entries, bool wholeRun) {
+    QByteArray lines;
+    for (const int entry : entries)
+        lines += "undone " + number(entry) + '\n';
+    if (wholeRun)
+        lines += "run-undone\n";
     Fd fd(::open(runPath.constData(), O_WRONLY | O_APPEND | O_CLOEXEC));
-    return fd.valid() && appendDurably(fd.get(), index < 0 ? QByteArray("run-undone\n")
-                                                           : "undone " + number(index) + '\n');
+    return fd.valid() && appendDurably(fd.get(), lines);
 }

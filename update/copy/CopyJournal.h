@@ -45,11 +45,13 @@ struct JournalRun {
 };
 
 // The journal of the copies that replaced files, in $XDG_STATE_HOME/Zelvo/ (default
-// ~/.local/state/Zelvo/): one file per run, of which the last ten are kept. A copy writes each
-// entry durably before the change it records, so a copy killed at any point leaves a journal
-// that covers everything it really changed; an entry whose change never happened finds its
-// target still old, which the undo takes as done. Paths are written in hexadecimal, so a name of
-// any bytes fits on its line.
+// ~/.local/state/Zelvo/): one file per run, of which the last ten are kept. A copy records the
+// targets of a batch and syncs the journal once before the first of their renames, so a copy
+// killed at any point leaves a journal that covers everything it really changed; an entry whose
+// change never happened finds its target still old, which the undo takes as done. Where each old
+// content went in the trash is added once it is there; an entry a kill left without it is found
+// in the trash by the old content's identity. Paths are written in hexadecimal, so a name of any
+// bytes fits on its line.
 class CopyJournal final {
 public:
     explicit CopyJournal(QByteArray folder = defaultFolder());
@@ -59,15 +61,20 @@ public:
     static QByteArray defaultFolder();
     static constexpr int KeptRuns = 10;
 
-    // Durable on return; the run's file is made with the first. False when it cannot be written.
-    bool record(const JournalEntry& entry);
+    // Adds an entry (its trash fields aside) and answers its number in the run, or -1 when it
+    // cannot be written; the run's file is made with the first. Durable after the next sync.
+    int record(const JournalEntry& entry);
+    // Where the old content of entry `number` is kept in the trash.
+    void recordKept(int number, const QByteArray& trashFolder, const QByteArray& trashName);
+    // What was recorded reaches the disk. False when it could not.
+    bool sync();
 
     // The runs of a folder, oldest first.
     static QList<JournalRun> runs(const QByteArray& folder = defaultFolder());
     // The newest run not yet undone.
     static std::optional<JournalRun> lastToUndo(const QByteArray& folder = defaultFolder());
-    // Marks entry `index` of a run undone, or with -1 the whole run; durable on return.
-    static bool markUndone(const QByteArray& runPath, int index);
+    // Marks entries of a run undone, and with `wholeRun` the run; durable on return.
+    static bool markUndone(const QByteArray& runPath, const QList<int>& entries, bool wholeRun);
 
 private:
     bool open();
@@ -75,5 +82,6 @@ private:
 
     QByteArray m_folder;
     Fd m_fd;
+    int m_entries = 0;
     bool m_failed = false;
 };

@@ -4,9 +4,16 @@
 #include "update/copy/Temporaries.h"
 #include "update/copy/Trash.h"
 
+#include <QHash>
+#include <QMap>
+#include <QSet>
+
+#include <algorithm>
 #include <optional>
+#include <tuple>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,29 +30,77 @@ QString NotInTrashText() {
 
 namespace {
 
-constexpr char InfoSuffix[] = ".trashinfo";
-
 struct Paths {
     QByteArray file;
     QByteArray info;
 };
 
 Paths entryPaths(const QByteArray& folder, const QByteArray& name) {
-    return {folder + "/files/" + name, folder + "/info/" + name + InfoSuffix};
+    return {folder + "/files/" + name, folder + "/info/" + name + ".trashinfo"};
 }
 
-void syncFolder(const QByteArray& dir) {
-    Fd fd(::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.valid())
-        (void)::fsync(fd.get());
+void syncFolders(const QSet<QByteArray>& dirs) {
+    for (const QByteArray& dir : dirs) {
+        Fd fd(::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fd.valid())
+            (void)::fsync(fd.get());
+    }
 }
+
+// The old content of an entry that a kill left without its place in the trash, by its
+// identity: the trash of the target's file system holds it as a hard link of the old target.
+class TrashLookup final {
+public:
+    explicit TrashLookup(Trash& trash)
+        : m_trash(trash) {}
+
+    std::optional<std::pair<QByteArray, QByteArray>> find(const JournalEntry& entry) {
+        const Trash::Place place = m_trash.placeFor(parentOf(entry.target), entry.old.device);
+        if (place.dir < 0 || place.otherFileSystem)
+            return std::nullopt;
+        const QByteArray folder = m_trash.path(place.dir);
+        if (!m_read.contains(folder))
+            read(folder);
+        const auto it = m_names.constFind({folder, entry.old.inode});
+        if (it == m_names.constEnd())
+            return std::nullopt;
+        return std::pair{folder, *it};
+    }
+
+private:
+    void read(const QByteArray& folder) {
+        m_read.insert(folder);
+        const QByteArray files = folder + "/files";
+        DIR* dir = ::opendir(files.constData());
+        if (dir == nullptr)
+            return;
+        while (const dirent* item = ::readdir(dir)) {
+            struct stat st {};
+            if (item->d_name[0] != '.' &&
+                ::fstatat(::dirfd(dir), item->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                m_names.insert({folder, st.st_ino}, QByteArray(item->d_name));
+        }
+        ::closedir(dir);
+    }
+
+    Trash& m_trash;
+    QSet<QByteArray> m_read;
+    QHash<std::pair<QByteArray, ino_t>, QByteArray> m_names;
+};
+
+// One target on its way back.
+struct Job {
+    int index = 0;
+    const JournalEntry* entry = nullptr;
+    struct stat now {};
+    Paths kept;
+    struct stat keptSt {};
+    Paths mine; // where the current content went
+};
 
 // The old content that an earlier undo put back, or that a killed copy never replaced: what is
 // left of its trash entry goes, and nothing of the user's.
-void finishRestore(const JournalEntry& entry, const struct stat& now) {
-    if (entry.trashName.isEmpty())
-        return;
-    const Paths kept = entryPaths(entry.trashFolder, entry.trashName);
+void finishRestore(const Paths& kept, const struct stat& now) {
     struct stat st {};
     if (::lstat(kept.file.constData(), &st) != 0) {
         ::unlink(kept.info.constData());
@@ -53,6 +108,34 @@ void finishRestore(const JournalEntry& entry, const struct stat& now) {
         ::unlink(kept.file.constData());
         ::unlink(kept.info.constData());
     }
+}
+
+// What to do with a replaced target: nothing when it is already old, a reason when it is left,
+// else the job is filled in.
+std::optional<QString> prepare(const JournalEntry& entry, TrashLookup& lookup, bool dryRun,
+                               Job& job, bool& alreadyOld) {
+    alreadyOld = false;
+    if (::lstat(entry.target.constData(), &job.now) != 0)
+        return ChangedText();
+    QByteArray folder = entry.trashFolder;
+    QByteArray name = entry.trashName;
+    if (name.isEmpty()) {
+        if (const auto found = lookup.find(entry))
+            std::tie(folder, name) = *found;
+    }
+    job.kept = entryPaths(folder, name);
+    if (entry.old.matches(job.now)) {
+        alreadyOld = true;
+        if (!dryRun && !name.isEmpty())
+            finishRestore(job.kept, job.now);
+        return std::nullopt;
+    }
+    if (!entry.written.matches(job.now))
+        return ChangedText();
+    if (name.isEmpty() || ::lstat(job.kept.file.constData(), &job.keptSt) != 0 ||
+        !S_ISREG(job.keptSt.st_mode))
+        return NotInTrashText();
+    return std::nullopt;
 }
 
 // A copy of the kept content beside the target, with its permission bits and times, made
@@ -79,12 +162,12 @@ bool copyBack(const QByteArray& kept, const QByteArray& target, QByteArray& temp
 }
 
 // Puts the kept old content under the target's name in one step.
-bool bringBack(const QByteArray& kept, const struct stat& keptSt, const QByteArray& target,
-               const struct stat& now) {
-    if (keptSt.st_dev == now.st_dev)
-        return ::rename(kept.constData(), target.constData()) == 0;
+bool bringBack(const Job& job) {
+    const QByteArray& target = job.entry->target;
+    if (job.keptSt.st_dev == job.now.st_dev)
+        return ::rename(job.kept.file.constData(), target.constData()) == 0;
     QByteArray temporary;
-    if (!copyBack(kept, target, temporary))
+    if (!copyBack(job.kept.file, target, temporary))
         return false;
     if (::rename(temporary.constData(), target.constData()) != 0) {
         const int error = errno;
@@ -92,55 +175,8 @@ bool bringBack(const QByteArray& kept, const struct stat& keptSt, const QByteArr
         errno = error;
         return false;
     }
-    ::unlink(kept.constData());
+    ::unlink(job.kept.file.constData());
     return true;
-}
-
-std::optional<QString> undoReplaced(const JournalEntry& entry, Trash& trash, bool dryRun) {
-    struct stat now {};
-    if (::lstat(entry.target.constData(), &now) != 0)
-        return ChangedText();
-    if (entry.old.matches(now)) {
-        if (!dryRun)
-            finishRestore(entry, now);
-        return std::nullopt;
-    }
-    if (!entry.written.matches(now))
-        return ChangedText();
-    const Paths kept = entryPaths(entry.trashFolder, entry.trashName);
-    struct stat keptSt {};
-    if (entry.trashName.isEmpty() || ::lstat(kept.file.constData(), &keptSt) != 0 ||
-        !S_ISREG(keptSt.st_mode))
-        return NotInTrashText();
-    if (dryRun)
-        return std::nullopt;
-
-    const Trash::Place place = trash.placeFor(parentOf(entry.target), now.st_dev);
-    if (place.dir < 0)
-        return QStringLiteral("今の内容をごみ箱に入れられないため、戻しませんでした");
-    Trash::Entry current;
-    QString error;
-    if (!trash.keep(place, entry.target, current, error))
-        return error;
-    const Paths mine = entryPaths(trash.path(current.dir), current.name);
-    // Finished before the rename: a kill in between leaves a second copy in the trash, never
-    // one too few.
-    trash.finish(current);
-    struct stat last {};
-    const bool unchanged =
-        ::lstat(entry.target.constData(), &last) == 0 && entry.written.matches(last);
-    if (!unchanged || !bringBack(kept.file, keptSt, entry.target, now)) {
-        const int failure = errno;
-        ::unlink(mine.file.constData());
-        ::unlink(mine.info.constData());
-        return unchanged ? withError(QStringLiteral("元に戻せません"), failure) : ChangedText();
-    }
-    ::unlink(kept.info.constData());
-    syncFolder(parentOf(entry.target));
-    syncFolder(entry.trashFolder + "/info");
-    syncFolder(trash.path(place.dir) + "/files");
-    syncFolder(trash.path(place.dir) + "/info");
-    return std::nullopt;
 }
 
 std::optional<QString> undoTimeSet(const JournalEntry& entry, bool dryRun) {
@@ -161,6 +197,79 @@ std::optional<QString> undoTimeSet(const JournalEntry& entry, bool dryRun) {
     return std::nullopt;
 }
 
+// The whole undo of a run's targets that are ready: first every current content into the trash,
+// made durable with one sync per folder, then the renames, then one sync of their folders.
+class Restore final {
+public:
+    Restore(Trash& trash, QMap<int, QString>& left, QList<int>& done)
+        : m_trash(trash)
+        , m_left(left)
+        , m_done(done) {}
+
+    void run(QList<Job>& jobs) {
+        QList<Job*> kept;
+        for (Job& job : jobs) {
+            if (keepCurrent(job))
+                kept.append(&job);
+        }
+        syncFolders(m_trashFolders);
+        QSet<QByteArray> folders;
+        for (Job* job : std::as_const(kept)) {
+            if (putBack(*job)) {
+                m_done.append(job->index);
+                folders.insert(parentOf(job->entry->target));
+                folders.insert(parentOf(job->kept.info));
+            }
+        }
+        syncFolders(folders);
+    }
+
+private:
+    bool keepCurrent(Job& job) {
+        const JournalEntry& entry = *job.entry;
+        const Trash::Place place = m_trash.placeFor(parentOf(entry.target), job.now.st_dev);
+        if (place.dir < 0) {
+            m_left.insert(job.index,
+                          QStringLiteral("今の内容をごみ箱に入れられないため、戻しませんでした"));
+            return false;
+        }
+        Trash::Entry current;
+        QString error;
+        if (!m_trash.keep(place, entry.target, current, error)) {
+            m_left.insert(job.index, error);
+            return false;
+        }
+        job.mine = entryPaths(m_trash.path(current.dir), current.name);
+        m_trashFolders << m_trash.path(current.dir) + "/files"
+                       << m_trash.path(current.dir) + "/info";
+        // Finished before the rename: a kill in between leaves a second copy in the trash, never
+        // one too few.
+        m_trash.finish(current);
+        return true;
+    }
+
+    bool putBack(const Job& job) {
+        struct stat last {};
+        const bool unchanged =
+            ::lstat(job.entry->target.constData(), &last) == 0 && job.entry->written.matches(last);
+        if (unchanged && bringBack(job)) {
+            ::unlink(job.kept.info.constData());
+            return true;
+        }
+        const int failure = errno;
+        ::unlink(job.mine.file.constData());
+        ::unlink(job.mine.info.constData());
+        m_left.insert(job.index, unchanged ? withError(QStringLiteral("元に戻せません"), failure)
+                                           : ChangedText());
+        return false;
+    }
+
+    Trash& m_trash;
+    QMap<int, QString>& m_left;
+    QList<int>& m_done;
+    QSet<QByteArray> m_trashFolders;
+};
+
 } // namespace
 
 Result run(const JournalRun& run, bool dryRun) {
@@ -171,24 +280,39 @@ Result run(const JournalRun& run, bool dryRun) {
         (void)trash.placeFor(parentOf(entry.target), entry.written.device);
     if (!dryRun)
         trash.cleanUp();
-    Result result;
+    TrashLookup lookup(trash);
+    QMap<int, QString> left;
+    QList<int> done;
+    QList<Job> jobs;
     for (int i = 0; i < run.entries.size(); ++i) {
         if (run.undoneEntries.contains(i))
             continue;
         const JournalEntry& entry = run.entries[i];
-        const std::optional<QString> left = entry.kind == JournalEntry::Kind::Replaced
-                                                ? undoReplaced(entry, trash, dryRun)
-                                                : undoTimeSet(entry, dryRun);
-        if (left) {
-            result.left.append({entry.target, *left});
-            continue;
-        }
-        result.restored.append(entry.target);
-        if (!dryRun)
-            CopyJournal::markUndone(run.path, i);
+        Job job;
+        job.index = i;
+        job.entry = &entry;
+        bool alreadyOld = false;
+        const std::optional<QString> reason = entry.kind == JournalEntry::Kind::Replaced
+                                                  ? prepare(entry, lookup, dryRun, job, alreadyOld)
+                                                  : undoTimeSet(entry, dryRun);
+        if (reason)
+            left.insert(i, *reason);
+        else if (alreadyOld || entry.kind == JournalEntry::Kind::TimeSet || dryRun)
+            done.append(i);
+        else
+            jobs.append(job);
     }
     if (!dryRun)
-        CopyJournal::markUndone(run.path, -1);
+        Restore(trash, left, done).run(jobs);
+
+    std::sort(done.begin(), done.end());
+    Result result;
+    for (const int i : std::as_const(done))
+        result.restored.append(run.entries[i].target);
+    for (auto it = left.constBegin(); it != left.constEnd(); ++it)
+        result.left.append({run.entries[it.key()].target, it.value()});
+    if (!dryRun)
+        CopyJournal::markUndone(run.path, done, true);
     return result;
 }
 

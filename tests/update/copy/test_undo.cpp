@@ -136,6 +136,31 @@ TEST_F(UndoTest, TheJournalKeepsTheLastTenRunsAndSkipsACutLine) {
     EXPECT_EQ(reread->entries.size(), 1);
 }
 
+// A kill after the renames but before their trash places reached the journal: the old contents
+// are found in the trash by what they are.
+TEST_F(UndoTest, AnEntryWithoutItsTrashPlaceIsFoundByTheOldContent) {
+    copyFiles(3);
+    const QString path = QFile::decodeName(CopyJournal::lastToUndo().value().path);
+    QByteArray text = contentOf(path);
+    QByteArray withoutKept;
+    for (const QByteArray& line : text.split('\n')) {
+        if (!line.startsWith("kept ") && !line.isEmpty())
+            withoutKept += line + '\n';
+    }
+    ASSERT_NE(withoutKept.size(), text.size());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(withoutKept);
+    file.close();
+
+    const Undo::Result result = Undo::run(CopyJournal::lastToUndo().value());
+    EXPECT_EQ(result.restored.size(), 3);
+    EXPECT_TRUE(result.left.isEmpty());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(contentOf(target(i)), "old " + QByteArray::number(i));
+    EXPECT_TRUE(halfEntries(homeTrash()).isEmpty());
+}
+
 TEST_F(UndoTest, ATimeSetAloneIsSetBackWhileTheTargetIsAsLeft) {
     const QString same = makeFile(tree.path("target/same.txt"), "same", Base + 30);
     const QString moved = makeFile(tree.path("target/moved.txt"), "same", Base + 30);
@@ -148,8 +173,9 @@ TEST_F(UndoTest, ATimeSetAloneIsSetBackWhileTheTargetIsAsLeft) {
         entry.written = FileIdentity::of(written);
         entry.old = entry.written;
         entry.old.modifiedNs = qint64(Base) * 1'000'000'000;
-        ASSERT_TRUE(journal.record(entry));
+        ASSERT_GE(journal.record(entry), 0);
     }
+    ASSERT_TRUE(journal.sync());
     makeFile(moved, "same", Base + 40); // touched since
     const Undo::Result result = Undo::run(CopyJournal::lastToUndo().value());
     EXPECT_EQ(result.restored, QList<QByteArray>{enc(same)});
