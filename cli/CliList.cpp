@@ -104,12 +104,19 @@ ListedPair listed(const QString& found, const QString& target) {
     return pair;
 }
 
-bool pathLess(const ListedPair& a, const ListedPair& b) {
-    const QByteArray foundA = FileNames::toBytes(a.found);
-    const QByteArray foundB = FileNames::toBytes(b.found);
-    if (foundA != foundB)
-        return foundA < foundB;
-    return FileNames::toBytes(a.target) < FileNames::toBytes(b.target);
+// By the paths' bytes, each made once.
+void sortByPath(QList<ListedPair>& pairs) {
+    std::vector<std::pair<QByteArray, qsizetype>> keys;
+    keys.reserve(size_t(pairs.size()));
+    for (qsizetype i = 0; i < pairs.size(); ++i)
+        keys.emplace_back(
+            FileNames::toBytes(pairs[i].found) + '\0' + FileNames::toBytes(pairs[i].target), i);
+    std::sort(keys.begin(), keys.end());
+    QList<ListedPair> sorted;
+    sorted.reserve(pairs.size());
+    for (const auto& key : keys)
+        sorted.append(std::move(pairs[key.second]));
+    pairs = std::move(sorted);
 }
 
 } // namespace
@@ -148,7 +155,7 @@ QList<ListedPair> findPairs(const QString& targetFolder, const QStringList& targ
     pairs.reserve(sources.size());
     for (qsizetype i = 0; i < sources.size() && i < targetPaths.size(); ++i)
         pairs.append(listed(sources[i], targetPaths[i]));
-    std::sort(pairs.begin(), pairs.end(), pathLess);
+    sortByPath(pairs);
     return pairs;
 }
 

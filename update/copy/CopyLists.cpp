@@ -2,6 +2,8 @@
 
 #include "components/base/FileNames.h"
 
+#include <QHash>
+
 QList<RowPair> FindPairs(const QList<ResultRowData>& rows, const QStringList& targetNames,
                          Qt::CaseSensitivity sensitivity) {
     // Names are namesakes as in the search: by the text they show, or by their bytes where
@@ -9,20 +11,21 @@ QList<RowPair> FindPairs(const QList<ResultRowData>& rows, const QStringList& ta
     auto key = [sensitivity](const QString& name) {
         return FileNames::namesakeKey(name, sensitivity);
     };
-    QStringList targetKeys;
-    targetKeys.reserve(targetNames.size());
-    for (const QString& name : targetNames)
-        targetKeys.append(key(name));
+    // By key, so a long list of rows is paired in one look-up each, not a pass over the targets.
+    QHash<QString, QList<qsizetype>> targetsByKey;
+    targetsByKey.reserve(targetNames.size());
+    for (qsizetype j = 0; j < targetNames.size(); ++j)
+        targetsByKey[key(targetNames[j])].append(j);
 
     QList<RowPair> pairs;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (!rows[i].checked)
             continue;
-        const QString rowKey = key(rows[i].text);
-        for (qsizetype j = 0; j < targetKeys.size(); ++j) {
-            if (rowKey == targetKeys[j])
-                pairs.append({i, j});
-        }
+        const auto found = targetsByKey.constFind(key(rows[i].text));
+        if (found == targetsByKey.constEnd())
+            continue;
+        for (const qsizetype j : *found)
+            pairs.append({i, j});
     }
     return pairs;
 }
