@@ -23,13 +23,12 @@ int runUndo(const Args& args) {
         out += "left\t" + left.target + '\t' + left.reason.toUtf8() + '\n';
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     std::fflush(stdout);
-    const QString outcome = result.left.isEmpty() ? QStringLiteral("元に戻しました")
-                                                  : QStringLiteral("一部を元に戻せませんでした");
+    // The targets left are listed above; the last line sums up.
     if (!args.dryRun)
         printError(QStringLiteral("%1 のコピー（%2 ファイル）: %3")
                        .arg(timeText(run->time.toLocalTime()))
                        .arg(run->entries.size())
-                       .arg(outcome));
+                       .arg(Undo::OutcomeText(result).section(u'\n', 0, 0)));
     return result.left.isEmpty() ? 0 : 1;
 }
 

@@ -317,6 +317,23 @@ TEST_F(CliTest, CopyThenUndoInAnotherProcessBringsBackTheOldFiles) {
     EXPECT_EQ(contentOf(target("a.txt")), "old a");
 }
 
+TEST_F(CliTest, AnUndoThatLeavesATargetListsItAndExitsOne) {
+    makeFile(target("a.txt"), "old a", Base);
+    makeFile(target("b.txt"), "old b", Base);
+    makeFile(found("a.txt"), "new a", Base + 5);
+    makeFile(found("b.txt"), "new b", Base + 5);
+    ASSERT_EQ(run({"copy", tree.path("target"), tree.path("root")}).status, 0);
+    makeFile(target("b.txt"), "edited", Base + 9);
+
+    const Ran undo = run({"undo"});
+    EXPECT_EQ(undo.status, 1);
+    EXPECT_EQ(lines(undo.out), (QList<QByteArray>{"restored\t" + enc(target("a.txt")),
+                                                  "left\t" + enc(target("b.txt")) +
+                                                      "\t変更されているため戻しませんでした"}));
+    EXPECT_TRUE(undo.err.endsWith("一部を元に戻せませんでした\n")) << undo.err.toStdString();
+    EXPECT_EQ(contentOf(target("b.txt")), "edited");
+}
+
 // Many targets, each old or new by its content alone.
 class CliKillTest : public CliTest {
 protected:

@@ -1,5 +1,7 @@
 #include "update/copy/Undo.h"
 
+#include "components/base/FileNames.h"
+#include "components/base/TimeText.h"
 #include "update/copy/ByteCopy.h"
 #include "update/copy/Temporaries.h"
 #include "update/copy/Trash.h"
@@ -26,6 +28,22 @@ QString ChangedText() {
 
 QString NotInTrashText() {
     return QStringLiteral("ごみ箱にありません");
+}
+
+QString ConfirmText(const JournalRun& run) {
+    return QStringLiteral("最後のコピーを元に戻します\n%1 のコピー（%2 ファイル）")
+        .arg(timeText(run.time.toLocalTime()))
+        .arg(run.entries.size());
+}
+
+QString OutcomeText(const Result& result) {
+    if (result.left.isEmpty())
+        return QStringLiteral("元に戻しました");
+    QString text = QStringLiteral("一部を元に戻せませんでした");
+    for (const Left& left : result.left)
+        text += u'\n' + FileNames::displayText(FileNames::fromBytes(left.target)) +
+                QStringLiteral(": ") + left.reason;
+    return text;
 }
 
 namespace {

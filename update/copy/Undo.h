@@ -31,4 +31,9 @@ QString NotInTrashText(); // "ごみ箱にありません"
 // With `dryRun`, only tells what it would do and changes nothing.
 Result run(const JournalRun& run, bool dryRun = false);
 
+// The question before an undo: the run's time and its number of files.
+QString ConfirmText(const JournalRun& run);
+// "元に戻しました", or "一部を元に戻せませんでした" with each target left and why.
+QString OutcomeText(const Result& result);
+
 } // namespace Undo

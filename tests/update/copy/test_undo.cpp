@@ -56,7 +56,11 @@ TEST_F(UndoTest, UndoBringsBackEveryOldContentAndTimeAndTrashesTheCopies) {
     EXPECT_EQ(run->entries.size(), 3);
     EXPECT_LE(qAbs(run->time.secsTo(QDateTime::currentDateTime())), 60);
 
+    EXPECT_EQ(Undo::ConfirmText(*run), "最後のコピーを元に戻します\n" +
+                                           run->time.toLocalTime().toString("yyyy/MM/dd HH:mm:ss") +
+                                           " のコピー（3 ファイル）");
     const Undo::Result result = Undo::run(*run);
+    EXPECT_EQ(Undo::OutcomeText(result), "元に戻しました");
     EXPECT_EQ(result.restored.size(), 3);
     EXPECT_TRUE(result.left.isEmpty());
     for (int i = 0; i < 3; ++i) {
@@ -93,6 +97,9 @@ TEST_F(UndoTest, AChangedTargetAndAnEmptiedTrashEntryAreLeftAndListed) {
     EXPECT_EQ(result.left[0].reason, "変更されているため戻しませんでした");
     EXPECT_EQ(result.left[1].target, enc(target(2)));
     EXPECT_EQ(result.left[1].reason, "ごみ箱にありません");
+    EXPECT_EQ(Undo::OutcomeText(result), "一部を元に戻せませんでした\n" + target(1) +
+                                             ": 変更されているため戻しませんでした\n" + target(2) +
+                                             ": ごみ箱にありません");
     EXPECT_EQ(contentOf(target(0)), "old 0");
     EXPECT_EQ(contentOf(target(1)), "edited");
     EXPECT_EQ(contentOf(target(2)), "new 2");
