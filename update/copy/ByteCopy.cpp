@@ -1,10 +1,12 @@
 #include "update/copy/ByteCopy.h"
 
 #include "update/copy/SystemFiles.h"
+#include "update/copy/Temporaries.h"
 
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -81,4 +83,22 @@ ByteCopy copyBytes(int in, int out, qint64 expectedSize, std::vector<char>& buff
         copy.written += n;
         progress(copy.written);
     }
+}
+
+bool copyToTemporary(int in, const struct stat& st, const QByteArray& beside,
+                     QByteArray& temporary) {
+    Fd out = createTemporary(beside, temporary);
+    if (!out.valid())
+        return false;
+    std::vector<char> buffer;
+    const ByteCopy copied = copyBytes(
+        in, out.get(), st.st_size, buffer, [] { return false; }, [](qint64) {});
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (copied.outcome == ByteCopy::Done && ::fchmod(out.get(), st.st_mode & 0777) == 0 &&
+        ::futimens(out.get(), times) == 0 && ::fsync(out.get()) == 0 && out.close() == 0)
+        return true;
+    const int error = copied.outcome == ByteCopy::Done ? errno : copied.error;
+    ::unlink(temporary.constData());
+    errno = error;
+    return false;
 }

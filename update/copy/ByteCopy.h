@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <functional>
@@ -18,3 +19,11 @@ struct ByteCopy {
 ByteCopy copyBytes(int in, int out, qint64 expectedSize, std::vector<char>& buffer,
                    const std::function<bool()>& stopped,
                    const std::function<void(qint64 written)>& progress);
+
+struct stat;
+
+// A durable copy of `in` (whose stat is `st`, read from its start) in a new temporary beside
+// `beside`, with its permission bits and times; the temporary's path goes to `temporary`. False,
+// with errno set and nothing left behind, when it could not be made.
+bool copyToTemporary(int in, const struct stat& st, const QByteArray& beside,
+                     QByteArray& temporary);

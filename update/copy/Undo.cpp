@@ -3,7 +3,6 @@
 #include "components/base/FileNames.h"
 #include "components/base/TimeText.h"
 #include "update/copy/ByteCopy.h"
-#include "update/copy/Temporaries.h"
 #include "update/copy/Trash.h"
 
 #include <QHash>
@@ -156,36 +155,15 @@ std::optional<QString> prepare(const JournalEntry& entry, TrashLookup& lookup, b
     return std::nullopt;
 }
 
-// A copy of the kept content beside the target, with its permission bits and times, made
-// durable: for an old content that had to be copied to a trash on another file system.
-bool copyBack(const QByteArray& kept, const QByteArray& target, QByteArray& temporary) {
-    Fd in(::open(kept.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat st {};
-    if (!in.valid() || ::fstat(in.get(), &st) != 0)
-        return false;
-    Fd out = createTemporary(target, temporary);
-    if (!out.valid())
-        return false;
-    std::vector<char> buffer;
-    const ByteCopy copied = copyBytes(
-        in.get(), out.get(), st.st_size, buffer, [] { return false; }, [](qint64) {});
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (copied.outcome == ByteCopy::Done && ::fchmod(out.get(), st.st_mode & 0777) == 0 &&
-        ::futimens(out.get(), times) == 0 && ::fsync(out.get()) == 0 && out.close() == 0)
-        return true;
-    const int error = copied.outcome == ByteCopy::Done ? errno : copied.error;
-    ::unlink(temporary.constData());
-    errno = error;
-    return false;
-}
-
 // Puts the kept old content under the target's name in one step.
 bool bringBack(const Job& job) {
     const QByteArray& target = job.entry->target;
     if (job.keptSt.st_dev == job.now.st_dev)
         return ::rename(job.kept.file.constData(), target.constData()) == 0;
+    // Old content that had to be copied to a trash on another file system is copied back.
+    Fd in(::open(job.kept.file.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     QByteArray temporary;
-    if (!copyBack(job.kept.file, target, temporary))
+    if (!in.valid() || !copyToTemporary(in.get(), job.keptSt, target, temporary))
         return false;
     if (::rename(temporary.constData(), target.constData()) != 0) {
         const int error = errno;

@@ -168,6 +168,29 @@ TEST_F(UndoTest, AnEntryWithoutItsTrashPlaceIsFoundByTheOldContent) {
     EXPECT_TRUE(halfEntries(homeTrash()).isEmpty());
 }
 
+// A mount whose old content could only be copied to the home trash: it is copied back, with its
+// time, and what the copy wrote goes to the home trash as well.
+TEST_F(UndoTest, AnOldContentInTheTrashOfAnotherFileSystemIsCopiedBack) {
+    TmpfsMount mount(tree.path("m"), "size=4m");
+    if (!mount.mounted())
+        GTEST_SKIP() << mount.why();
+    makeFile(tree.path("m/.Trash-" + QString::number(::geteuid())), "in the way", Base);
+    const QString t = makeFile(tree.path("m/a.txt"), "old", Base, 700);
+    const QString s = makeFile(tree.path("src/a.txt"), "new", Base + 10);
+    ASSERT_TRUE(runCopy({{s, t}}).allCopied);
+    ASSERT_EQ(trashEntries(homeTrash()), QStringList{"a.txt"});
+
+    const Undo::Result result = Undo::run(CopyJournal::lastToUndo().value());
+    EXPECT_TRUE(result.left.isEmpty()) << result.left.value(0).reason.toStdString();
+    EXPECT_EQ(contentOf(t), "old");
+    EXPECT_EQ(statOf(t).st_mtim.tv_sec, Base);
+    EXPECT_EQ(statOf(t).st_mtim.tv_nsec, 700);
+    const QStringList entries = trashEntries(homeTrash());
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(contentOf(homeTrash() + "/files/" + entries[0]), "new");
+    EXPECT_TRUE(halfEntries(homeTrash()).isEmpty());
+}
+
 TEST_F(UndoTest, ATimeSetAloneIsSetBackWhileTheTargetIsAsLeft) {
     const QString same = makeFile(tree.path("target/same.txt"), "same", Base + 30);
     const QString moved = makeFile(tree.path("target/moved.txt"), "same", Base + 30);
