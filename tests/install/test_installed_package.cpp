@@ -1,6 +1,7 @@
 // The program as the Debian package installs it: unpacked into a throwaway root, started from
 // there on the offscreen platform in a session of its own, and stopped by SIGTERM.
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -155,6 +156,54 @@ TEST(InstalledPackage, ProgramStartsFromTheUnpackedRootAndStopsCleanlyOnSigterm)
     EXPECT_EQ(stored.value("FindPath").toString(), searchRoot.path());
     EXPECT_TRUE(stored.contains("ToolBar"));
     EXPECT_TRUE(stored.contains("HPos1"));
+}
+
+// The command line as packaged: with no display and no lock, it copies a newer namesake into the
+// session's trash and journal, and takes the copy back.
+TEST(InstalledPackage, CommandLineCopiesAndUndoesWithoutADisplay) {
+    QTemporaryDir root;
+    QProcess unpack;
+    unpack.start("dpkg-deb", {"-x", ZELVO_DEB, root.path()});
+    ASSERT_TRUE(unpack.waitForFinished(kStopTimeoutMs));
+    const QString program = root.path() + "/usr/bin/zelvo-cli";
+    ASSERT_TRUE(QFileInfo(program).isExecutable());
+    ASSERT_TRUE(QFileInfo::exists(root.path() + "/usr/share/man/man1/zelvo-cli.1.gz"));
+
+    Session session;
+    QTemporaryDir target;
+    QTemporaryDir searchRoot;
+    const auto write = [](const QString& path, const QByteArray& content, qint64 seconds) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::fromSecsSinceEpoch(seconds),
+                                     QFileDevice::FileModificationTime));
+    };
+    write(target.path() + "/a.txt", "old", 1700000000);
+    write(searchRoot.path() + "/A.TXT", "new", 1700000100);
+    QProcessEnvironment env = session.environment();
+    env.remove("QT_QPA_PLATFORM");
+    const auto run = [&](const QStringList& args) {
+        QProcess cli;
+        cli.setProcessEnvironment(env);
+        cli.start(program, args);
+        EXPECT_TRUE(cli.waitForFinished(kStopTimeoutMs));
+        EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().constData();
+        return cli.readAllStandardOutput();
+    };
+    EXPECT_TRUE(run({"copy", target.path(), searchRoot.path()}).startsWith("copied\t"));
+    QFile copied(target.path() + "/a.txt");
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), "new");
+    copied.close();
+    EXPECT_FALSE(QDir(session.home() + "/.local/state/Zelvo").entryList({"*.journal"}).isEmpty());
+    EXPECT_FALSE(QFile::exists(session.runtimeDir() + "/Zelvo.lock"));
+
+    EXPECT_TRUE(run({"undo"}).startsWith("restored\t"));
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), "old");
 }
 
 int main(int argc, char** argv) {
