@@ -250,6 +250,11 @@ void frmZelvo::createMenus() {
            {"終了(&X)", QKeySequence(Qt::CTRL | Qt::Key_Q)}},
           mnuF, &frmZelvo::mnuF_Click);
 
+    mnuEdit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
+    build(mnuEdit,
+          {{"最後のコピーを元に戻す(&U)", QKeySequence(Qt::CTRL | Qt::Key_Z)}, {nullptr, {}}}, mnuE,
+          &frmZelvo::mnuE_Click);
+
     mnuSearch = menuBar()->addMenu(QStringLiteral("検索(&S)"));
     build(mnuSearch,
           {{"開始", QKeySequence(Qt::CTRL | Qt::Key_F)}, {"中止", QKeySequence(Qt::Key_Delete)}},
@@ -272,6 +277,7 @@ void frmZelvo::createMenus() {
     build(mnuHelp, {{"バージョン情報(&A)", {}}}, mnuH, &frmZelvo::mnuH_Click);
 
     connect(mnuFile, &QMenu::aboutToShow, this, &frmZelvo::mnuFile_Click);
+    connect(mnuEdit, &QMenu::aboutToShow, this, &frmZelvo::mnuEdit_Click);
     connect(mnuSearch, &QMenu::aboutToShow, this, &frmZelvo::mnuSearch_Click);
     connect(mnuView, &QMenu::aboutToShow, this, &frmZelvo::mnuView_Click);
 }
@@ -369,6 +375,8 @@ void frmZelvo::Load() {
     // 12.
     show();
     repaint();
+    // The last copy is undone also after a restart.
+    refreshUndo();
     UpdateCommandState();
 }
 
@@ -476,4 +484,6 @@ void frmZelvo::UpdateCommandState() {
     const bool enabled[] = {state.start, state.stop, state.copy, state.bat, state.refresh};
     for (size_t i = 0; i < m_stateButtons.size(); ++i)
         m_stateButtons[i]->setEnabled(enabled[i]);
+    if (!mnuE.isEmpty())
+        mnuE[0]->setEnabled(canUndo());
 }

@@ -30,7 +30,8 @@ class StatusBar;
 // band above and the status bar below. Its operations are spread over files by concern:
 // frmZelvo.cpp (composition, settings, command state), frmZelvoClose.cpp (the close),
 // frmZelvoLayout.cpp (layout passes), frmZelvoMenus.cpp (menus, toolbar dispatch, view options,
-// refresh), frmZelvoSearch.cpp (the search run) and frmZelvoUpdate.cpp (copy and batch file).
+// refresh), frmZelvoSearch.cpp (the search run) and frmZelvoUpdate.cpp (copy and batch file) and
+// frmZelvoUndo.cpp (the undo of the last copy).
 class frmZelvo final : public QMainWindow {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmZelvo)
@@ -76,6 +77,10 @@ public:
     void CreateBatchFile();
     static QString GetDesktopPath();
 
+    // --- undo (frmZelvoUndo.cpp) ---
+    // Asks, then undoes the newest copy not yet undone and tells how it went.
+    void UndoLastCopy();
+
     // --- layout (frmZelvoLayout.cpp) ---
     void MainLayoutPass();
     void FolderPaneLayoutPass();
@@ -84,9 +89,11 @@ public:
 
     // --- menus, toolbar and view (frmZelvoMenus.cpp) ---
     void mnuFile_Click();
+    void mnuEdit_Click();
     void mnuSearch_Click();
     void mnuView_Click();
     void mnuF_Click(int index);
+    void mnuE_Click(int index);
     void mnuS_Click(int index);
     void mnuV_Click(int index);
     void mnuH_Click(int index);
@@ -113,10 +120,12 @@ public:
     QWidget* picHS1 = nullptr;
     QWidget* picHS2 = nullptr;
     QMenu* mnuFile = nullptr;
+    QMenu* mnuEdit = nullptr;
     QMenu* mnuSearch = nullptr;
     QMenu* mnuView = nullptr;
     QMenu* mnuHelp = nullptr;
     QList<QAction*> mnuF; // 0 to 11, separators included
+    QList<QAction*> mnuE; // 0 (undo) and its separator
     QList<QAction*> mnuS; // 0 to 1
     QList<QAction*> mnuV; // 0 to 8, separators included
     QList<QAction*> mnuH; // 0
@@ -194,6 +203,12 @@ private:
     // A close that arrives while the copy runs waits for it to end, then goes ahead.
     bool m_copyRunning = false;
     bool m_closeAfterCopy = false;
+
+    // --- undo state (frmZelvoUndo.cpp) ---
+    // Whether the journal holds a run not yet undone, as last read.
+    void refreshUndo();
+    bool canUndo() const;
+    bool m_undoAvailable = false;
 
     // --- layout and menu state (frmZelvoLayout.cpp, frmZelvoMenus.cpp) ---
 };

@@ -50,6 +50,7 @@ void frmZelvo::CopyCheckedFiles() {
     setEnabled(true);
 
     m_copyRunning = true;
+    UpdateCommandState();
     CopyReport report;
     const int result = ShellTools::CopyFiles(lists.sources, lists.targets, 0, this, &report);
 
@@ -72,6 +73,8 @@ void frmZelvo::CopyCheckedFiles() {
             this, message,
             copied ? MessageDialogs::StyleInformation : MessageDialogs::StyleExclamation, title);
     m_copyRunning = false;
+    refreshUndo();
+    UpdateCommandState();
     if (m_closeAfterCopy) {
         m_closeAfterCopy = false;
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);

@@ -1,0 +1,54 @@
+// The undo of the last copy: the Edit menu's first command, over the copy journal, for the
+// window's copies and those of zelvo-cli alike, also after a restart.
+#include "app/frmZelvo.h"
+
+#include "AppInfo.h"
+#include "components/helpers/MessageDialogs.h"
+#include "components/views/FileListView.h"
+#include "update/copy/CopyJournal.h"
+#include "update/copy/Undo.h"
+
+#include <QAction>
+
+void frmZelvo::refreshUndo() {
+    m_undoAvailable = CopyJournal::lastToUndo().has_value();
+}
+
+bool frmZelvo::canUndo() const {
+    return m_undoAvailable && !isSearching() && !m_copyRunning;
+}
+
+void frmZelvo::mnuEdit_Click() {
+    // Another process (zelvo-cli) may have copied or undone since.
+    refreshUndo();
+    UpdateCommandState();
+}
+
+void frmZelvo::mnuE_Click(int index) {
+    if (index == 0)
+        UndoLastCopy();
+    UpdateCommandState();
+}
+
+void frmZelvo::UndoLastCopy() {
+    // A shortcut can arrive while a search or a copy runs (enabled when last looked at).
+    if (isSearching() || m_copyRunning)
+        return;
+    const std::optional<JournalRun> run = CopyJournal::lastToUndo();
+    m_undoAvailable = run.has_value();
+    UpdateCommandState();
+    if (!run)
+        return;
+    const QString title = QString::fromUtf8(AppInfo::ExeName);
+    if (MessageDialogs::Show(this, Undo::ConfirmText(*run), MessageDialogs::StyleOkCancel, title) !=
+        MessageDialogs::AnswerOk)
+        return;
+    const Undo::Result result = Undo::run(*run);
+    lsvFolder->Refresh();
+    refreshUndo();
+    UpdateCommandState();
+    MessageDialogs::Show(this, Undo::OutcomeText(result),
+                         result.left.isEmpty() ? MessageDialogs::StyleInformation
+                                               : MessageDialogs::StyleExclamation,
+                         title);
+}
