@@ -4,7 +4,7 @@
 
 #include "components/base/FileNames.h"
 #include "components/base/FileTimes.h"
-#include "components/helpers/RecentPairs.h"
+#include "components/settings/RecentPairs.h"
 #include "components/views/DirTreeView.h"
 #include "components/views/FileListView.h"
 #include "search/ResultList.h"

@@ -3,7 +3,7 @@
 // a search, the row click, and closing during a search.
 #include "app/frmZelvo.h"
 #include "components/helpers/MessageDialogs.h"
-#include "components/helpers/RecentPairs.h"
+#include "components/settings/RecentPairs.h"
 #include "components/views/DirTreeView.h"
 #include "components/views/FileListView.h"
 #include "search/ResultList.h"

@@ -1,4 +1,4 @@
-#include "components/helpers/RecentPairs.h"
+#include "components/settings/RecentPairs.h"
 
 #include <QAction>
 

@@ -1,7 +1,7 @@
-#include "components/helpers/RecentPairs.h"
+#include "components/settings/RecentPairs.h"
 
-#include "components/base/SettingsFile.h"
-#include "components/base/SettingsStore.h"
+#include "components/settings/store/SettingsFile.h"
+#include "components/settings/store/SettingsStore.h"
 
 #include <QAction>
 #include <QDir>

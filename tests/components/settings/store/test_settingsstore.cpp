@@ -1,9 +1,9 @@
-#include "components/base/SettingsStore.h"
+#include "components/settings/store/SettingsStore.h"
 
 #include "app/rules/WindowSettings.h"
 #include "components/base/FileNames.h"
-#include "components/base/RecentPairList.h"
-#include "components/base/SettingsFile.h"
+#include "components/settings/store/RecentPairList.h"
+#include "components/settings/store/SettingsFile.h"
 
 #include <QDir>
 #include <QFile>

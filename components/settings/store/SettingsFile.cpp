@@ -1,4 +1,4 @@
-#include "components/base/SettingsFile.h"
+#include "components/settings/store/SettingsFile.h"
 
 #include "components/base/FileNames.h"
 

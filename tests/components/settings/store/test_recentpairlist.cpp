@@ -1,4 +1,4 @@
-#include "components/base/RecentPairList.h"
+#include "components/settings/store/RecentPairList.h"
 
 #include <gtest/gtest.h>
 

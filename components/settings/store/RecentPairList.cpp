@@ -1,6 +1,6 @@
-#include "components/base/RecentPairList.h"
+#include "components/settings/store/RecentPairList.h"
 
-#include "components/base/SettingsFile.h"
+#include "components/settings/store/SettingsFile.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/base/RecentPairList.h"
+#include "components/settings/store/RecentPairList.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "components/base/SettingsStore.h"
+#include "components/settings/store/SettingsStore.h"
 
-#include "components/base/SettingsFile.h"
+#include "components/settings/store/SettingsFile.h"
 
 #include <cmath>
 #include <limits>
