@@ -1,4 +1,4 @@
-#include "components/helpers/ShellTools.h"
+#include "components/instance/ActivateWindow.h"
 
 #include "AppInfo.h"
 #include "components/instance/SingleInstance.h"
