@@ -1,4 +1,4 @@
-#include "components/base/DriveFilter.h"
+#include "components/drives/mounts/DriveFilter.h"
 
 #include "components/base/FileNames.h"
 

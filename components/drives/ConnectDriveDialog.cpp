@@ -1,8 +1,7 @@
-#include "components/helpers/ConnectDriveDialog.h"
+#include "components/drives/ConnectDriveDialog.h"
 
 #include "AppInfo.h"
 #include "components/helpers/MessageDialogs.h"
-#include "components/helpers/ShellTools.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -12,7 +11,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -432,35 +430,3 @@ bool ConnectDriveDialog::event(QEvent* event) {
     }
     return handled;
 }
-
-// --- ShellTools ---
-
-namespace {
-
-ShellTools::ConnectDriveHandler& connectDriveHandler() {
-    static ShellTools::ConnectDriveHandler handler;
-    return handler;
-}
-
-} // namespace
-
-namespace ShellTools {
-
-bool ConnectDrive(QWidget* owner) {
-    if (const ConnectDriveHandler& handler = connectDriveHandler())
-        return handler(owner);
-    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
-    if (gio.isEmpty()) {
-        MessageDialogs::Show(owner, NetworkLocation::missingGioMessage(),
-                             MessageDialogs::StyleExclamation, QLatin1String(AppInfo::ExeName));
-        return false;
-    }
-    ConnectDriveDialog dialog(owner, gio);
-    return dialog.exec() == QDialog::Accepted;
-}
-
-void SetConnectDriveHandler(ConnectDriveHandler handler) {
-    connectDriveHandler() = std::move(handler);
-}
-
-} // namespace ShellTools

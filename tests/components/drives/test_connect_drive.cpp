@@ -2,9 +2,9 @@
 // outcomes with a stand-in gio program that records its arguments and what it read, and the
 // message when no gio is on the path.
 #include "AppInfo.h"
-#include "components/helpers/ConnectDriveDialog.h"
+#include "components/drives/ConnectDrive.h"
+#include "components/drives/ConnectDriveDialog.h"
 #include "components/helpers/MessageDialogs.h"
-#include "components/helpers/ShellTools.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QDir>

@@ -6,10 +6,9 @@
 
 class QWidget;
 
-// Services of the desktop: connecting a network location. Reaching the running copy,
-// ShellTools::ActivateWindow, belongs to the single instance
-// (components/instance/ActivateWindow.h), the copy with its progress dialog, ShellTools::CopyFiles,
-// to the folder update (update/ShellCopy.h).
+// ShellTools' network drive: the dialog that mounts a network location. The other services of
+// ShellTools are the single instance's ActivateWindow (components/instance/ActivateWindow.h) and
+// the folder update's CopyFiles (update/ShellCopy.h).
 namespace ShellTools {
 
 // The network-location dialog; mounts the location with "gio mount". True when one was mounted.
