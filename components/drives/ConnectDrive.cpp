@@ -2,6 +2,7 @@
 
 #include "AppInfo.h"
 #include "components/drives/ConnectDriveDialog.h"
+#include "components/drives/mounts/NetworkLocation.h"
 #include "components/helpers/MessageDialogs.h"
 
 #include <QStandardPaths>

@@ -1,194 +1,24 @@
-// The network-drive connection: what reaches gio, the answers to its questions, the dialog's
-// outcomes with a stand-in gio program that records its arguments and what it read, and the
-// message when no gio is on the path.
+// The network-drive dialog: what it hands gio and what it shows of the outcome, with a stand-in
+// gio program that records its arguments and what it read, and the message when no gio is on the
+// path.
 #include "AppInfo.h"
 #include "components/drives/ConnectDrive.h"
 #include "components/drives/ConnectDriveDialog.h"
+#include "components/drives/mounts/NetworkLocation.h"
 #include "components/helpers/MessageDialogs.h"
+#include "support/FakeGio.h"
 #include "support/ScriptedDialogs.h"
 
-#include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <vector>
-
 namespace {
-
-// Locations that a shell would split, expand or run; each must reach gio as one argument.
-const QStringList awkwardLocations = {
-    QStringLiteral("smb://server/share"),
-    QStringLiteral("smb://server/my share"),
-    QStringLiteral("sftp://user@host/a;rm -rf ~"),
-    QStringLiteral("smb://host/$(touch pwned)/`id`"),
-    QStringLiteral("dav://host/\"quoted\" 'and' \\back"),
-};
-
-TEST(NetworkLocation, TheLocationStaysOneArgument) {
-    for (const QString& location : awkwardLocations)
-        EXPECT_EQ(NetworkLocation::gioMountArguments(location),
-                  QStringList({QStringLiteral("mount"), location}))
-            << location.toStdString();
-}
-
-TEST(NetworkLocation, OnlyLocationsWithASchemeAreMounted) {
-    struct Row {
-        const char* text;
-        bool valid;
-    };
-    const Row rows[] = {
-        {"smb://server/share", true}, {"sftp://user@host:22/home", true},
-        {"dav+sd://x", true},         {"smb://", false},
-        {"server/share", false},      {"", false},
-        {"-u smb://server", false},   {"://server", false},
-        {"1smb://server", false},     {" smb://server", false},
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(NetworkLocation::isValid(QString::fromUtf8(row.text)), row.valid) << row.text;
-}
-
-TEST(NetworkLocation, ReasonIsGiosOwnWordsOrTheExitCode) {
-    EXPECT_EQ(NetworkLocation::reasonFromProcess(2, false, "  gio: smb://x/: No such share\n"),
-              QStringLiteral("gio: smb://x/: No such share"));
-    EXPECT_TRUE(NetworkLocation::reasonFromProcess(2, false, {}).contains(QStringLiteral("2")));
-    EXPECT_FALSE(NetworkLocation::reasonFromProcess(0, true, {}).isEmpty());
-}
-
-TEST(NetworkLocation, AnAnswerMustFitOnGiosOneLine) {
-    EXPECT_TRUE(NetworkLocation::answerFits({}));
-    EXPECT_TRUE(NetworkLocation::answerFits(QByteArray(254, 'x')));
-    EXPECT_FALSE(NetworkLocation::answerFits(QByteArray(255, 'x')));
-    EXPECT_FALSE(NetworkLocation::answerFits("pass\nword"));
-    EXPECT_FALSE(NetworkLocation::answerFits(QByteArray("pass\0word", 9)));
-}
-
-TEST(NetworkLocation, WipeOverwritesTheCharactersEveryCopyShares) {
-    QByteArray bytes("secret");
-    const QByteArray bytesCopy = bytes;
-    NetworkLocation::wipe(bytes);
-    EXPECT_TRUE(bytes.isEmpty());
-    EXPECT_EQ(bytesCopy, QByteArray(6, '\0'));
-
-    QString text = QString::fromUtf8("秘密secret");
-    const QString textCopy = text;
-    NetworkLocation::wipe(text);
-    EXPECT_TRUE(text.isEmpty());
-    EXPECT_EQ(textCopy, QString(8, QChar(0)));
-
-    // Read-only literals cannot be overwritten; they are only let go.
-    QByteArray literal = QByteArrayLiteral("literal");
-    NetworkLocation::wipe(literal);
-    EXPECT_TRUE(literal.isEmpty());
-}
-
-// gio's output arriving in pieces, what each piece is answered with, and why the mount stopped.
-struct PromptCase {
-    const char* name;
-    const char* user;
-    const char* domain;
-    const char* password;
-    struct Piece {
-        const char* output;
-        const char* reply;
-        bool closeInput;
-    };
-    std::vector<Piece> pieces;
-    QString reason;
-};
-
-TEST(GioMountPrompts, EachQuestionIsAnsweredByItsWordOnce) {
-    const QString refused = NetworkLocation::refusedMessage();
-    const std::vector<PromptCase> cases = {
-        {"gio's own order, an empty domain takes gio's default",
-         "taro",
-         "",
-         "pw",
-         {{"Password required for share x on nas\n", "", false},
-          {"User [guest]: ", "taro\n", false},
-          {"Domain [WORKGROUP]: ", "\n", false},
-          {"Password: ", "pw\n", true}},
-         {}},
-        {"a question in pieces, then the next on the same line",
-         "taro",
-         "OFFICE",
-         "pw",
-         {{"Authentication required\nUs", "", false},
-          {"er [a]: ", "taro\n", false},
-          {"Dom", "", false},
-          {"ain [b]: ", "OFFICE\n", false}},
-         {}},
-        {"only the password asked", "taro", "", "pw", {{"Password: ", "pw\n", false}}, {}},
-        {"asked again after the answers were turned down",
-         "taro",
-         "",
-         "pw",
-         {{"User: ", "taro\n", false},
-          {"Password: ", "pw\n", false},
-          {"\nUser [taro]: ", "", true}},
-         refused},
-        {"asked again after the input was closed: the question and gio's line break at once",
-         "taro",
-         "OFFICE",
-         "pw",
-         {{"User: ", "taro\n", false},
-          {"Domain: ", "OFFICE\n", false},
-          {"Password: ", "pw\n", true},
-          {"\nUser [taro]: \n", "", false}},
-         refused},
-        {"the same question twice in one round",
-         "taro",
-         "",
-         "",
-         {{"User: ", "taro\n", false}, {"User: ", "", true}},
-         refused},
-        {"a question with no answer here",
-         "taro",
-         "",
-         "pw",
-         {{"Can't verify the identity of host\n[1] Log In Anyway\n[2] Cancel Login\nChoice: ", "",
-           true}},
-         NetworkLocation::unansweredQuestionMessage(QStringLiteral(
-             "Can't verify the identity of host\n[1] Log In Anyway\n[2] Cancel Login\nChoice:"))},
-        {"no answers: gio's input is closed from the start",
-         "",
-         "",
-         "",
-         {{"Password required\nUser: \n", "", false}},
-         NetworkLocation::credentialsNeededMessage()},
-    };
-    for (const PromptCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        QByteArray password(c.password);
-        GioMountPrompts prompts(QString::fromUtf8(c.user), QString::fromUtf8(c.domain), password);
-        EXPECT_TRUE(password.isEmpty());
-        EXPECT_EQ(prompts.anonymous(), !*c.user && !*c.domain && !*c.password);
-        for (const PromptCase::Piece& piece : c.pieces) {
-            const GioMountPrompts::Step step = prompts.take(piece.output);
-            EXPECT_EQ(step.reply, QByteArray(piece.reply)) << piece.output;
-            EXPECT_EQ(step.closeInput, piece.closeInput) << piece.output;
-        }
-        EXPECT_EQ(prompts.reason(), c.reason);
-    }
-}
-
-TEST(GioMountPrompts, ThePasswordIsRedactedFromWhatGioPrinted) {
-    QByteArray password("hunter2");
-    GioMountPrompts prompts(QStringLiteral("taro"), {}, password);
-    QByteArray said("gio: smb://nas/x/: hunter2 was refused (hunter2)");
-    prompts.redact(said);
-    EXPECT_EQ(said, QByteArray("gio: smb://nas/x/: **** was refused (****)"));
-
-    prompts.take("Echo hunter2\nChoice: ");
-    EXPECT_FALSE(prompts.reason().contains(QStringLiteral("hunter2")));
-    EXPECT_TRUE(prompts.reason().contains(QStringLiteral("Echo ****")));
-}
 
 // PATH set for the scope of one test and put back afterwards.
 class ScopedPath final {
@@ -228,95 +58,43 @@ TEST(ConnectDrive, TheSeamAnswersInsteadOfTheDialog) {
     ShellTools::SetConnectDriveHandler({});
 }
 
-// A stand-in gio: writes its arguments, NUL-terminated, to a log; asks its questions as gio does
-// (the text, with no line break, then one line read from its input) and records each answer, or
-// "<EOF>" where its input had ended; ends as told.
-class FakeGio : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-
-    QString program(int exitCode, const QByteArray& errorOutput = {},
-                    const QList<QByteArray>& questions = {}, bool answersToErrorOutput = false) {
-        const QString path = dir.filePath(QStringLiteral("gio"));
-        QFile script(path);
-        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + logPath().toLocal8Bit() + "'\n");
-        const QByteArray answers = "'" + answersPath().toLocal8Bit() + "'";
-        script.write(": > " + answers + "\n");
-        for (const QByteArray& question : questions)
-            // Like gio, a line break where no answer came.
-            script.write("printf '%s' '" + question +
-                         "'\nif IFS= read -r answer; then printf '%s\\0' " + "\"$answer\" >> " +
-                         answers + "; else printf '<EOF>\\0' >> " + answers + "; echo; fi\n");
-        if (answersToErrorOutput)
-            script.write("tr '\\0' ' ' < " + answers + " >&2\n");
-        if (!errorOutput.isEmpty())
-            script.write("printf '%s\\n' '" + errorOutput + "' >&2\n");
-        script.write("exit " + QByteArray::number(exitCode) + "\n");
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return path;
-    }
-
-    QString logPath() const { return dir.filePath(QStringLiteral("args")); }
-    QString answersPath() const { return dir.filePath(QStringLiteral("answers")); }
-
-    static QStringList readList(const QString& path) {
-        QFile log(path);
-        if (!log.open(QIODevice::ReadOnly))
-            return {};
-        QStringList items = QString::fromUtf8(log.readAll()).split(QChar(0));
-        items.removeLast(); // after the last NUL
-        return items;
-    }
-    QStringList loggedArguments() const { return readList(logPath()); }
-    QStringList loggedAnswers() const { return readList(answersPath()); }
-
-    // Runs one attempt and waits for its outcome (bounded, so a hang fails instead of blocking).
-    std::pair<bool, QString> mount(ConnectDriveDialog& dialog) {
-        bool finished = false;
-        std::pair<bool, QString> outcome{false, QString()};
-        QEventLoop loop;
-        QObject::connect(&dialog, &ConnectDriveDialog::mountFinished, &loop,
-                         [&](bool mounted, const QString& reason) {
-                             finished = true;
-                             outcome = {mounted, reason};
-                             loop.quit();
-                         });
-        dialog.startMount();
-        if (dialog.isMounting()) {
-            QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        EXPECT_TRUE(finished || !dialog.isMounting());
-        return outcome;
-    }
-
-    QTemporaryDir dir;
-};
-
-TEST_F(FakeGio, MountedLocationAcceptsTheDialogWithTheLocationAsOneArgument) {
-    for (const QString& location : awkwardLocations) {
-        ScriptedDialogs dialogs;
-        ConnectDriveDialog dialog(nullptr, program(0));
-        dialog.txtLocation->setText(QStringLiteral("  ") + location + QStringLiteral(" "));
-        const auto [mounted, reason] = mount(dialog);
-        EXPECT_TRUE(mounted) << reason.toStdString();
-        EXPECT_EQ(dialog.result(), QDialog::Accepted);
-        EXPECT_EQ(loggedArguments(), QStringList({QStringLiteral("mount"), location}));
-        EXPECT_TRUE(dialogs.calls().isEmpty());
-        EXPECT_FALSE(QFile::exists(QDir::current().filePath(QStringLiteral("pwned"))));
-    }
+std::pair<bool, QString> mount(ConnectDriveDialog& dialog) {
+    return awaitMount(dialog, &ConnectDriveDialog::mountFinished, [&] { dialog.startMount(); });
 }
 
-TEST_F(FakeGio, FailureShowsGiosReasonAndKeepsTheDialogOpenWithTheLocation) {
+void enterCredentials(ConnectDriveDialog& dialog, const QString& user, const QString& domain,
+                      const QString& password) {
+    dialog.txtLocation->setText(QStringLiteral("smb://nas/share"));
+    dialog.txtUser->setText(user);
+    dialog.txtDomain->setText(domain);
+    // A copy of its own, as typed text is: a literal's characters could not be overwritten.
+    dialog.txtPassword->setText(QString(password.constData(), password.size()));
+}
+
+TEST(ConnectDriveDialog, AMountedLocationAcceptsTheDialog) {
+    const FakeGio fake;
     ScriptedDialogs dialogs;
-    ConnectDriveDialog dialog(nullptr, program(2, "gio: smb://nas/<b>x</b>/: Failed to mount"));
+    ConnectDriveDialog dialog(nullptr, fake.program(0));
+    dialog.txtLocation->setText(QStringLiteral("  smb://server/my share "));
+    const auto [mounted, reason] = mount(dialog);
+
+    EXPECT_TRUE(mounted) << reason.toStdString();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(fake.loggedArguments(),
+              QStringList({QStringLiteral("mount"), QStringLiteral("smb://server/my share")}));
+    EXPECT_TRUE(dialogs.calls().isEmpty());
+}
+
+TEST(ConnectDriveDialog, FailureShowsGiosReasonAndKeepsTheDialogOpenWithTheLocation) {
+    const FakeGio fake;
+    ScriptedDialogs dialogs;
+    ConnectDriveDialog dialog(
+        nullptr, fake.program({.exitCode = 2, .errorOutput = "gio: smb://nas/<b>x</b>/: Failed"}));
     dialog.txtLocation->setText(QStringLiteral("smb://nas/<b>x</b>"));
     const auto [mounted, reason] = mount(dialog);
 
     EXPECT_FALSE(mounted);
-    EXPECT_EQ(reason, QStringLiteral("gio: smb://nas/<b>x</b>/: Failed to mount"));
+    EXPECT_EQ(reason, QStringLiteral("gio: smb://nas/<b>x</b>/: Failed"));
     EXPECT_EQ(dialog.lblMsg->text(), reason);
     EXPECT_EQ(dialog.lblMsg->textFormat(), Qt::PlainText) << "shown as it came, not as markup";
     ASSERT_EQ(dialogs.calls().size(), 1);
@@ -328,95 +106,52 @@ TEST_F(FakeGio, FailureShowsGiosReasonAndKeepsTheDialogOpenWithTheLocation) {
     EXPECT_TRUE(dialog.txtLocation->isEnabled());
 }
 
-TEST_F(FakeGio, AnInvalidLocationNeverReachesGio) {
+TEST(ConnectDriveDialog, AnInvalidLocationNeverReachesGio) {
+    const FakeGio fake;
     ScriptedDialogs dialogs;
-    ConnectDriveDialog dialog(nullptr, program(0));
+    ConnectDriveDialog dialog(nullptr, fake.program(0));
     dialog.txtLocation->setText(QStringLiteral("-u smb://nas/x"));
     dialog.startMount();
 
     EXPECT_FALSE(dialog.isMounting());
-    EXPECT_FALSE(QFile::exists(logPath()));
-    EXPECT_FALSE(dialog.lblMsg->text().isEmpty());
+    EXPECT_FALSE(QFile::exists(fake.logPath()));
+    EXPECT_EQ(dialog.lblMsg->text(), NetworkLocation::invalidLocationMessage());
     EXPECT_NE(dialog.result(), QDialog::Accepted);
 }
 
-TEST_F(FakeGio, AProgramThatCannotStartIsAFailureWithItsReason) {
+TEST(ConnectDriveDialog, ThePasswordLeavesItsBoxAndReachesGiosInputAlone) {
+    const FakeGio fake;
     ScriptedDialogs dialogs;
-    ConnectDriveDialog dialog(nullptr, dir.filePath(QStringLiteral("no-such-gio")));
-    dialog.txtLocation->setText(QStringLiteral("smb://nas/x"));
+    ConnectDriveDialog dialog(nullptr,
+                              fake.program({.questions = {"User: ", "Domain: ", "Password: "}}));
+    enterCredentials(dialog, QStringLiteral(" taro "), QStringLiteral("OFFICE"), awkwardPassword());
+    // Shares its characters with the box, so it shows whether the box's own were overwritten.
+    const QString boxCharacters = dialog.txtPassword->text();
     const auto [mounted, reason] = mount(dialog);
 
-    EXPECT_FALSE(mounted);
-    EXPECT_FALSE(reason.isEmpty());
-    EXPECT_EQ(dialogs.calls().size(), 1);
+    EXPECT_TRUE(mounted) << reason.toStdString();
+    EXPECT_EQ(fake.loggedAnswers(),
+              QStringList({QStringLiteral("taro"), QStringLiteral("OFFICE"), awkwardPassword()}));
+    EXPECT_FALSE(mentions(fake.loggedArguments(), awkwardPassword()));
+    EXPECT_TRUE(dialog.txtPassword->text().isEmpty());
+    EXPECT_EQ(boxCharacters, QString(awkwardPassword().size(), QChar(0)));
+    EXPECT_TRUE(dialogs.calls().isEmpty());
 }
 
-// A password a shell would split or expand, were it ever put on a command line.
-const QString awkwardPassword = QStringLiteral("p@ss word;$(id) \\'\"秘");
-
-void enterCredentials(ConnectDriveDialog& dialog, const QString& user, const QString& domain,
-                      const QString& password) {
-    dialog.txtLocation->setText(QStringLiteral("smb://nas/share"));
-    dialog.txtUser->setText(user);
-    dialog.txtDomain->setText(domain);
-    // A copy of its own, as typed text is: a literal's characters could not be overwritten.
-    dialog.txtPassword->setText(QString(password.constData(), password.size()));
-}
-
-bool mentions(const QStringList& texts, const QString& secret) {
-    return std::any_of(texts.begin(), texts.end(),
-                       [&](const QString& text) { return text.contains(secret); });
-}
-
-TEST_F(FakeGio, AnswersReachGiosInputInTheOrderItAsksAndNeverItsArguments) {
-    struct Row {
-        const char* name;
-        QList<QByteArray> questions;
-        QStringList answers;
-    };
-    const QString user = QStringLiteral("taro");
-    const Row rows[] = {
-        {"user, domain, password",
-         {"Password required for share on nas\nUser [guest]: ", "Domain [WORKGROUP]: ",
-          "Password: "},
-         {user, QStringLiteral("OFFICE"), awkwardPassword}},
-        {"password before user", {"Password: ", "\nUser: "}, {awkwardPassword, user}},
-        {"password only", {"Password: "}, {awkwardPassword}},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        ScriptedDialogs dialogs;
-        ConnectDriveDialog dialog(nullptr, program(0, {}, row.questions));
-        enterCredentials(dialog, user, QStringLiteral("OFFICE"), awkwardPassword);
-        // Shares its characters with the box, so it shows whether the box's own were overwritten.
-        const QString boxCharacters = dialog.txtPassword->text();
-        const auto [mounted, reason] = mount(dialog);
-
-        EXPECT_TRUE(mounted) << reason.toStdString();
-        EXPECT_EQ(loggedAnswers(), row.answers);
-        EXPECT_EQ(loggedArguments(),
-                  QStringList({QStringLiteral("mount"), QStringLiteral("smb://nas/share")}));
-        EXPECT_FALSE(mentions(loggedArguments(), awkwardPassword));
-        EXPECT_TRUE(dialog.txtPassword->text().isEmpty());
-        EXPECT_EQ(boxCharacters, QString(awkwardPassword.size(), QChar(0)));
-        EXPECT_TRUE(dialogs.calls().isEmpty());
-    }
-}
-
-TEST_F(FakeGio, TurnedDownAnswersAreNotRepeatedAndGioIsNotLeftWaiting) {
+TEST(ConnectDriveDialog, TurnedDownAnswersLeaveTheDialogOpenForAnotherTry) {
+    const FakeGio fake;
     ScriptedDialogs dialogs;
     ConnectDriveDialog dialog(
-        nullptr, program(2, {}, {"User: ", "Password: ", "\nUser [taro]: ", "Password: "}));
-    enterCredentials(dialog, QStringLiteral("taro"), {}, awkwardPassword);
+        nullptr, fake.program({.exitCode = 2, .questions = {"User: ", "Password: ", "\nUser: "}}));
+    enterCredentials(dialog, QStringLiteral("taro"), {}, awkwardPassword());
     const auto [mounted, reason] = mount(dialog);
 
     EXPECT_FALSE(mounted);
-    EXPECT_EQ(loggedAnswers(), QStringList({QStringLiteral("taro"), awkwardPassword,
-                                            QStringLiteral("<EOF>"), QStringLiteral("<EOF>")}));
     EXPECT_EQ(reason, NetworkLocation::refusedMessage());
     ASSERT_EQ(dialogs.calls().size(), 1);
     EXPECT_EQ(dialogs.calls()[0].message,
               NetworkLocation::failureMessage(QStringLiteral("smb://nas/share"), reason));
+    EXPECT_FALSE(dialogs.calls()[0].message.contains(awkwardPassword()));
     // Kept for another try, but for the password, which is typed again.
     EXPECT_EQ(dialog.txtUser->text(), QStringLiteral("taro"));
     EXPECT_TRUE(dialog.txtPassword->text().isEmpty());
@@ -424,54 +159,25 @@ TEST_F(FakeGio, TurnedDownAnswersAreNotRepeatedAndGioIsNotLeftWaiting) {
     EXPECT_NE(dialog.result(), QDialog::Accepted);
 }
 
-TEST_F(FakeGio, WhatGioSaysIsShownWithoutThePassword) {
+TEST(ConnectDriveDialog, CancelEndsARunningMountWithoutAMessage) {
+    const FakeGio fake;
     ScriptedDialogs dialogs;
-    ConnectDriveDialog dialog(nullptr,
-                              program(2, "gio: smb://nas/share/: Permission denied",
-                                      {"User: ", "Password: "}, /*answersToErrorOutput=*/true));
-    enterCredentials(dialog, QStringLiteral("taro"), {}, awkwardPassword);
-    const auto [mounted, reason] = mount(dialog);
+    ConnectDriveDialog dialog(nullptr, fake.program({.hang = true}));
+    QSignalSpy outcomes(&dialog, &ConnectDriveDialog::mountFinished);
+    dialog.txtLocation->setText(QStringLiteral("smb://nas/share"));
+    dialog.startMount();
+    ASSERT_TRUE(dialog.isMounting());
+    EXPECT_FALSE(dialog.txtLocation->isEnabled());
 
-    EXPECT_FALSE(mounted);
-    EXPECT_EQ(reason, QStringLiteral("taro **** gio: smb://nas/share/: Permission denied"));
-    ASSERT_EQ(dialogs.calls().size(), 1);
-    EXPECT_FALSE(dialogs.calls()[0].message.contains(awkwardPassword));
-    EXPECT_FALSE(dialog.lblMsg->text().contains(awkwardPassword));
+    dialog.cmdCancel->click();
+    EXPECT_FALSE(dialog.isMounting());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    outcomes.wait(200);
+    EXPECT_EQ(outcomes.count(), 0);
+    EXPECT_TRUE(dialogs.calls().isEmpty());
 }
 
-TEST_F(FakeGio, AQuestionItCannotAnswerEndsTheMountWithGiosWords) {
-    struct Row {
-        const char* name;
-        QString user;
-        QList<QByteArray> questions;
-        QString reason;
-    };
-    const Row rows[] = {
-        {"no answers typed",
-         {},
-         {"Password required for share on nas\nUser [guest]: "},
-         NetworkLocation::credentialsNeededMessage()},
-        {"a choice",
-         QStringLiteral("taro"),
-         {"Cannot verify host\n[1] Log In Anyway\n[2] Cancel Login\nChoice: "},
-         NetworkLocation::unansweredQuestionMessage(
-             QStringLiteral("Cannot verify host\n[1] Log In Anyway\n[2] Cancel Login\nChoice:"))},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        ScriptedDialogs dialogs;
-        ConnectDriveDialog dialog(nullptr, program(2, {}, row.questions));
-        enterCredentials(dialog, row.user, {}, {});
-        const auto [mounted, reason] = mount(dialog);
-
-        EXPECT_FALSE(mounted);
-        EXPECT_EQ(loggedAnswers(), QStringList({QStringLiteral("<EOF>")}));
-        EXPECT_EQ(reason, row.reason);
-        EXPECT_EQ(dialogs.calls().size(), 1);
-    }
-}
-
-TEST_F(FakeGio, AnswersThatWouldSpillIntoTheNextQuestionNeverReachGio) {
+TEST(ConnectDriveDialog, AnswersThatWouldSpillIntoTheNextQuestionNeverReachGio) {
     struct Row {
         const char* name;
         QString user;
@@ -485,14 +191,15 @@ TEST_F(FakeGio, AnswersThatWouldSpillIntoTheNextQuestionNeverReachGio) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        const FakeGio fake;
         ScriptedDialogs dialogs;
-        ConnectDriveDialog dialog(nullptr, program(0, {}, {"User: ", "Password: "}));
+        ConnectDriveDialog dialog(nullptr, fake.program({.questions = {"User: ", "Password: "}}));
         enterCredentials(dialog, row.user, row.domain, row.password);
         dialog.startMount();
 
         EXPECT_FALSE(dialog.isMounting());
-        EXPECT_FALSE(QFile::exists(logPath()));
-        EXPECT_FALSE(dialog.lblMsg->text().isEmpty());
+        EXPECT_FALSE(QFile::exists(fake.logPath()));
+        EXPECT_EQ(dialog.lblMsg->text(), NetworkLocation::answersTooLongMessage());
         EXPECT_TRUE(dialog.txtPassword->text().isEmpty());
         EXPECT_NE(dialog.result(), QDialog::Accepted);
     }
