@@ -2,7 +2,7 @@
 
 #include "components/base/AppLifetime.h"
 #include "components/base/FileNames.h"
-#include "components/helpers/ThemeIcons.h"
+#include "components/icons/ThemeIcons.h"
 
 #include <QIcon>
 #include <QStringList>

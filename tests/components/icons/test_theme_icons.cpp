@@ -1,7 +1,7 @@
 // Icons from a real icon theme made of files: the theme's look-up finds what Qt's own finds, no
 // more and no less, and the style's pictures are the theme's where it has them and the style's
 // own where it has not, as the style gives them itself.
-#include "components/helpers/ThemeIcons.h"
+#include "components/icons/ThemeIcons.h"
 
 #include "support/TempTree.h"
 

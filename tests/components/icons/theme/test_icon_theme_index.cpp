@@ -1,7 +1,7 @@
 // Which icon names a theme may give, read from theme folders made of real files: the theme split
 // over two search paths, the themes it inherits (a loop among them included), hicolor, folders
 // linked to others, and the icons outside any theme.
-#include "components/base/IconThemeIndex.h"
+#include "components/icons/theme/IconThemeIndex.h"
 
 #include "support/TempTree.h"
 

@@ -1,4 +1,4 @@
-#include "components/base/IconThemeIndex.h"
+#include "components/icons/theme/IconThemeIndex.h"
 
 #include <QDirIterator>
 #include <QFile>

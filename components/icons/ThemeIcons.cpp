@@ -1,7 +1,7 @@
-#include "components/helpers/ThemeIcons.h"
+#include "components/icons/ThemeIcons.h"
 
 #include "components/base/AppLifetime.h"
-#include "components/base/IconThemeIndex.h"
+#include "components/icons/theme/IconThemeIndex.h"
 
 #include <QApplication>
 #include <QHash>

@@ -6,9 +6,9 @@
 #include <QStyle>
 
 // Icons from the desktop's icon theme, looked up once per name, and never searched for where the
-// theme's folders hold no file of that name (components/base/IconThemeIndex.h): a theme without
-// an up-to-date cache makes every missing name a search of hundreds of folders. The folders are
-// read once, at the first question, and again when the theme changes. GUI thread only.
+// theme's folders hold no file of that name (components/icons/theme/IconThemeIndex.h): a theme
+// without an up-to-date cache makes every missing name a search of hundreds of folders. The folders
+// are read once, at the first question, and again when the theme changes. GUI thread only.
 namespace ThemeIcons {
 
 // Starts reading the theme's folders on a thread of its own, so that the first icon asked for
