@@ -1,7 +1,7 @@
 #include "update/ShellCopy.h"
 
 #include "AppInfo.h"
-#include "components/base/FileNames.h"
+#include "components/files/paths/FileNames.h"
 #include "components/helpers/MessageDialogs.h"
 #include "update/CopyProgressDialog.h"
 #include "update/ReplaceConfirmation.h"

@@ -1,7 +1,7 @@
 #include "components/views/FolderTreeModel.h"
 
 #include "components/base/AppLifetime.h"
-#include "components/base/FileNames.h"
+#include "components/files/paths/FileNames.h"
 #include "components/icons/ThemeIcons.h"
 
 #include <QIcon>

@@ -1,6 +1,6 @@
 #include "components/settings/store/SettingsFile.h"
 
-#include "components/base/FileNames.h"
+#include "components/files/paths/FileNames.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "components/views/DirTreeView.h"
 
-#include "components/base/FileNames.h"
+#include "components/files/paths/FileNames.h"
 #include "components/drives/mounts/DriveFilter.h"
 #include "components/views/FolderTreeModel.h"
 

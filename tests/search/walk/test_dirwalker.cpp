@@ -1,7 +1,7 @@
 // The folder walk over real trees that change under it, hold long paths and names of any bytes,
 // and have mounts below them: what it reports and what it keeps out.
-#include "components/base/FileNames.h"
-#include "components/base/LongPaths.h"
+#include "components/files/paths/FileNames.h"
+#include "components/files/paths/LongPaths.h"
 #include "search/walk/DirWalker.h"
 #include "support/TempTree.h"
 

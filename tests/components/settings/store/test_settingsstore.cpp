@@ -1,7 +1,7 @@
 #include "components/settings/store/SettingsStore.h"
 
 #include "app/rules/WindowSettings.h"
-#include "components/base/FileNames.h"
+#include "components/files/paths/FileNames.h"
 #include "components/settings/store/RecentPairList.h"
 #include "components/settings/store/SettingsFile.h"
 

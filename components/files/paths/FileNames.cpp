@@ -1,4 +1,4 @@
-#include "components/base/FileNames.h"
+#include "components/files/paths/FileNames.h"
 
 #include <cerrno>
 #include <iconv.h>

@@ -1,6 +1,6 @@
-#include "components/helpers/FileInfo.h"
+#include "components/files/FileInfo.h"
 
-#include "components/base/FileTypes.h"
+#include "components/files/paths/FileTypes.h"
 
 #include "support/TempTree.h"
 

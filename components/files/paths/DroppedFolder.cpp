@@ -1,7 +1,7 @@
-#include "components/base/DroppedFolder.h"
+#include "components/files/paths/DroppedFolder.h"
 
-#include "components/base/FileNames.h"
-#include "components/base/LongPaths.h"
+#include "components/files/paths/FileNames.h"
+#include "components/files/paths/LongPaths.h"
 
 #include <QDir>
 

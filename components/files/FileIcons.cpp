@@ -1,7 +1,7 @@
-#include "components/helpers/FileIcons.h"
+#include "components/files/FileIcons.h"
 
 #include "components/base/AppLifetime.h"
-#include "components/base/FileTypes.h"
+#include "components/files/paths/FileTypes.h"
 #include "components/icons/ThemeIcons.h"
 
 #include <deque>

@@ -1,4 +1,4 @@
-#include "components/base/LongPaths.h"
+#include "components/files/paths/LongPaths.h"
 
 #include <cerrno>
 #include <climits>

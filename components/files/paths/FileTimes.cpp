@@ -1,7 +1,7 @@
-#include "components/base/FileTimes.h"
+#include "components/files/paths/FileTimes.h"
 
-#include "components/base/FileNames.h"
-#include "components/base/LongPaths.h"
+#include "components/files/paths/FileNames.h"
+#include "components/files/paths/LongPaths.h"
 
 #include <sys/stat.h>
 

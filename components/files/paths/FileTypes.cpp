@@ -1,4 +1,4 @@
-#include "components/base/FileTypes.h"
+#include "components/files/paths/FileTypes.h"
 
 #include "components/base/AppLifetime.h"
 

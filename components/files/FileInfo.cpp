@@ -1,8 +1,8 @@
-#include "components/helpers/FileInfo.h"
+#include "components/files/FileInfo.h"
 
-#include "components/base/FileNames.h"
-#include "components/base/FileTypes.h"
-#include "components/helpers/FileIcons.h"
+#include "components/files/paths/FileNames.h"
+#include "components/files/paths/FileTypes.h"
+#include "components/files/FileIcons.h"
 
 #include <QDir>
 

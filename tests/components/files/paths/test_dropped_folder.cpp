@@ -1,8 +1,8 @@
 // The folder a drop names: one local folder as it is, one local file as its folder, and nothing
 // for anything else, over real files.
-#include "components/base/DroppedFolder.h"
+#include "components/files/paths/DroppedFolder.h"
 
-#include "components/base/FileNames.h"
+#include "components/files/paths/FileNames.h"
 #include "support/TempTree.h"
 
 #include <QFile>

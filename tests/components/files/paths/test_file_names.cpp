@@ -1,7 +1,7 @@
 // Names and types of files: the type table keyed by name ending, joining and splitting paths, and
 // names whose bytes are not text.
-#include "components/base/FileNames.h"
-#include "components/base/FileTypes.h"
+#include "components/files/paths/FileNames.h"
+#include "components/files/paths/FileTypes.h"
 
 #include <QMimeDatabase>
 

@@ -1,6 +1,6 @@
 // Paths past PATH_MAX, opened and examined as the system would if it took them: through folders
 // and through a link met on the way.
-#include "components/base/LongPaths.h"
+#include "components/files/paths/LongPaths.h"
 #include "support/TempTree.h"
 
 #include <QFile>

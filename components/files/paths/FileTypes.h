@@ -6,7 +6,7 @@
 // Looking a name up in the MIME database costs microseconds, much more for names it does not
 // know, so results are kept per name ending and the lists pay once per kind of file, not per file.
 // The table lives for the process and serves the GUI thread only. The types' icons are
-// components/helpers/FileIcons.h.
+// components/files/FileIcons.h.
 namespace FileTypes {
 
 struct FileType {
