@@ -2,7 +2,7 @@
 
 #include "AppInfo.h"
 #include "components/base/AppVersion.h"
-#include "components/helpers/WidgetTwips.h"
+#include "components/geometry/WidgetTwips.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>

@@ -5,7 +5,7 @@
 #include "app/rules/CommandState.h"
 #include "app/rules/WindowSettings.h"
 #include "components/helpers/UiFont.h"
-#include "components/helpers/WidgetTwips.h"
+#include "components/geometry/WidgetTwips.h"
 #include "components/icons/ThemeIcons.h"
 #include "components/settings/RecentPairs.h"
 #include "components/settings/store/SettingsStore.h"

@@ -1,8 +1,8 @@
 #include "components/files/FileInfo.h"
 
+#include "components/files/FileIcons.h"
 #include "components/files/paths/FileNames.h"
 #include "components/files/paths/FileTypes.h"
-#include "components/files/FileIcons.h"
 
 #include <QDir>
 

@@ -1,10 +1,10 @@
 #include "components/views/FileListView.h"
 
+#include "components/files/FileIcons.h"
 #include "components/files/paths/FileNames.h"
 #include "components/files/paths/FileTypes.h"
 #include "components/files/paths/TimeText.h"
-#include "components/files/FileIcons.h"
-#include "components/helpers/WidgetTwips.h"
+#include "components/geometry/WidgetTwips.h"
 
 #include <QAbstractTableModel>
 #include <QDateTime>

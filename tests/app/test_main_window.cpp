@@ -3,7 +3,7 @@
 #include "AppInfo.h"
 #include "app/frmZelvo.h"
 #include "app/rules/CommandState.h"
-#include "components/helpers/WidgetTwips.h"
+#include "components/geometry/WidgetTwips.h"
 #include "components/settings/RecentPairs.h"
 #include "components/views/DirTreeView.h"
 #include "components/views/FileListView.h"

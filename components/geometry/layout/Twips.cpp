@@ -1,4 +1,4 @@
-#include "components/base/Twips.h"
+#include "components/geometry/layout/Twips.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "components/base/SplitGeometry.h"
+#include "components/geometry/layout/SplitGeometry.h"
 
 #include <algorithm>
 #include <cmath>

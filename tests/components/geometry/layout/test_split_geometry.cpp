@@ -1,6 +1,6 @@
 // Where a splitter puts its bar and its two sides for an area: the minimums, areas too short for
 // them, and lengths that never become negative.
-#include "components/base/SplitGeometry.h"
+#include "components/geometry/layout/SplitGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/base/Twips.h"
+#include "components/geometry/layout/Twips.h"
 
 class QWidget;
 

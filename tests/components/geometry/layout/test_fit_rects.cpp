@@ -1,7 +1,7 @@
 // Design rectangles that grow to what their controls need: rows move down by what the rows above
 // them grew, the window widens to its widest row, spans follow the window's right margin and
 // right-aligned buttons keep theirs.
-#include "components/base/FitRects.h"
+#include "components/geometry/layout/FitRects.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "components/helpers/WidgetTwips.h"
+#include "components/geometry/WidgetTwips.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,7 +1,7 @@
 #pragma once
 
 // Lengths of the window arithmetic are twips (1/1440 inch); widgets speak pixels. These are the
-// rules by which the two meet and lengths are made whole; components/helpers/WidgetTwips.h applies
+// rules by which the two meet and lengths are made whole; components/geometry/WidgetTwips.h applies
 // them with a widget's own DPI.
 namespace Twips {
 

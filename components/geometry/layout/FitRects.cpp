@@ -1,4 +1,4 @@
-#include "components/base/FitRects.h"
+#include "components/geometry/layout/FitRects.h"
 
 #include <algorithm>
 #include <numeric>
