@@ -1,7 +1,7 @@
 #include "app/frmTitle.h"
 
 #include "AppInfo.h"
-#include "components/base/AppVersion.h"
+#include "components/application/process/AppVersion.h"
 #include "components/geometry/WidgetTwips.h"
 
 #include <QEventLoop>

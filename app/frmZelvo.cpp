@@ -4,7 +4,7 @@
 #include "app/rules/CommandRouting.h"
 #include "app/rules/CommandState.h"
 #include "app/rules/WindowSettings.h"
-#include "components/helpers/UiFont.h"
+#include "components/application/UiFont.h"
 #include "components/geometry/WidgetTwips.h"
 #include "components/icons/ThemeIcons.h"
 #include "components/settings/RecentPairs.h"

@@ -3,8 +3,8 @@
 #include "app/frmZelvo.h"
 
 #include "app/rules/CommandRouting.h"
+#include "components/application/MessageDialogs.h"
 #include "components/drives/ConnectDrive.h"
-#include "components/helpers/MessageDialogs.h"
 #include "components/settings/RecentPairs.h"
 #include "components/views/DirTreeView.h"
 #include "components/views/FileListView.h"

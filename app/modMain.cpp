@@ -4,7 +4,7 @@
 #include "app/frmTitle.h"
 #include "app/frmZelvo.h"
 #include "app/rules/WindowSettings.h"
-#include "components/helpers/Translations.h"
+#include "components/application/Translations.h"
 #include "components/icons/ThemeIcons.h"
 #include "components/instance/ActivateWindow.h"
 #include "components/instance/SingleInstance.h"

@@ -1,9 +1,9 @@
 #include "components/drives/ConnectDrive.h"
 
 #include "AppInfo.h"
+#include "components/application/MessageDialogs.h"
 #include "components/drives/ConnectDriveDialog.h"
 #include "components/drives/mounts/NetworkLocation.h"
-#include "components/helpers/MessageDialogs.h"
 
 #include <QStandardPaths>
 

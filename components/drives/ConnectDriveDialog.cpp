@@ -1,10 +1,10 @@
 #include "components/drives/ConnectDriveDialog.h"
 
 #include "AppInfo.h"
+#include "components/application/MessageDialogs.h"
 #include "components/drives/mounts/GioMount.h"
 #include "components/drives/mounts/GioMountPrompts.h"
 #include "components/drives/mounts/NetworkLocation.h"
-#include "components/helpers/MessageDialogs.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "components/files/FileIcons.h"
 
-#include "components/base/AppLifetime.h"
+#include "components/application/process/AppLifetime.h"
 #include "components/files/paths/FileTypes.h"
 #include "components/icons/ThemeIcons.h"
 

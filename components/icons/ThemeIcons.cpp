@@ -1,6 +1,6 @@
 #include "components/icons/ThemeIcons.h"
 
-#include "components/base/AppLifetime.h"
+#include "components/application/process/AppLifetime.h"
 #include "components/icons/theme/IconThemeIndex.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "components/views/FolderTreeModel.h"
 
-#include "components/base/AppLifetime.h"
+#include "components/application/process/AppLifetime.h"
 #include "components/files/paths/FileNames.h"
 #include "components/icons/ThemeIcons.h"
 

@@ -1,6 +1,6 @@
 #include "app/frmTitle.h"
 
-#include "components/base/AppVersion.h"
+#include "components/application/process/AppVersion.h"
 #include "components/geometry/WidgetTwips.h"
 
 #include <QGuiApplication>

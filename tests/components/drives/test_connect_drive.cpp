@@ -2,10 +2,10 @@
 // gio program that records its arguments and what it read, and the message when no gio is on the
 // path.
 #include "AppInfo.h"
+#include "components/application/MessageDialogs.h"
 #include "components/drives/ConnectDrive.h"
 #include "components/drives/ConnectDriveDialog.h"
 #include "components/drives/mounts/NetworkLocation.h"
-#include "components/helpers/MessageDialogs.h"
 #include "support/FakeGio.h"
 #include "support/ScriptedDialogs.h"
 

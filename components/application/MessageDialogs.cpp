@@ -1,7 +1,7 @@
-#include "components/helpers/MessageDialogs.h"
+#include "components/application/MessageDialogs.h"
 
 #include "AppInfo.h"
-#include "components/base/AppVersion.h"
+#include "components/application/process/AppVersion.h"
 
 #include <QApplication>
 #include <QMessageBox>

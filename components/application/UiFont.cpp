@@ -1,4 +1,4 @@
-#include "components/helpers/UiFont.h"
+#include "components/application/UiFont.h"
 
 #include <QString>
 #include <QStringList>

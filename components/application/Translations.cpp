@@ -1,4 +1,4 @@
-#include "components/helpers/Translations.h"
+#include "components/application/Translations.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

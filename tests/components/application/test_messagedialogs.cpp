@@ -1,7 +1,7 @@
-#include "components/helpers/MessageDialogs.h"
+#include "components/application/MessageDialogs.h"
 
 #include "AppInfo.h"
-#include "components/helpers/Translations.h"
+#include "components/application/Translations.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QCoreApplication>

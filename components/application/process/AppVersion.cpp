@@ -1,4 +1,4 @@
-#include "components/base/AppVersion.h"
+#include "components/application/process/AppVersion.h"
 
 #include "AppInfo.h"
 
