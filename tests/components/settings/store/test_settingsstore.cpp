@@ -265,7 +265,8 @@ TEST_F(SettingsStoreTest, ValuesOfTheWrongTypeOrFormReadAsTheFallback) {
 }
 
 TEST_F(SettingsStoreTest, BinaryJunkReadsAsDefaultsKeepsWhatIsSoundAndIsRepairedByWriting) {
-    QByteArray junk("\x00\xff\xfe[Gen\x01\x02=\x80\x81\n\x00\x00=\xff\n", 20);
+    // Its length is the literal's own, NULs and all, never a count by hand.
+    QByteArray junk = QByteArrayLiteral("\x00\xff\xfe[Gen\x01\x02=\x80\x81\n\x00\x00=\xff\n");
     for (int i = 0; i < 4096; ++i)
         junk.append(char((i * 7919) % 256));
     writeIni(junk);
