@@ -409,6 +409,11 @@ bool walksAllWithDescriptorsTakenMeanwhile() {
 }
 
 TEST(DirWalkerDeathTest, DescriptorsRunningOutAreWaitedFor) {
+#ifdef ZELVO_SANITIZED
+    // The sanitizers' type check opens a pipe to see whether memory can be read; with every
+    // descriptor taken it cannot, and reports a sound object as a bad one.
+    GTEST_SKIP() << "takes every descriptor, which the sanitizers' runtime needs";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(walksAllWithDescriptorsTakenMeanwhile() ? 0 : 1),
                 ::testing::ExitedWithCode(0), "");
