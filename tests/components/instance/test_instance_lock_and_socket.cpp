@@ -1,3 +1,5 @@
+// The single instance in one process: its lock and socket names and folders, the lock only the
+// first copy holds, a crashed copy's leftovers, and what the socket takes from a later start.
 #include "components/instance/SingleInstance.h"
 
 #include <QCoreApplication>

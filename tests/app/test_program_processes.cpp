@@ -125,7 +125,7 @@ std::string listing(const QString& root) {
 
 } // namespace
 
-TEST(SingleInstanceProcess, SecondStartActivatesTheFirstAndEndsWithoutAWindow) {
+TEST(ProgramProcesses, SecondStartActivatesTheFirstAndEndsWithoutAWindow) {
     Session session;
     auto first = session.start();
     QByteArray firstOut;
@@ -147,7 +147,7 @@ TEST(SingleInstanceProcess, SecondStartActivatesTheFirstAndEndsWithoutAWindow) {
     EXPECT_FALSE(QFile::exists(session.serverName()));
 }
 
-TEST(SingleInstanceProcess, CopyThatWasKilledDoesNotBlockTheNextStart) {
+TEST(ProgramProcesses, CopyThatWasKilledDoesNotBlockTheNextStart) {
     Session session;
     auto crashed = session.start();
     QByteArray out;
@@ -168,7 +168,7 @@ TEST(SingleInstanceProcess, CopyThatWasKilledDoesNotBlockTheNextStart) {
     stopCleanly(*next);
 }
 
-TEST(SingleInstanceProcess, SessionsWithRuntimeFoldersOfTheirOwnDoNotMeet) {
+TEST(ProgramProcesses, SessionsWithRuntimeFoldersOfTheirOwnDoNotMeet) {
     // The lock and socket live in the runtime folder, so each session gets a first copy of its own.
     Session one;
     Session two;
@@ -182,7 +182,7 @@ TEST(SingleInstanceProcess, SessionsWithRuntimeFoldersOfTheirOwnDoNotMeet) {
     stopCleanly(*b);
 }
 
-TEST(SingleInstanceProcess, WithoutADisplayItSaysSoInOneLine) {
+TEST(ProgramProcesses, WithoutADisplayItSaysSoInOneLine) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(name);
@@ -199,7 +199,7 @@ TEST(SingleInstanceProcess, WithoutADisplayItSaysSoInOneLine) {
 // A termination signal is a close nobody asked for: whatever stands where the settings belong,
 // the start does not wait on it, the signal ends the copy at once with 0, a settings file that
 // cannot be written is one line on standard error, and what stood there is left as it was.
-TEST(SingleInstanceProcess, ASignalEndsTheProgramAtOnceWhateverStandsWhereTheSettingsBelong) {
+TEST(ProgramProcesses, ASignalEndsTheProgramAtOnceWhateverStandsWhereTheSettingsBelong) {
     // Root reads every file; without these two capabilities a file of mode 000 is unreadable.
     const QString setpriv = QStandardPaths::findExecutable("setpriv");
     const QStringList withoutOverride = {setpriv, "--inh-caps=-dac_override,-dac_read_search",
