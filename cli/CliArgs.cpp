@@ -1,6 +1,6 @@
 #include "cli/CliArgs.h"
 
-#include "components/base/FileNames.h"
+#include "components/files/paths/FileNames.h"
 
 #include <QDir>
 #include <QHash>

@@ -4,7 +4,7 @@
 #include "cli/CliList.h"
 #include "cli/CliOutput.h"
 #include "cli/SignalStop.h"
-#include "components/base/FileNames.h"
+#include "components/files/paths/FileNames.h"
 #include "update/copy/CopyRules.h"
 #include "update/copy/FileCopier.h"
 

@@ -1,7 +1,7 @@
 #include "cli/CliList.h"
 
-#include "components/base/FileNames.h"
-#include "components/base/FileTimes.h"
+#include "components/files/paths/FileNames.h"
+#include "components/files/paths/FileTimes.h"
 #include "search/match/SearchMatcher.h"
 #include "search/walk/FileFind.h"
 #include "update/copy/CopyLists.h"

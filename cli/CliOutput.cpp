@@ -1,6 +1,6 @@
 #include "cli/CliOutput.h"
 
-#include "components/base/FileNames.h"
+#include "components/files/paths/FileNames.h"
 
 #include <QDateTime>
 

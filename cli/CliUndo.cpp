@@ -1,7 +1,7 @@
 // zelvo-cli undo: the window's undo of the last copy, on the same journal.
 #include "cli/CliCommands.h"
 #include "cli/CliOutput.h"
-#include "components/base/TimeText.h"
+#include "components/files/paths/TimeText.h"
 #include "update/copy/CopyJournal.h"
 #include "update/copy/Undo.h"
 

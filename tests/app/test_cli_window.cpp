@@ -1,7 +1,7 @@
 // zelvo-cli list gives the rows of the window: the same folders searched by both, the window's
 // rows paired with their namesakes as its copy pairs them.
 #include "app/frmZelvo.h"
-#include "components/base/FileNames.h"
+#include "components/files/paths/FileNames.h"
 #include "components/views/DirTreeView.h"
 #include "components/views/FileListView.h"
 #include "search/ResultList.h"

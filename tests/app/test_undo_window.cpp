@@ -3,7 +3,7 @@
 // left to undo and nothing runs; a copy of an earlier window undone after a restart.
 #include "AppInfo.h"
 #include "app/frmZelvo.h"
-#include "components/helpers/MessageDialogs.h"
+#include "components/application/MessageDialogs.h"
 #include "components/views/DirTreeView.h"
 #include "search/ResultList.h"
 #include "support/ScriptedDialogs.h"

@@ -1,7 +1,7 @@
 #include "update/copy/Undo.h"
 
-#include "components/base/FileNames.h"
-#include "components/base/TimeText.h"
+#include "components/files/paths/FileNames.h"
+#include "components/files/paths/TimeText.h"
 #include "update/copy/ByteCopy.h"
 #include "update/copy/Trash.h"
 
