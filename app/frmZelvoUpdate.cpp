@@ -7,7 +7,7 @@
 #include "components/views/FileListView.h"
 #include "search/ResultList.h"
 #include "update/ShellCopy.h"
-#include "update/batch/BatchFile.h"
+#include "update/batch/Outputs.h"
 #include "update/copy/CopyLists.h"
 #include "update/copy/FileCopier.h"
 
@@ -34,6 +34,12 @@ QStringList targetNames(const FileListView& list) {
     return names;
 }
 
+// The message box's style for an outcome: the information icon, or the exclamation mark.
+int styleOf(Outputs::Severity severity) {
+    return severity == Outputs::Severity::Information ? MessageDialogs::StyleInformation
+                                                      : MessageDialogs::StyleExclamation;
+}
+
 } // namespace
 
 void frmZelvo::CopyCheckedFiles() {
@@ -45,20 +51,21 @@ void frmZelvo::CopyCheckedFiles() {
 
     // Disabled only while the lists are built; the copy's own dialog needs the window enabled.
     setEnabled(false);
-    const CopyLists lists = BuildCopyLists(resultRows(*lsvFind), targetNames(*lsvFolder),
-                                           panel(QStringLiteral("Folder"))->text());
+    const QList<CopyPair> pairs =
+        FindPairs(resultRows(*lsvFind), targetNames(*lsvFolder),
+                  panel(QStringLiteral("Folder"))->text(), Qt::CaseInsensitive);
     setEnabled(true);
 
     m_copyRunning = true;
     CopyReport report;
-    const int result = ShellTools::CopyFiles(lists.sources, lists.targets, 0, this, &report);
+    const ShellTools::CopyResult result = ShellTools::CopyFiles(pairs, this, &report);
 
     for (qsizetype i = 0; i < lsvFind->rowCount(); ++i)
         lsvFind->setChecked(i, false);
     lsvFolder->Refresh();
 
     // Pairs the user chose to keep count as done: only a failure or a cancel is reported as one.
-    const bool copied = result == ShellTools::CopySucceeded;
+    const bool copied = result == ShellTools::CopyResult::Succeeded;
     ShowInfo(copied ? QStringLiteral("コピー完了しました")
                     : QStringLiteral("コピー失敗、または中断しました"));
     // The outcome, and where the replaced files' old content went, so that a wrong check mark
@@ -81,11 +88,12 @@ void frmZelvo::CopyCheckedFiles() {
 void frmZelvo::CreateBatchFile() {
     // The caption is left alone here, even while minimized.
     SetInfoText(QStringLiteral("バッチファイルを作成中・・・"));
-    const QList<BatchFile::Pair> pairs = BatchFile::MatchPairs(
-        resultRows(*lsvFind), targetNames(*lsvFolder), panel(QStringLiteral("Folder"))->text());
-    const BatchFile::Outcome outcome = BatchFile::Create(GetDesktopPath(), pairs, XOption());
+    const QList<CopyPair> pairs =
+        FindPairs(resultRows(*lsvFind), targetNames(*lsvFolder),
+                  panel(QStringLiteral("Folder"))->text(), Qt::CaseSensitive);
+    const Outputs::Outcome outcome = Outputs::Create(GetDesktopPath(), pairs, XOption());
     SetInfoText(outcome.info);
-    MessageDialogs::Show(this, outcome.message, outcome.style, QString());
+    MessageDialogs::Show(this, outcome.message, styleOf(outcome.severity), QString());
 }
 
 QString frmZelvo::GetDesktopPath() {
