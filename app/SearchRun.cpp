@@ -1,7 +1,7 @@
 #include "app/SearchRun.h"
 
-#include "components/base/FileNames.h"
-#include "components/base/FileTimes.h"
+#include "components/files/paths/FileNames.h"
+#include "components/files/paths/FileTimes.h"
 #include "components/views/FileListView.h"
 #include "search/ResultList.h"
 #include "search/match/SearchMatcher.h"

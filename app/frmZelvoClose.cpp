@@ -5,8 +5,8 @@
 
 #include "AppInfo.h"
 #include "app/SearchRun.h"
-#include "components/base/SettingsStore.h"
-#include "components/helpers/MessageDialogs.h"
+#include "components/application/MessageDialogs.h"
+#include "components/settings/store/SettingsStore.h"
 #include "update/ShellCopy.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "app/frmZelvo.h"
 
 #include "app/rules/CommandState.h"
-#include "components/helpers/ThemeIcons.h"
+#include "components/icons/ThemeIcons.h"
 #include "search/ResultList.h"
 
 #include <QAction>

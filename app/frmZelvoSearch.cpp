@@ -3,9 +3,9 @@
 #include "app/frmZelvo.h"
 
 #include "app/SearchRun.h"
-#include "components/base/FileNames.h"
-#include "components/base/FileTimes.h"
-#include "components/helpers/RecentPairs.h"
+#include "components/files/paths/FileNames.h"
+#include "components/files/paths/FileTimes.h"
+#include "components/settings/RecentPairs.h"
 #include "components/views/DirTreeView.h"
 #include "components/views/FileListView.h"
 #include "search/ResultList.h"

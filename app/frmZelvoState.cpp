@@ -3,7 +3,7 @@
 // trees and the splitters report the user's changes here; everything else reads the state.
 #include "app/frmZelvo.h"
 
-#include "components/helpers/WidgetTwips.h"
+#include "components/geometry/WidgetTwips.h"
 #include "components/views/DirTreeView.h"
 #include "components/views/FileListView.h"
 #include "components/views/Splitters.h"

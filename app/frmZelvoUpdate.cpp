@@ -4,7 +4,7 @@
 
 #include "AppInfo.h"
 #include "app/FolderUpdate.h"
-#include "components/helpers/MessageDialogs.h"
+#include "components/application/MessageDialogs.h"
 
 #include <QStandardPaths>
 

@@ -1,6 +1,6 @@
 #include "app/rules/WindowSettings.h"
 
-#include "components/base/SettingsStore.h"
+#include "components/settings/store/SettingsStore.h"
 
 namespace WindowSettings {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/rules/WindowState.h"
-#include "components/base/Setting.h"
+#include "components/settings/store/Setting.h"
 
 #include <QDir>
 #include <QString>

@@ -2,8 +2,8 @@
 // temporary folder, with the message boxes answered through their seam.
 #include "AppInfo.h"
 #include "app/frmZelvo.h"
-#include "components/helpers/MessageDialogs.h"
-#include "components/helpers/RecentPairs.h"
+#include "components/application/MessageDialogs.h"
+#include "components/settings/RecentPairs.h"
 #include "components/views/DirTreeView.h"
 #include "components/views/FileListView.h"
 #include "search/ResultList.h"

@@ -1,6 +1,6 @@
 #include "update/batch/Outputs.h"
 
-#include "components/base/FileNames.h"
+#include "components/files/paths/FileNames.h"
 #include "update/batch/BatchFile.h"
 #include "update/batch/ShellScript.h"
 

@@ -2,7 +2,7 @@
 #include "update/batch/Outputs.h"
 #include "update/batch/ShellScript.h"
 
-#include "components/base/FileNames.h"
+#include "components/files/paths/FileNames.h"
 #include "support/CopyTestSupport.h"
 #include "support/TempTree.h"
 

@@ -1,6 +1,6 @@
 #include "update/copy/CopyLists.h"
 
-#include "components/base/FileNames.h"
+#include "components/files/paths/FileNames.h"
 #include "update/copy/CopyRules.h"
 
 #include <gtest/gtest.h>
