@@ -1,8 +1,7 @@
 // Copies one pair with FileCopier for a test that kills it. With "pause" or "run" it prints
 // "mid <bytes>" once the target's temporary holds part of the file; "pause" then stops the copying
-// thread there until the process is killed, "run" goes on. With "info" or "kept" it prints the
-// point and stops where the old target's trash entry has its .trashinfo, or also its content,
-// and the new file is not yet in place.
+// thread there until the process is killed, "run" goes on. With "info", "checked", "swapped" or
+// "kept" it prints "at <point>" and stops at that point of the replace (see Trash::Point).
 #include "update/copy/FileCopier.h"
 
 #include <QCoreApplication>
@@ -30,9 +29,21 @@ int main(int argc, char** argv) {
         while (mode == "pause")
             ::pause();
     });
+    const auto stopsAt = [&](Trash::Point point) {
+        switch (point) {
+        case Trash::Point::InfoWritten:
+            return mode == "info";
+        case Trash::Point::Checked:
+            return mode == "checked";
+        case Trash::Point::Swapped:
+            return mode == "swapped";
+        case Trash::Point::ContentKept:
+            return mode == "kept";
+        }
+        return false;
+    };
     copier.setTrashHook([&](Trash::Point point) {
-        if ((mode == "info" && point == Trash::Point::InfoWritten) ||
-            (mode == "kept" && point == Trash::Point::ContentKept)) {
+        if (stopsAt(point)) {
             std::printf("at %s\n", mode.constData());
             std::fflush(stdout);
             for (;;)

@@ -6,6 +6,7 @@
 #include "support/TempTree.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -164,13 +165,19 @@ TEST(CopyFaults, AFullDiskWithRenamesPendingCommitsThemAndTriesThePairAgain) {
 }
 
 // A copy in another process is half-way through its file in the folder when this one starts:
-// the cleanup of temporaries left by killed copies takes only the one that nobody holds.
+// the cleanup of temporaries left by killed copies takes only the one that nobody holds, and
+// never a user's file that is only named like one.
 TEST(CopyFaults, TheCleanupLeavesTheTemporaryOfARunningCopy) {
     TempTree tree;
     const QString bigSource = makeFile(tree.path("src/big.bin"), randomBytes(64 << 20), Base + 10);
     const QString bigTarget = makeFile(tree.path("dst/big.bin"), "old big", Base);
     const QString source = makeFile(tree.path("src/a.txt"), "new a", Base + 10);
     const QString target = makeFile(tree.path("dst/a.txt"), "old a", Base);
+    const QStringList users = {
+        makeFile(tree.path("dst/.a.txt.zelvo-Ab12Cd"), "the user's", Base),
+        makeFile(tree.path("dst/.notes.zelvo-backup"), "the user's notes", Base),
+        makeFile(tree.path("dst/.x.zelvo-Report"), "the user's report", Base),
+    };
 
     QProcess child;
     const struct Kill {
@@ -185,24 +192,28 @@ TEST(CopyFaults, TheCleanupLeavesTheTemporaryOfARunningCopy) {
     ASSERT_TRUE(child.waitForStarted());
     while (!child.canReadLine())
         ASSERT_TRUE(child.waitForReadyRead(60000)) << "the child never reported progress";
-    const QStringList running = temporariesIn(tree.path("dst"));
+    QStringList running = temporariesIn(tree.path("dst"));
+    for (const QString& user : users)
+        running.removeOne(QFileInfo(user).fileName());
     ASSERT_EQ(running.size(), 1);
-    const QString stale = makeFile(tree.path("dst/.a.txt.zelvo-Ab12Cd"), "left by a kill", Base);
 
     const CopyRun run = runCopy({{source, target}});
 
     EXPECT_TRUE(run.allCopied) << run.failures.value(0).reason.toStdString();
     EXPECT_EQ(contentOf(target), "new a");
-    EXPECT_FALSE(QFile::exists(stale));
-    const QStringList left = temporariesIn(tree.path("dst"));
-    ASSERT_EQ(left.size(), 1) << "the running copy's temporary";
-    EXPECT_EQ(left, running);
+    EXPECT_TRUE(temporariesIn(tree.path("dst")).contains(running[0])) << "the running copy's";
 
-    // Killed, it holds nothing: the next copy into the folder takes its temporary.
+    // Killed, it holds nothing: the next copy into the folder takes its temporary. The user's
+    // files stay through any number of copies.
     ::kill(pid_t(child.processId()), SIGKILL);
     ASSERT_TRUE(child.waitForFinished(60000));
-    makeFile(source, "newer a", Base + 20);
-    EXPECT_TRUE(runCopy({{source, target}}).allCopied);
-    EXPECT_TRUE(temporariesIn(tree.path("dst")).isEmpty());
+    for (int round = 0; round < 3; ++round) {
+        makeFile(source, "newer a", Base + 20 + round);
+        EXPECT_TRUE(runCopy({{source, target}}).allCopied);
+    }
+    EXPECT_FALSE(temporariesIn(tree.path("dst")).contains(running[0]));
+    EXPECT_EQ(contentOf(users[0]), "the user's");
+    EXPECT_EQ(contentOf(users[1]), "the user's notes");
+    EXPECT_EQ(contentOf(users[2]), "the user's report");
     EXPECT_EQ(contentOf(bigTarget), "old big");
 }

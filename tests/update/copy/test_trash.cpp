@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include <sys/stat.h>
@@ -208,11 +209,13 @@ TEST_F(TrashTest, WhereNoTrashCanBeHadTheUserIsAskedOnceFirst) {
     }
 }
 
-// A real copying process is killed where the old target's entry has only its .trashinfo, and
-// where it is whole but the new file is not yet in place. The target keeps its old content, and
-// the next copy takes back what the kill left: one whole entry remains, of the old content.
+// A real copying process is killed at each point of its replace: before the swap, after it with
+// the old content only under the temporary's name, and with the old content in its entry but
+// the entry not finished. The target holds its old or its new content, and the old content is
+// the target's, the temporary's or the trash's; the next copy puts back or takes back what the
+// kill left: one whole entry remains, of the old content.
 TEST_F(TrashTest, AKilledCopyLeavesNoHalfEntryTheNextCopyDoesNotClean) {
-    for (const char* point : {"info", "kept"}) {
+    for (const char* point : {"info", "checked", "swapped", "kept"}) {
         SCOPED_TRACE(point);
         TempTree tree;
         qputenv("XDG_DATA_HOME", enc(tree.path("share")));
@@ -229,7 +232,18 @@ TEST_F(TrashTest, AKilledCopyLeavesNoHalfEntryTheNextCopyDoesNotClean) {
         ASSERT_TRUE(child.waitForFinished(60000));
 
         const QString trash = homeTrash();
-        EXPECT_EQ(contentOf(target), "old");
+        const QByteArray now = contentOf(target);
+        EXPECT_TRUE(now == "old" || now == "new") << now.toStdString();
+        QStringList holders;
+        for (const QString& name : temporariesIn(tree.path("dst")))
+            holders << tree.path("dst/" + name);
+        for (const QString& name : trashEntries(trash))
+            holders << trash + "/files/" + name;
+        if (now == "new") {
+            EXPECT_TRUE(std::any_of(holders.begin(), holders.end(), [](const QString& path) {
+                return contentOf(path) == "old";
+            })) << "the old content is somewhere";
+        }
         EXPECT_FALSE(halfEntries(trash).isEmpty()) << "the kill left its marker";
 
         const CopyRun again = runCopy({{source, target}});
