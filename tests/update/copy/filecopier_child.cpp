@@ -1,11 +1,17 @@
 // Copies one pair with FileCopier for a test that kills it. With "pause" or "run" it prints
 // "mid <bytes>" once the target's temporary holds part of the file; "pause" then stops the copying
 // thread there until the process is killed, "run" goes on. With "info", "checked", "swapped" or
-// "kept" it prints "at <point>" and stops at that point of the replace (see Trash::Point).
+// "kept" it prints "at <point>" and stops at that point of the replace (see Trash::Point). With
+// "list SOURCES TARGETS" it copies every file of the folder SOURCES over its namesake in TARGETS
+// once a line arrives on standard input, and then prints "failed <name> <reason>" for each pair
+// that failed and "copied <name>" for each pair copied.
 #include "update/copy/FileCopier.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 
 #include <atomic>
 #include <cstdio>
@@ -51,6 +57,28 @@ int main(int argc, char** argv) {
         }
     });
     QObject::connect(&copier, &FileCopier::finished, &app, &QCoreApplication::quit);
-    copier.start({{QFile::decodeName(argv[2]), QFile::decodeName(argv[3])}});
-    return app.exec();
+    if (mode != "list") {
+        copier.start({{QFile::decodeName(argv[2]), QFile::decodeName(argv[3])}});
+        return app.exec();
+    }
+    QList<CopyPair> pairs;
+    const QDir sources(QFile::decodeName(argv[2]));
+    for (const QString& name : sources.entryList(QDir::Files, QDir::Name))
+        pairs.append({sources.filePath(name), QFile::decodeName(argv[3]) + '/' + name});
+    char line[16];
+    if (!std::fgets(line, sizeof line, stdin))
+        return 2;
+    copier.start(pairs);
+    app.exec();
+    QSet<QString> notCopied;
+    for (const CopyFailure& failure : copier.failures() + copier.skipped())
+        notCopied.insert(failure.target);
+    for (const CopyFailure& failure : copier.failures())
+        std::printf("failed %s %s\n", QFileInfo(failure.target).fileName().toUtf8().constData(),
+                    failure.reason.toUtf8().constData());
+    for (const CopyPair& pair : std::as_const(pairs)) {
+        if (!notCopied.contains(pair.target))
+            std::printf("copied %s\n", QFileInfo(pair.target).fileName().toUtf8().constData());
+    }
+    return 0;
 }

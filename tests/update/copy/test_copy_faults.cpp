@@ -7,12 +7,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <functional>
+#include <optional>
 
 #include <unistd.h>
 
@@ -135,6 +138,153 @@ TEST(CopyFaults, ATargetChangedBeforeItsRenameIsNotReplaced) {
         EXPECT_EQ(contentOf(t2), "new b");
         EXPECT_TRUE(temporariesIn(tree.path("dst")).isEmpty());
     }
+}
+
+// At the last moment before the replace, or right after the swap, the user saves the target.
+// An edit made before the swap is found: it stays the target and the pair fails. One written
+// after it, through a file the user's program held open, lands in the old content, which is
+// what the trash keeps, whether the trash holds that file or a copy of it.
+TEST(CopyFaults, AnEditAtTheReplaceIsNeverLost) {
+    struct Row {
+        const char* name;
+        Trash::Point point;
+        bool inPlace;
+        bool copied;
+    };
+    const Row rows[] = {
+        {"saved by a rename before the swap", Trash::Point::Checked, false, false},
+        {"written in place before the swap", Trash::Point::Checked, true, false},
+        {"written in place after the swap", Trash::Point::Swapped, true, true},
+    };
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    for (const bool elsewhere : {false, true}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (elsewhere ? ", trash copied" : ", trash linked"));
+            TempTree tree;
+            qputenv("XDG_DATA_HOME", enc(tree.path("share")));
+            std::optional<TmpfsMount> mount;
+            if (elsewhere) {
+                mount.emplace(tree.path("dst"), "size=4m");
+                if (!mount->mounted())
+                    GTEST_SKIP() << mount->why();
+                makeFile(tree.path(QStringLiteral("dst/.Trash-%1").arg(::geteuid())), "", Base);
+            }
+            const QString source = makeFile(tree.path("src/a.txt"), "new a", Base + 10);
+            const QString target = makeFile(tree.path("dst/a.txt"), "old a", Base);
+            QFile held(target); // the user's program, which has the file open
+            ASSERT_TRUE(held.open(QIODevice::ReadWrite));
+
+            bool edited = false;
+            const CopyRun run = runCopy({{source, target}}, {}, [&](FileCopier& copier) {
+                copier.setTrashHook([&](Trash::Point point) {
+                    if (point != row.point || edited)
+                        return;
+                    edited = true;
+                    if (row.inPlace) {
+                        held.write("the user's edit");
+                        held.flush();
+                    } else {
+                        writeAt(target + ".saving", QIODevice::WriteOnly, "the user's edit");
+                        ASSERT_EQ(::rename(enc(target + ".saving"), enc(target)), 0);
+                    }
+                });
+            });
+
+            ASSERT_TRUE(edited);
+            const QString trash = homeTrash();
+            if (row.copied) {
+                EXPECT_TRUE(run.allCopied) << run.failures.value(0).reason.toStdString();
+                EXPECT_EQ(contentOf(target), "new a");
+                ASSERT_EQ(trashEntries(trash), QStringList{"a.txt"});
+                EXPECT_EQ(contentOf(trash + "/files/a.txt"), "the user's edit");
+            } else {
+                ASSERT_EQ(run.failures.size(), 1);
+                EXPECT_EQ(run.failures[0].reason,
+                          "コピー先がコピー中に変更されたため、置き換えませんでした");
+                EXPECT_EQ(contentOf(target), "the user's edit");
+                EXPECT_TRUE(trashEntries(trash).isEmpty())
+                    << trashEntries(trash).join(' ').toStdString();
+            }
+            EXPECT_TRUE(halfEntries(trash).isEmpty());
+            EXPECT_TRUE(temporariesIn(tree.path("dst")).isEmpty());
+        }
+    }
+    qputenv("XDG_DATA_HOME", dataHome);
+}
+
+// Two users copy their own newer versions of the same 40 targets at once, 20 rounds. Each pair
+// one of them is told was copied has its version in the target or, replaced by the other's
+// since, in the trash; the target before the round is the target still or in the trash; and the
+// target holds nothing that no one was told was copied.
+TEST(CopyFaults, TwoCopiesIntoOneFolderLoseNoVersion) {
+    constexpr int Targets = 40;
+    constexpr int Rounds = 20;
+    TempTree tree;
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", enc(tree.path("share")));
+    const auto name = [](int i) { return QStringLiteral("%1.txt").arg(i, 2, 10, QChar('0')); };
+    for (int i = 0; i < Targets; ++i)
+        makeFile(tree.path("dst/" + name(i)), "first " + name(i).toUtf8(), Base);
+    int met = 0; // pairs that found the other's replace between their check and their own
+    for (int round = 1; round <= Rounds; ++round) {
+        SCOPED_TRACE(round);
+        QHash<QString, QByteArray> before;
+        const QStringList users = {"A", "B"};
+        for (int i = 0; i < Targets; ++i) {
+            before[name(i)] = contentOf(tree.path("dst/" + name(i)));
+            for (int u = 0; u < 2; ++u) {
+                // Each round one user's version is a second newer, so both are newer than the
+                // target as each finds it.
+                const time_t at = Base + 100 * round + (u + round) % 2;
+                makeFile(tree.path(users[u] + "/" + name(i)),
+                         QStringLiteral("%1 %2 %3").arg(users[u]).arg(round).arg(i).toUtf8(), at);
+            }
+        }
+        QProcess children[2];
+        for (int u = 0; u < 2; ++u) {
+            children[u].start(QStringLiteral(FILECOPIER_CHILD),
+                              {"list", tree.path(users[u]), tree.path("dst")});
+            ASSERT_TRUE(children[u].waitForStarted());
+        }
+        for (QProcess& child : children)
+            child.write("go\n");
+        QSet<QByteArray> copied;
+        for (int u = 0; u < 2; ++u) {
+            ASSERT_TRUE(children[u].waitForFinished(60000));
+            ASSERT_EQ(children[u].exitCode(), 0);
+            for (const QByteArray& line : children[u].readAllStandardOutput().split('\n')) {
+                met += line.startsWith("failed ") && line.contains("変更された");
+                if (line.startsWith("copied "))
+                    copied.insert(QStringLiteral("%1 %2 %3")
+                                      .arg(users[u])
+                                      .arg(round)
+                                      .arg(line.mid(7, 2).toInt())
+                                      .toUtf8());
+            }
+        }
+        QSet<QByteArray> trashed;
+        const QString trash = homeTrash();
+        for (const QString& entry : trashEntries(trash))
+            trashed.insert(contentOf(trash + "/files/" + entry));
+        for (int i = 0; i < Targets; ++i) {
+            const QByteArray now = contentOf(tree.path("dst/" + name(i)));
+            const QByteArray was = before[name(i)];
+            EXPECT_TRUE(now == was || copied.contains(now)) << now.toStdString();
+            EXPECT_TRUE(now == was || trashed.contains(was)) << was.toStdString() << " is lost";
+            for (const QString& user : users) {
+                const QByteArray mine =
+                    QStringLiteral("%1 %2 %3").arg(user).arg(round).arg(i).toUtf8();
+                if (copied.contains(mine))
+                    EXPECT_TRUE(now == mine || trashed.contains(mine)) << mine.toStdString();
+            }
+        }
+        EXPECT_TRUE(temporariesIn(tree.path("dst")).isEmpty());
+        EXPECT_TRUE(halfEntries(trash).isEmpty());
+        if (HasFailure())
+            break;
+    }
+    EXPECT_GT(met, 0) << "the two copies never met";
+    qputenv("XDG_DATA_HOME", dataHome);
 }
 
 // Room for one new file beside the old ones: the renames of the pending pairs give back the old
