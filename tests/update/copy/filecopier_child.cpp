@@ -3,8 +3,10 @@
 // thread there until the process is killed, "run" goes on. With "info", "checked", "swapped" or
 // "kept" it prints "at <point>" and stops at that point of the replace (see Trash::Point). With
 // "list SOURCES TARGETS" it copies every file of the folder SOURCES over its namesake in TARGETS
-// once a line arrives on standard input, and then prints "failed <name> <reason>" for each pair
-// that failed and "copied <name>" for each pair copied.
+// ("reversed:N": in the reverse order of their names, rotated by N) once a line arrives on
+// standard input, and then
+// prints "failed <name> <reason>" for each pair that failed and "copied <name>" for each pair
+// copied.
 #include "update/copy/FileCopier.h"
 
 #include <QCoreApplication>
@@ -13,6 +15,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -57,7 +60,7 @@ int main(int argc, char** argv) {
         }
     });
     QObject::connect(&copier, &FileCopier::finished, &app, &QCoreApplication::quit);
-    if (mode != "list") {
+    if (mode != "list" && !mode.startsWith("reversed:")) {
         copier.start({{QFile::decodeName(argv[2]), QFile::decodeName(argv[3])}});
         return app.exec();
     }
@@ -65,6 +68,10 @@ int main(int argc, char** argv) {
     const QDir sources(QFile::decodeName(argv[2]));
     for (const QString& name : sources.entryList(QDir::Files, QDir::Name))
         pairs.append({sources.filePath(name), QFile::decodeName(argv[3]) + '/' + name});
+    if (mode.startsWith("reversed:")) {
+        std::reverse(pairs.begin(), pairs.end());
+        std::rotate(pairs.begin(), pairs.begin() + mode.mid(9).toInt() % pairs.size(), pairs.end());
+    }
     char line[16];
     if (!std::fgets(line, sizeof line, stdin))
         return 2;

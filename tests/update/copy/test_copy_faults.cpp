@@ -242,12 +242,18 @@ TEST(CopyFaults, TwoCopiesIntoOneFolderLoseNoVersion) {
         }
         QProcess children[2];
         for (int u = 0; u < 2; ++u) {
+            // In opposite orders, the one rotated by the round, so that in every other round the
+            // two reach one target at the same time.
+            const QString order =
+                u == 0 ? QStringLiteral("list") : QStringLiteral("reversed:%1").arg(round);
             children[u].start(QStringLiteral(FILECOPIER_CHILD),
-                              {"list", tree.path(users[u]), tree.path("dst")});
+                              {order, tree.path(users[u]), tree.path("dst")});
             ASSERT_TRUE(children[u].waitForStarted());
         }
         for (QProcess& child : children)
             child.write("go\n");
+        for (QProcess& child : children)
+            ASSERT_TRUE(child.waitForBytesWritten(10000));
         QSet<QByteArray> copied;
         for (int u = 0; u < 2; ++u) {
             ASSERT_TRUE(children[u].waitForFinished(60000));
