@@ -257,3 +257,56 @@ TEST_F(TrashTest, AKilledCopyLeavesNoHalfEntryTheNextCopyDoesNotClean) {
     }
     qputenv("XDG_DATA_HOME", enc(m_tree.path("share")));
 }
+
+// What a copy killed before its replace left in the trash, made here by hand as it leaves it: an
+// entry with its marker whose file is the target itself, or a copy of it, under a .trashinfo of
+// any length (deep Japanese folders). The next copy takes it back, so the trash keeps the old
+// content once.
+TEST_F(TrashTest, AnEntryForATargetNeverReplacedIsTakenBack) {
+    struct Row {
+        const char* name;
+        bool copy;
+        int depth; // folders of 50 Japanese characters above the target
+    };
+    const Row rows[] = {
+        {"the target linked, short .trashinfo", false, 0},
+        {"a copy of the target, short .trashinfo", true, 0},
+        {"a copy of the target, .trashinfo over 5 KiB", true, 12},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempTree tree;
+        qputenv("XDG_DATA_HOME", enc(tree.path("share")));
+        QString folder = tree.path("dst");
+        for (int i = 0; i < row.depth; ++i)
+            folder += '/' + QString(50, QChar(u'報'));
+        const QString target = makeFile(folder + "/a.txt", "old", Base);
+        const QString source = makeFile(tree.path("src/a.txt"), "new", Base + 10);
+        const QString trash = homeTrash();
+        const QString kept = trash + "/files/a.txt";
+        QDir().mkpath(trash + "/files");
+        QDir().mkpath(trash + "/info");
+        if (row.copy)
+            makeFile(kept, "old", Base);
+        else
+            ASSERT_EQ(::link(enc(target), enc(kept)), 0);
+        const QString info = trash + "/info/a.txt.trashinfo";
+        const QByteArray text = Trash::infoText(enc(target), QDateTime::currentDateTime());
+        EXPECT_EQ(text.size() > 5 * 1024, row.depth > 0) << text.size();
+        {
+            QFile file(info);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        }
+        ASSERT_EQ(::link(enc(info), enc(trash + "/info/.a.txt.trashinfo.zelvo-Ab12Cd")), 0);
+
+        const CopyRun run = runCopy({{source, target}});
+
+        EXPECT_TRUE(run.allCopied) << run.failures.value(0).reason.toStdString();
+        EXPECT_EQ(contentOf(target), "new");
+        EXPECT_EQ(trashEntries(trash), QStringList{"a.txt"}) << "no second entry";
+        EXPECT_EQ(contentOf(kept), "old");
+        EXPECT_TRUE(halfEntries(trash).isEmpty()) << halfEntries(trash).join(' ').toStdString();
+    }
+    qputenv("XDG_DATA_HOME", enc(m_tree.path("share")));
+}
