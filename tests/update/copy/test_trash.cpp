@@ -2,6 +2,7 @@
 // lists it and can put it back: the home trash, a mount's own trash, or a full copy in the home
 // trash; where no trash can be had the user is asked first; a killed copy leaves nothing half.
 #include "update/copy/FileCopier.h"
+#include "update/copy/Temporaries.h"
 
 #include "support/CopyTestSupport.h"
 #include "support/TempTree.h"
@@ -17,6 +18,7 @@
 #include <csignal>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace CopyTestSupport;
@@ -307,6 +309,57 @@ TEST_F(TrashTest, AnEntryForATargetNeverReplacedIsTakenBack) {
         EXPECT_EQ(trashEntries(trash), QStringList{"a.txt"}) << "no second entry";
         EXPECT_EQ(contentOf(kept), "old");
         EXPECT_TRUE(halfEntries(trash).isEmpty()) << halfEntries(trash).join(' ').toStdString();
+    }
+    qputenv("XDG_DATA_HOME", enc(m_tree.path("share")));
+}
+
+// A copy killed half-way through its file leaves its temporary, proven its own by the mark it
+// carries or by the record the killed process kept; the next copy into the folder removes it by
+// either proof, and leaves it without one.
+TEST_F(TrashTest, AKilledCopysTemporaryGoesByItsMarkOrItsRecord) {
+    struct Row {
+        const char* name;
+        bool marked;
+        bool recorded;
+    };
+    const Row rows[] = {
+        {"marked and recorded", true, true},
+        {"recorded only (no attributes kept)", false, true},
+        {"marked only (another user's copy)", true, false},
+        {"neither", false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempTree tree;
+        qputenv("XDG_DATA_HOME", enc(tree.path("share")));
+        const QString big = makeFile(tree.path("src/big.bin"), randomBytes(16 << 20), Base + 10);
+        const QString bigTarget = makeFile(tree.path("dst/big.bin"), "old big", Base);
+        QProcess child;
+        child.start(QStringLiteral(FILECOPIER_CHILD), {"pause", big, bigTarget});
+        ASSERT_TRUE(child.waitForStarted());
+        while (!child.canReadLine())
+            ASSERT_TRUE(child.waitForReadyRead(60000)) << "the child never reported progress";
+        ::kill(pid_t(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QStringList left = temporariesIn(tree.path("dst"));
+        ASSERT_EQ(left.size(), 1);
+        const QByteArray temporary = enc(tree.path("dst/" + left[0]));
+        char mark[64];
+        ASSERT_GT(::getxattr(temporary, "user.zelvo.temporary", mark, sizeof mark), 0);
+        if (!row.marked)
+            ASSERT_EQ(::removexattr(temporary, "user.zelvo.temporary"), 0);
+        const QDir records(QFile::decodeName(temporaryRecordFolder()));
+        ASSERT_FALSE(records.entryList(QDir::Files).isEmpty());
+        if (!row.recorded)
+            ASSERT_TRUE(QDir(records).removeRecursively());
+
+        const QString source = makeFile(tree.path("src/a.txt"), "new a", Base + 10);
+        const QString target = makeFile(tree.path("dst/a.txt"), "old a", Base);
+        EXPECT_TRUE(runCopy({{source, target}}).allCopied);
+
+        EXPECT_EQ(temporariesIn(tree.path("dst")).isEmpty(), row.marked || row.recorded);
+        EXPECT_EQ(contentOf(bigTarget), "old big");
+        QDir(records).removeRecursively();
     }
     qputenv("XDG_DATA_HOME", enc(m_tree.path("share")));
 }
