@@ -373,3 +373,83 @@ TEST(CopyFaults, TheCleanupLeavesTheTemporaryOfARunningCopy) {
     EXPECT_EQ(contentOf(users[2]), "the user's report");
     EXPECT_EQ(contentOf(bigTarget), "old big");
 }
+
+// Each failure names its cause: a source that is gone, a target folder that is gone (before the
+// pair or before its replace), and a full disk, where the trash on that disk takes room too.
+TEST(CopyFaults, TheFailureNamesItsCause) {
+    const QString noRoomForTrash =
+        QStringLiteral("置き換えた元のファイルはごみ箱に残るため、その分の空きが必要です。");
+    struct Row {
+        const char* name;
+        qsizetype size;      // of the source
+        const char* mount;   // tmpfs options for dst, if any
+        bool trashOnTheDisk; // with a mount: its own trash, or a copy in the home trash
+        std::function<void(FileCopier&, const QString& source, const QString& target)> act;
+        QString reason;
+        bool secondLine;
+    };
+    const auto direct = Qt::DirectConnection;
+    const Row rows[] = {
+        {"the source deleted during its copy", 24 << 20, nullptr, false,
+         [&](FileCopier& copier, const QString& source, const QString&) {
+             QObject::connect(
+                 &copier, &FileCopier::progress, &copier,
+                 [source](int, int, qint64 done, qint64) {
+                     if (done > 0)
+                         QFile::remove(source);
+                 },
+                 direct);
+         },
+         "コピー元がありません", false},
+        {"the target folder removed before the pair", 10, nullptr, false,
+         [&](FileCopier& copier, const QString&, const QString& target) {
+             QObject::connect(
+                 &copier, &FileCopier::fileStarted, &copier,
+                 [target] { QDir(QFileInfo(target).path()).removeRecursively(); }, direct);
+         },
+         "コピー先のフォルダがありません", false},
+        {"the target folder removed before the replace", 10, nullptr, false,
+         [&](FileCopier& copier, const QString&, const QString& target) {
+             QObject::connect(
+                 &copier, &FileCopier::committing, &copier,
+                 [target] { QDir(QFileInfo(target).path()).removeRecursively(); }, direct);
+         },
+         "コピー先のフォルダがありません", false},
+        {"a full disk that holds the trash", 3 << 20, "size=2m", true, {}, {}, true},
+        {"a full disk, the trash elsewhere", 3 << 20, "size=2m", false, {}, {}, false},
+    };
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempTree tree;
+        qputenv("XDG_DATA_HOME", enc(tree.path("share")));
+        std::optional<TmpfsMount> mount;
+        if (row.mount) {
+            mount.emplace(tree.path("dst"), row.mount);
+            if (!mount->mounted())
+                GTEST_SKIP() << mount->why();
+            if (!row.trashOnTheDisk)
+                makeFile(tree.path(QStringLiteral("dst/.Trash-%1").arg(::geteuid())), "", Base);
+        }
+        const QString source = makeFile(tree.path("src/a.bin"), randomBytes(row.size), Base + 10);
+        const QString target = makeFile(tree.path("dst/a.bin"), "old", Base);
+
+        const CopyRun run = runCopy({{source, target}}, {}, [&](FileCopier& copier) {
+            if (row.act)
+                row.act(copier, source, target);
+        });
+
+        ASSERT_EQ(run.failures.size(), 1);
+        const QString reason = run.failures[0].reason;
+        if (!row.reason.isEmpty())
+            EXPECT_EQ(reason, row.reason);
+        else
+            EXPECT_TRUE(reason.startsWith("コピー先に書き込めません")) << reason.toStdString();
+        EXPECT_EQ(reason.contains(noRoomForTrash), row.secondLine) << reason.toStdString();
+        if (QFile::exists(target)) {
+            EXPECT_EQ(contentOf(target), "old");
+        }
+        EXPECT_TRUE(halfEntries(homeTrash()).isEmpty());
+    }
+    qputenv("XDG_DATA_HOME", dataHome);
+}
