@@ -146,6 +146,8 @@ struct Exchange {
     dev_t device = 0;
     ino_t old = 0;
     ino_t made = 0;
+    qint64 size = 0; // of the new file, and its time, as it was put in place
+    struct timespec modified {};
     QByteArray temporary;
     QByteArray target;
 };
@@ -159,24 +161,28 @@ void readRecord(int fd, QList<Listed>& made, QList<Exchange>& exchanges) {
         if (words.size() == 4 && words[0] == "new") {
             made.append({dev_t(words[1].toULongLong()), ino_t(words[2].toULongLong()),
                          QByteArray::fromPercentEncoding(words[3])});
-        } else if (words.size() == 6 && words[0] == "swap") {
+        } else if (words.size() == 9 && words[0] == "swap") {
             exchanges.append({dev_t(words[1].toULongLong()), ino_t(words[2].toULongLong()),
-                              ino_t(words[3].toULongLong()),
-                              QByteArray::fromPercentEncoding(words[4]),
-                              QByteArray::fromPercentEncoding(words[5])});
+                              ino_t(words[3].toULongLong()), words[4].toLongLong(),
+                              {time_t(words[5].toLongLong()), long(words[6].toLong())},
+                              QByteArray::fromPercentEncoding(words[7]),
+                              QByteArray::fromPercentEncoding(words[8])});
         }
     }
 }
 
-// The old content is put back only while the target is still the new file the copy put there
-// and the temporary's name still holds the old one; whatever else happened since is left be.
+// The old content is put back only while the target is still the new file the copy put there,
+// as it put it there (not edited since), and the temporary's name still holds the old one;
+// whatever else happened since is left be.
 void putBack(const Exchange& exchange) {
     struct stat temporary {};
     struct stat target {};
     if (::lstat(exchange.temporary.constData(), &temporary) == 0 &&
         sameFile(temporary, exchange.device, exchange.old) &&
         ::lstat(exchange.target.constData(), &target) == 0 &&
-        sameFile(target, exchange.device, exchange.made))
+        sameFile(target, exchange.device, exchange.made) && target.st_size == exchange.size &&
+        target.st_mtim.tv_sec == exchange.modified.tv_sec &&
+        target.st_mtim.tv_nsec == exchange.modified.tv_nsec)
         (void)::renameat2(AT_FDCWD, exchange.temporary.constData(), AT_FDCWD,
                           exchange.target.constData(), RENAME_EXCHANGE);
 }
@@ -257,8 +263,11 @@ void unmarkTemporary(int fd) {
 void recordExchange(const struct stat& old, const struct stat& made, const QByteArray& temporary,
                     const QByteArray& target) {
     Record::instance().add("swap " + number(old.st_dev) + ' ' + number(old.st_ino) + ' ' +
-                           number(made.st_ino) + ' ' + temporary.toPercentEncoding() + ' ' +
-                           target.toPercentEncoding() + '\n');
+                           number(made.st_ino) + ' ' + QByteArray::number(qint64(made.st_size)) +
+                           ' ' + QByteArray::number(qint64(made.st_mtim.tv_sec)) + ' ' +
+                           QByteArray::number(qint64(made.st_mtim.tv_nsec)) + ' ' +
+                           temporary.toPercentEncoding() + ' ' + target.toPercentEncoding() +
+                           '\n');
 }
 
 void removeStaleTemporaries(const QByteArray& dir) {

@@ -346,12 +346,14 @@ TEST_F(TrashTest, AKilledCopysTemporaryGoesByItsMarkOrItsRecord) {
         const QByteArray temporary = enc(tree.path("dst/" + left[0]));
         char mark[64];
         ASSERT_GT(::getxattr(temporary, "user.zelvo.temporary", mark, sizeof mark), 0);
-        if (!row.marked)
+        if (!row.marked) {
             ASSERT_EQ(::removexattr(temporary, "user.zelvo.temporary"), 0);
+        }
         const QDir records(QFile::decodeName(temporaryRecordFolder()));
         ASSERT_FALSE(records.entryList(QDir::Files).isEmpty());
-        if (!row.recorded)
+        if (!row.recorded) {
             ASSERT_TRUE(QDir(records).removeRecursively());
+        }
 
         const QString source = makeFile(tree.path("src/a.txt"), "new a", Base + 10);
         const QString target = makeFile(tree.path("dst/a.txt"), "old a", Base);
@@ -362,4 +364,29 @@ TEST_F(TrashTest, AKilledCopysTemporaryGoesByItsMarkOrItsRecord) {
         QDir(records).removeRecursively();
     }
     qputenv("XDG_DATA_HOME", enc(m_tree.path("share")));
+}
+
+// Killed after the swap, the copy leaves the new file as the target and the old content under
+// the temporary's name. Once the user has edited the new file, the next copy puts nothing back
+// over the edit, and deletes neither.
+TEST_F(TrashTest, AnEditAfterAKilledSwapIsNotUndone) {
+    const QString source = makeFile(m_tree.path("src/a.txt"), "new", Base + 10);
+    const QString target = makeFile(m_tree.path("dst/a.txt"), "old", Base);
+    QProcess child;
+    child.start(QStringLiteral(FILECOPIER_CHILD), {"swapped", source, target});
+    ASSERT_TRUE(child.waitForStarted());
+    while (!child.canReadLine())
+        ASSERT_TRUE(child.waitForReadyRead(60000)) << "the child never reached the point";
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(contentOf(target), "new");
+    makeFile(target, "the user's edit", Base + 20);
+
+    const QString other = makeFile(m_tree.path("src/b.txt"), "new b", Base + 10);
+    EXPECT_TRUE(runCopy({{other, makeFile(m_tree.path("dst/b.txt"), "old b", Base)}}).allCopied);
+
+    EXPECT_EQ(contentOf(target), "the user's edit");
+    const QStringList left = temporariesIn(m_tree.path("dst"));
+    ASSERT_EQ(left.size(), 1) << "the old content, under the name the kill left it";
+    EXPECT_EQ(contentOf(m_tree.path("dst/" + left[0])), "old");
 }
