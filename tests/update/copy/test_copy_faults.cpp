@@ -252,8 +252,10 @@ TEST(CopyFaults, TwoCopiesIntoOneFolderLoseNoVersion) {
         }
         for (QProcess& child : children)
             child.write("go\n");
-        for (QProcess& child : children)
-            ASSERT_TRUE(child.waitForBytesWritten(10000));
+        for (QProcess& child : children) {
+            while (child.bytesToWrite() > 0)
+                ASSERT_TRUE(child.waitForBytesWritten(10000));
+        }
         QSet<QByteArray> copied;
         for (int u = 0; u < 2; ++u) {
             ASSERT_TRUE(children[u].waitForFinished(60000));
