@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <csignal>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -389,4 +390,19 @@ TEST_F(TrashTest, AnEditAfterAKilledSwapIsNotUndone) {
     const QStringList left = temporariesIn(m_tree.path("dst"));
     ASSERT_EQ(left.size(), 1) << "the old content, under the name the kill left it";
     EXPECT_EQ(contentOf(m_tree.path("dst/" + left[0])), "old");
+}
+
+// The trash's folders are synced through descriptors of the copy's own: standard input, or any
+// other descriptor of the process, is neither synced nor closed by a copy.
+TEST_F(TrashTest, ACopyClosesNoDescriptorItDidNotOpen) {
+    if (::fcntl(0, F_GETFD) == -1) {
+        ASSERT_EQ(::open("/dev/null", O_RDONLY), 0);
+    }
+    const QString source = makeFile(m_tree.path("src/a.txt"), "new", Base + 10);
+    const QString target = makeFile(m_tree.path("dst/a.txt"), "old", Base);
+
+    EXPECT_TRUE(runCopy({{source, target}}).allCopied);
+
+    EXPECT_EQ(trashEntries(homeTrash()), QStringList{"a.txt"});
+    EXPECT_NE(::fcntl(0, F_GETFD), -1) << "standard input was closed";
 }
