@@ -3,6 +3,7 @@
 #include "update/batch/BatchFile.h"
 #include "update/batch/ShellScript.h"
 
+#include "support/CopyTestSupport.h"
 #include "support/TempTree.h"
 
 #include <QFile>
@@ -229,12 +230,22 @@ TEST_F(ShellScriptRun, TheExitStatusSaysWhetherEveryCopySucceeded) {
         EXPECT_EQ(copied.readAll(), QByteArray("new good")) << "every line runs";
         EXPECT_EQ(run.output.contains("続行するには Enter キーを押してください"), row.terminal);
     }
-    // Root writes through the permission bits; a read-only target stops anyone else.
-    if (::geteuid() != 0) {
-        makeFile(good, "old good", Ten);
-        ASSERT_EQ(::chmod(good.constData(), 0444), 0);
-        EXPECT_EQ(dash(tree.file("ro.sh", ShellScript::Script({goodPair}))).exitCode, 1);
+    // A read-only target: on a file system mounted read-only, which stops root too, else by its
+    // permission bits.
+    const QString readOnly = tree.path("ro");
+    CopyTestSupport::TmpfsMount mount(readOnly, "size=1m");
+    const QByteArray target = QFile::encodeName(readOnly) + "/good.txt";
+    makeFile(target, "old good", Ten);
+    if (mount.mounted()) {
+        ASSERT_TRUE(mount.makeReadOnly());
+    } else if (::geteuid() == 0) {
+        GTEST_SKIP() << mount.why();
+    } else {
+        ASSERT_EQ(::chmod(target.constData(), 0444), 0);
     }
+    const DashRun run = dash(tree.file("ro.sh", ShellScript::Script({{goodPair.source, target}})));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_FALSE(run.error.isEmpty()) << "cp says why";
 }
 
 } // namespace
