@@ -130,6 +130,10 @@ bool holdsTheSame(const QByteArray& path, const QByteArray& file, const struct s
     return true;
 }
 
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 bool taken(const QByteArray& path) {
     struct stat st {};
     return ::lstat(path.constData(), &st) == 0;
@@ -253,8 +257,10 @@ void Trash::dropInfo(const Dir& dir, Entry& entry) {
 }
 
 // The old content under files/: a hard link, or where the trash cannot take one, a full copy
-// made durable. errno tells why when it fails.
-bool Trash::keepContent(const Dir& dir, const QByteArray& content, bool copy, Entry& entry) {
+// made durable. errno tells why when it fails; a content that changed while it was copied (a
+// program writing into the old file) is not kept, and `entry` says so.
+bool Trash::keepContent(const Dir& dir, const QByteArray& content, bool copy, Entry& entry,
+                        const Hook& hook) {
     const QByteArray file = dir.path + "/files/" + entry.name;
     if (!copy) {
         if (::link(content.constData(), file.constData()) == 0)
@@ -271,10 +277,20 @@ bool Trash::keepContent(const Dir& dir, const QByteArray& content, bool copy, En
     if (!out.valid())
         return false;
     std::vector<char> buffer;
+    bool told = false;
     const ByteCopy copied = copyBytes(
-        in.get(), out.get(), st.st_size, buffer, [] { return false; }, [](qint64) {});
+        in.get(), out.get(), st.st_size, buffer, [] { return false; },
+        [&](qint64) {
+            if (hook && !told)
+                hook(Point::ContentCopying);
+            told = true;
+        });
+    struct stat after {};
+    entry.changed = copied.outcome == ByteCopy::Done &&
+                    (::fstat(in.get(), &after) != 0 || after.st_size != st.st_size ||
+                     !sameTime(after.st_mtim, st.st_mtim) || !sameTime(after.st_ctim, st.st_ctim));
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    const bool written = copied.outcome == ByteCopy::Done &&
+    const bool written = copied.outcome == ByteCopy::Done && !entry.changed &&
                          ::fchmod(out.get(), st.st_mode & 0777) == 0 &&
                          ::futimens(out.get(), times) == 0 && ::fsync(out.get()) == 0;
     const int error = copied.outcome == ByteCopy::Done ? errno : copied.error;
@@ -333,7 +349,7 @@ bool Trash::fill(Entry& entry, const QByteArray& content, QString& error, const 
     const int at = entry.dir;
     const Dir& dir = m_dirs[size_t(at)];
     for (;;) {
-        if (keepContent(dir, content, entry.copy, entry)) {
+        if (keepContent(dir, content, entry.copy, entry, hook)) {
             if (hook)
                 hook(Point::ContentKept);
             return true;
@@ -347,7 +363,9 @@ bool Trash::fill(Entry& entry, const QByteArray& content, QString& error, const 
         if (failure != EEXIST || !reserve({at, entry.copy}, entry.original, entry, error))
             break;
     }
-    if (error.isEmpty())
+    if (entry.changed)
+        error = QStringLiteral("コピー先がコピー中に変更されたため、置き換えませんでした");
+    else if (error.isEmpty())
         error = withError(
             QStringLiteral("元のファイルをごみ箱に入れられないため、置き換えませんでした"), errno);
     return false;

@@ -33,8 +33,9 @@ public:
     // One entry being made; it stays in the trash once finished, and is taken back by undo.
     struct Entry {
         int dir = -1;
-        bool copy = false; // its content is copied in full
-        int attempt = 0;   // of the names tried (see entryName)
+        bool copy = false;    // its content is copied in full
+        bool changed = false; // the content changed while it was copied
+        int attempt = 0;      // of the names tried (see entryName)
         QByteArray original;
         QByteArray name;
         Fd marker;
@@ -43,8 +44,9 @@ public:
 
     // Points of a replace, for a test that acts or kills the copy there: the entry has its
     // .trashinfo; the target was found as judged for the last time; the new file is in place and
-    // the old content under the temporary's name; the old content is in the entry.
-    enum class Point { InfoWritten, Checked, Swapped, ContentKept };
+    // the old content under the temporary's name; a full copy of the old content is under way;
+    // the old content is in the entry.
+    enum class Point { InfoWritten, Checked, Swapped, ContentCopying, ContentKept };
     using Hook = std::function<void(Point)>;
 
     Trash();
@@ -89,7 +91,8 @@ private:
     int addDir(const QByteArray& path, const QByteArray& top, bool home);
     QByteArray absolutePath(const QByteArray& path);
     bool writeInfo(const Dir& dir, Entry& entry);
-    bool keepContent(const Dir& dir, const QByteArray& content, bool copy, Entry& entry);
+    bool keepContent(const Dir& dir, const QByteArray& content, bool copy, Entry& entry,
+                     const Hook& hook);
     void dropInfo(const Dir& dir, Entry& entry);
     void cleanUpDir(const Dir& dir);
     bool takeBack(const Dir& dir, const QByteArray& name, int markerFd);

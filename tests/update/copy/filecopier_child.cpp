@@ -46,6 +46,8 @@ int main(int argc, char** argv) {
             return mode == "checked";
         case Trash::Point::Swapped:
             return mode == "swapped";
+        case Trash::Point::ContentCopying:
+            return mode == "copying";
         case Trash::Point::ContentKept:
             return mode == "kept";
         }

@@ -140,10 +140,11 @@ TEST(CopyFaults, ATargetChangedBeforeItsRenameIsNotReplaced) {
     }
 }
 
-// At the last moment before the replace, or right after the swap, the user saves the target.
-// An edit made before the swap is found: it stays the target and the pair fails. One written
-// after it, through a file the user's program held open, lands in the old content, which is
-// what the trash keeps, whether the trash holds that file or a copy of it.
+// At the last moment before the replace, right after the swap, or while the old content is
+// copied into the trash, the user saves the target. An edit made before the swap is found: it
+// stays the target and the pair fails. One written after it, through a file the user's program
+// held open, lands in the old content, which is what the trash keeps, whether the trash holds
+// that file or a copy of it; one written during that copy is found and put back as the target.
 TEST(CopyFaults, AnEditAtTheReplaceIsNeverLost) {
     struct Row {
         const char* name;
@@ -155,10 +156,15 @@ TEST(CopyFaults, AnEditAtTheReplaceIsNeverLost) {
         {"saved by a rename before the swap", Trash::Point::Checked, false, false},
         {"written in place before the swap", Trash::Point::Checked, true, false},
         {"written in place after the swap", Trash::Point::Swapped, true, true},
+        // Only where the trash takes a copy: the old file, still open, changes under it.
+        {"written in place during the copy into the trash", Trash::Point::ContentCopying, true,
+         false},
     };
     const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
     for (const bool elsewhere : {false, true}) {
         for (const Row& row : rows) {
+            if (row.point == Trash::Point::ContentCopying && !elsewhere)
+                continue;
             SCOPED_TRACE(std::string(row.name) + (elsewhere ? ", trash copied" : ", trash linked"));
             TempTree tree;
             qputenv("XDG_DATA_HOME", enc(tree.path("share")));
