@@ -28,6 +28,20 @@ namespace {
 
 const QString Uid = QString::number(::geteuid());
 
+// Runs the copying child program and kills it once it has printed its first line, which it does
+// where it stops; that line, empty when it never came.
+QByteArray killedAtItsFirstLine(const QStringList& arguments) {
+    QProcess child;
+    child.start(QStringLiteral(FILECOPIER_CHILD), arguments);
+    EXPECT_TRUE(child.waitForStarted());
+    while (!child.canReadLine() && child.waitForReadyRead(60000)) {
+    }
+    const QByteArray line = child.readLine().trimmed();
+    ::kill(pid_t(child.processId()), SIGKILL);
+    EXPECT_TRUE(child.waitForFinished(60000) || child.state() == QProcess::NotRunning);
+    return line;
+}
+
 // Each test has a home trash of its own, in its own temporary folder.
 class TrashTest : public ::testing::Test {
 protected:
@@ -225,14 +239,7 @@ TEST_F(TrashTest, AKilledCopyLeavesNoHalfEntryTheNextCopyDoesNotClean) {
         const QString source = makeFile(tree.path("src/a.txt"), "new", Base + 10);
         const QString target = makeFile(tree.path("dst/a.txt"), "old", Base);
 
-        QProcess child;
-        child.start(QStringLiteral(FILECOPIER_CHILD), {point, source, target});
-        ASSERT_TRUE(child.waitForStarted());
-        while (!child.canReadLine())
-            ASSERT_TRUE(child.waitForReadyRead(60000)) << "the child never reached the point";
-        EXPECT_EQ(child.readLine().trimmed(), QByteArray("at ") + point);
-        ::kill(pid_t(child.processId()), SIGKILL);
-        ASSERT_TRUE(child.waitForFinished(60000));
+        ASSERT_EQ(killedAtItsFirstLine({point, source, target}), QByteArray("at ") + point);
 
         const QString trash = homeTrash();
         const QByteArray now = contentOf(target);
@@ -335,13 +342,7 @@ TEST_F(TrashTest, AKilledCopysTemporaryGoesByItsMarkOrItsRecord) {
         qputenv("XDG_DATA_HOME", enc(tree.path("share")));
         const QString big = makeFile(tree.path("src/big.bin"), randomBytes(16 << 20), Base + 10);
         const QString bigTarget = makeFile(tree.path("dst/big.bin"), "old big", Base);
-        QProcess child;
-        child.start(QStringLiteral(FILECOPIER_CHILD), {"pause", big, bigTarget});
-        ASSERT_TRUE(child.waitForStarted());
-        while (!child.canReadLine())
-            ASSERT_TRUE(child.waitForReadyRead(60000)) << "the child never reported progress";
-        ::kill(pid_t(child.processId()), SIGKILL);
-        ASSERT_TRUE(child.waitForFinished(60000));
+        ASSERT_TRUE(killedAtItsFirstLine({"pause", big, bigTarget}).startsWith("mid "));
         const QStringList left = temporariesIn(tree.path("dst"));
         ASSERT_EQ(left.size(), 1);
         const QByteArray temporary = enc(tree.path("dst/" + left[0]));
@@ -373,13 +374,7 @@ TEST_F(TrashTest, AKilledCopysTemporaryGoesByItsMarkOrItsRecord) {
 TEST_F(TrashTest, AnEditAfterAKilledSwapIsNotUndone) {
     const QString source = makeFile(m_tree.path("src/a.txt"), "new", Base + 10);
     const QString target = makeFile(m_tree.path("dst/a.txt"), "old", Base);
-    QProcess child;
-    child.start(QStringLiteral(FILECOPIER_CHILD), {"swapped", source, target});
-    ASSERT_TRUE(child.waitForStarted());
-    while (!child.canReadLine())
-        ASSERT_TRUE(child.waitForReadyRead(60000)) << "the child never reached the point";
-    ::kill(pid_t(child.processId()), SIGKILL);
-    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(killedAtItsFirstLine({"swapped", source, target}), "at swapped");
     ASSERT_EQ(contentOf(target), "new");
     makeFile(target, "the user's edit", Base + 20);
 
