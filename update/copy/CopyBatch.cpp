@@ -80,14 +80,6 @@ TargetState TargetState::of(const struct stat& st) {
     return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
-namespace {
-
-bool sameTime(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-} // namespace
-
 bool TargetState::holdsAsJudged(const struct stat& st) const {
     return exists && st.st_dev == device && st.st_ino == inode && st.st_size == size &&
            sameTime(st.st_mtim, modified);

@@ -360,10 +360,6 @@ FileCopier::Step FileCopier::decideReplace(Work& work, int index, const struct s
 
 namespace {
 
-bool sameTime(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 // Whether the source is still what it was when its copy began: a file rewritten or truncated
 // meanwhile would leave a copy that is neither its old nor its new content. A deleted source
 // is told apart, since its copy is of no file there is any more.

@@ -43,6 +43,10 @@ qint64 nanosecondsOf(const struct timespec& time) {
     return qint64(time.tv_sec) * NsPerSecond + time.tv_nsec;
 }
 
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 QByteArray parentOf(const QByteArray& path) {
     const qsizetype slash = path.lastIndexOf('/');
     if (slash < 0)

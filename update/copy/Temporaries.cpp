@@ -162,8 +162,10 @@ void readRecord(int fd, QList<Listed>& made, QList<Exchange>& exchanges) {
             made.append({dev_t(words[1].toULongLong()), ino_t(words[2].toULongLong()),
                          QByteArray::fromPercentEncoding(words[3])});
         } else if (words.size() == 9 && words[0] == "swap") {
-            exchanges.append({dev_t(words[1].toULongLong()), ino_t(words[2].toULongLong()),
-                              ino_t(words[3].toULongLong()), words[4].toLongLong(),
+            exchanges.append({dev_t(words[1].toULongLong()),
+                              ino_t(words[2].toULongLong()),
+                              ino_t(words[3].toULongLong()),
+                              words[4].toLongLong(),
                               {time_t(words[5].toLongLong()), long(words[6].toLong())},
                               QByteArray::fromPercentEncoding(words[7]),
                               QByteArray::fromPercentEncoding(words[8])});
@@ -181,8 +183,7 @@ void putBack(const Exchange& exchange) {
         sameFile(temporary, exchange.device, exchange.old) &&
         ::lstat(exchange.target.constData(), &target) == 0 &&
         sameFile(target, exchange.device, exchange.made) && target.st_size == exchange.size &&
-        target.st_mtim.tv_sec == exchange.modified.tv_sec &&
-        target.st_mtim.tv_nsec == exchange.modified.tv_nsec)
+        sameTime(target.st_mtim, exchange.modified))
         (void)::renameat2(AT_FDCWD, exchange.temporary.constData(), AT_FDCWD,
                           exchange.target.constData(), RENAME_EXCHANGE);
 }
@@ -266,8 +267,7 @@ void recordExchange(const struct stat& old, const struct stat& made, const QByte
                            number(made.st_ino) + ' ' + QByteArray::number(qint64(made.st_size)) +
                            ' ' + QByteArray::number(qint64(made.st_mtim.tv_sec)) + ' ' +
                            QByteArray::number(qint64(made.st_mtim.tv_nsec)) + ' ' +
-                           temporary.toPercentEncoding() + ' ' + target.toPercentEncoding() +
-                           '\n');
+                           temporary.toPercentEncoding() + ' ' + target.toPercentEncoding() + '\n');
 }
 
 void removeStaleTemporaries(const QByteArray& dir) {

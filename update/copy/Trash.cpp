@@ -130,10 +130,6 @@ bool holdsTheSame(const QByteArray& path, const QByteArray& file, const struct s
     return true;
 }
 
-bool sameTime(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 bool taken(const QByteArray& path) {
     struct stat st {};
     return ::lstat(path.constData(), &st) == 0;
