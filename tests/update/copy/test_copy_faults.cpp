@@ -288,8 +288,8 @@ TEST(CopyFaults, TwoCopiesIntoOneFolderLoseNoVersion) {
             for (const QString& user : users) {
                 const QByteArray mine =
                     QStringLiteral("%1 %2 %3").arg(user).arg(round).arg(i).toUtf8();
-                if (copied.contains(mine))
-                    EXPECT_TRUE(now == mine || trashed.contains(mine)) << mine.toStdString();
+                EXPECT_TRUE(!copied.contains(mine) || now == mine || trashed.contains(mine))
+                    << mine.toStdString() << " was told copied and is lost";
             }
         }
         EXPECT_TRUE(temporariesIn(tree.path("dst")).isEmpty());
