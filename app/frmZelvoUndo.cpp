@@ -8,31 +8,13 @@
 #include "update/copy/CopyJournal.h"
 #include "update/copy/Undo.h"
 
-#include <QAction>
-
 void frmZelvo::refreshUndo() {
     m_undoAvailable = CopyJournal::lastToUndo().has_value();
 }
 
-bool frmZelvo::canUndo() const {
-    return m_undoAvailable && !isSearching() && !m_copyRunning;
-}
-
-void frmZelvo::mnuEdit_Click() {
-    // Another process (zelvo-cli) may have copied or undone since.
-    refreshUndo();
-    UpdateCommandState();
-}
-
-void frmZelvo::mnuE_Click(int index) {
-    if (index == 0)
-        UndoLastCopy();
-    UpdateCommandState();
-}
-
 void frmZelvo::UndoLastCopy() {
     // A shortcut can arrive while a search or a copy runs (enabled when last looked at).
-    if (isSearching() || m_copyRunning)
+    if (m_activity.activity != Activity::Idle)
         return;
     const std::optional<JournalRun> run = CopyJournal::lastToUndo();
     m_undoAvailable = run.has_value();

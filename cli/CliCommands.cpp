@@ -7,7 +7,9 @@
 #include "components/files/paths/FileNames.h"
 #include "components/settings/store/SettingsStore.h"
 #include "update/batch/BatchFile.h"
+#include "update/batch/Outputs.h"
 #include "update/batch/ShellScript.h"
+#include "update/copy/CopyLists.h"
 #include "update/copy/SystemFiles.h"
 
 #include <QStandardPaths>
@@ -98,41 +100,41 @@ QString storedXOption() {
 
 // Writes the two files where they were asked for; those of one folder together, so that neither
 // is replaced unless both can be.
-bool writeScripts(const Args& args, const QList<BatchFile::Pair>& pairs, const QString& option) {
+bool writeScripts(const Args& args, const QList<CopyPair>& pairs, const QString& option) {
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     const QString bat = args.batFile.isEmpty() ? FileNames::join(desktop, BatchFile::FileName())
                                                : absolutePath(args.batFile);
     const QString sh = args.shFile.isEmpty() ? FileNames::join(desktop, ShellScript::FileName())
                                              : absolutePath(args.shFile);
-    const BatchFile::Content batch = BatchFile::Build(pairs, option);
-    if (batch.optionUnwritable) {
+    const std::optional<PairLines> batch = BatchFile::Build(pairs, option);
+    if (!batch) {
         printError(QStringLiteral("XCOPYオプションにバッチファイルに書けない文字があります: %1")
                        .arg(option));
         return false;
     }
-    const BatchFile::Content script = ShellScript::Build(pairs);
-    const BatchFile::OutputFile batFile{FileNames::nameOf(bat), batch.bytes, std::nullopt};
-    const BatchFile::OutputFile shFile{FileNames::nameOf(sh), script.bytes,
-                                       ShellScript::Permissions()};
-    QList<QPair<QString, QList<BatchFile::OutputFile>>> folders;
+    const PairLines script = ShellScript::Build(pairs);
+    const Outputs::OutputFile batFile{FileNames::nameOf(bat), batch->bytes, std::nullopt};
+    const Outputs::OutputFile shFile{FileNames::nameOf(sh), script.bytes,
+                                     ShellScript::Permissions()};
+    QList<QPair<QString, QList<Outputs::OutputFile>>> folders;
     if (FileNames::parentOf(bat) == FileNames::parentOf(sh))
         folders.append({FileNames::parentOf(bat), {batFile, shFile}});
     else
         folders.append(
             {{FileNames::parentOf(bat), {batFile}}, {FileNames::parentOf(sh), {shFile}}});
     for (const auto& [folder, files] : std::as_const(folders)) {
-        const BatchFile::WriteResult result = BatchFile::Write(folder, files);
+        const Outputs::WriteResult result = Outputs::Write(folder, files);
         if (!result.error.isEmpty()) {
             printError(QStringLiteral("書き込めません: %1: %2")
                            .arg(FileNames::displayText(result.failedPath), result.error));
             return false;
         }
     }
-    if (batch.leftOut > 0)
+    if (batch->leftOut > 0)
         printError(QStringLiteral("%1 に書けない名前のため %2 件を除きました（最初の1件: %3）")
                        .arg(FileNames::nameOf(bat))
-                       .arg(batch.leftOut)
-                       .arg(FileNames::displayText(batch.firstLeftOut)));
+                       .arg(batch->leftOut)
+                       .arg(FileNames::displayText(batch->firstLeftOut)));
     if (script.leftOut > 0)
         printError(QStringLiteral("%1 に書けない名前のため %2 件を除きました（最初の1件: %3）")
                        .arg(FileNames::nameOf(sh))
@@ -157,9 +159,16 @@ int runScript(const Args& args) {
         }
     }
     const TargetFiles targets = readTargetFolder(args.target);
-    const QList<BatchFile::Pair> pairs = BatchFile::MatchPairs(rows, targets.names, args.target);
+    const QList<CopyPair> pairs = FindPairs(rows, targets.names, args.target, Qt::CaseSensitive);
     const QString option = args.xoptionGiven ? args.xoption : storedXOption();
-    return writeScripts(args, pairs, option) ? 0 : 1;
+    if (!args.batFile.isEmpty() || !args.shFile.isEmpty())
+        return writeScripts(args, pairs, option) ? 0 : 1;
+    // To the desktop exactly as the window writes them, with its message in one line.
+    const Outputs::Outcome outcome = Outputs::Create(
+        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation), pairs, option);
+    if (!outcome.written || outcome.severity != Outputs::Severity::Information)
+        printError(outcome.message.split(u'\n').join(u' '));
+    return outcome.written ? 0 : 1;
 }
 
 } // namespace cli

@@ -148,13 +148,10 @@ QList<ListedPair> findPairs(const QString& targetFolder, const QStringList& targ
     find.FindFiles(root, QStringLiteral("*.*"));
 
     // The copy's own pairing of the rows with their namesakes.
-    const CopyLists lists = BuildCopyLists(found.rows(), targetNames, targetFolder);
-    const QStringList sources = SplitNulList(lists.sources);
-    const QStringList targetPaths = SplitNulList(lists.targets);
     QList<ListedPair> pairs;
-    pairs.reserve(sources.size());
-    for (qsizetype i = 0; i < sources.size() && i < targetPaths.size(); ++i)
-        pairs.append(listed(sources[i], targetPaths[i]));
+    for (const CopyPair& pair :
+         FindPairs(found.rows(), targetNames, targetFolder, Qt::CaseInsensitive))
+        pairs.append(listed(pair.source, pair.target));
     sortByPath(pairs);
     return pairs;
 }

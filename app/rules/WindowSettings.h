@@ -1,9 +1,12 @@
 #pragma once
 
+#include "app/rules/WindowState.h"
 #include "components/settings/store/Setting.h"
 
 #include <QDir>
 #include <QString>
+
+class SettingsStore;
 
 // The nine settings of the main window, in the order the load sequence reads them and the unload
 // sequence writes them: each key with its type and default, written here alone.
@@ -22,9 +25,15 @@ inline constexpr Setting<bool> StatusBar{"StatusBar", [] { return true; }};
 // A split bar's left edge in twips; a stored edge outside 0 to 1,000,000 is no split anyone chose.
 inline constexpr Setting<float> HPos1{"HPos1", [] { return 3000.0f; }, 0, 1'000'000};
 inline constexpr Setting<float> HPos2{"HPos2", [] { return 3000.0f; }, 0, 1'000'000};
-// An empty text, not an absent one.
-inline constexpr Setting<QString> XOption{"XOption", [] { return QString(""); }};
+// An empty text, not an absent one. It goes on XCOPY's command line, whose limit bounds it.
+inline constexpr Setting<QString> XOption{"XOption", [] { return QString(""); }, 0, 8191};
 inline constexpr Setting<bool> Removable{"Removable", [] { return true; }};
 inline constexpr Setting<bool> Cdrom{"Cdrom", [] { return true; }};
+
+// The nine values in table order, each its default where nothing sound is stored.
+WindowState load(const SettingsStore& store);
+// Writes the nine values in table order. A folder no tree ever reported (empty) is not written,
+// since an empty path would open no folder next time.
+void store(SettingsStore& store, const WindowState& state);
 
 } // namespace WindowSettings

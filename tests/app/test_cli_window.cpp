@@ -28,12 +28,10 @@ QList<QByteArray> windowPairs(const frmZelvo& w) {
     QList<ResultRowData> rows;
     for (qsizetype i = 0; i < w.lsvFind->rowCount(); ++i)
         rows.append({w.lsvFind->rowKey(i), w.lsvFind->rowText(i), true});
-    const CopyLists lists = BuildCopyLists(rows, w.lsvFolder->Files(), w.lsvFolder->path());
-    const QStringList sources = SplitNulList(lists.sources);
-    const QStringList targets = SplitNulList(lists.targets);
     QList<QByteArray> pairs;
-    for (qsizetype i = 0; i < sources.size(); ++i)
-        pairs.append(FileNames::toBytes(sources[i]) + '\t' + FileNames::toBytes(targets[i]));
+    for (const CopyPair& pair :
+         FindPairs(rows, w.lsvFolder->Files(), w.lsvFolder->path(), Qt::CaseInsensitive))
+        pairs.append(FileNames::toBytes(pair.source) + '\t' + FileNames::toBytes(pair.target));
     std::sort(pairs.begin(), pairs.end());
     return pairs;
 }

@@ -4,8 +4,8 @@
 
 #include <QHash>
 
-QList<RowPair> FindPairs(const QList<ResultRowData>& rows, const QStringList& targetNames,
-                         Qt::CaseSensitivity sensitivity) {
+QList<CopyPair> FindPairs(const QList<ResultRowData>& rows, const QStringList& targetNames,
+                          const QString& folder, Qt::CaseSensitivity sensitivity) {
     // Names are namesakes as in the search: by the text they show, or by their bytes where
     // they show none.
     auto key = [sensitivity](const QString& name) {
@@ -17,29 +17,15 @@ QList<RowPair> FindPairs(const QList<ResultRowData>& rows, const QStringList& ta
     for (qsizetype j = 0; j < targetNames.size(); ++j)
         targetsByKey[key(targetNames[j])].append(j);
 
-    QList<RowPair> pairs;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (!rows[i].checked)
+    QList<CopyPair> pairs;
+    for (const ResultRowData& row : rows) {
+        if (!row.checked)
             continue;
-        const auto found = targetsByKey.constFind(key(rows[i].text));
+        const auto found = targetsByKey.constFind(key(row.text));
         if (found == targetsByKey.constEnd())
             continue;
         for (const qsizetype j : *found)
-            pairs.append({i, j});
+            pairs.append({row.key, FileNames::join(folder, targetNames[j])});
     }
     return pairs;
-}
-
-CopyLists BuildCopyLists(const QList<ResultRowData>& rows, const QStringList& targetNames,
-                         const QString& folder) {
-    constexpr QChar nul(u'\0');
-    CopyLists lists;
-    for (const RowPair& pair : FindPairs(rows, targetNames, Qt::CaseInsensitive)) {
-        lists.sources += rows[pair.row].key + nul;
-        lists.targets += FileNames::join(folder, targetNames[pair.target]) + nul;
-        ++lists.pairCount;
-    }
-    lists.sources += nul;
-    lists.targets += nul;
-    return lists;
 }

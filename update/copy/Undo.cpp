@@ -231,7 +231,8 @@ private:
         }
         Trash::Entry current;
         QString error;
-        if (!m_trash.keep(place, entry.target, current, error)) {
+        if (!m_trash.reserve(place, entry.target, current, error) ||
+            !m_trash.fill(current, entry.target, error)) {
             m_left.insert(job.index, error);
             return false;
         }
