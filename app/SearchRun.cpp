@@ -47,21 +47,7 @@ void SearchRun::match(const QString& folder, const QString& name, bool isDirecto
         own = std::make_unique<TargetIndex>(m_targets->path(), m_targets->Files());
         targets = own.get();
     }
-    // The walk's screen numbers the names as the index does.
-    const TargetIndex::Namesakes* namesakes =
-        facts.namesake >= 0 ? targets->group(facts.namesake) : targets->find(name);
-    if (namesakes == nullptr)
-        return;
-    // Any failure from here ends this entry silently.
-    const std::optional<FileDetails> found =
-        facts.details ? facts.details : fileDetails(FileNames::join(folder, name));
-    if (!found)
-        return;
-    for (qsizetype i = 0; i < namesakes->names().size(); ++i) {
-        const std::optional<qint64> target = targets->modifiedOf(*namesakes, i);
-        if (!target)
-            return;
-        if (isNewer(found->modified, *target) && !m_results->AddFoundFile(folder, name, *found))
-            return;
-    }
+    // Any failure ends this entry silently; a second row for the same file is refused.
+    if (const std::optional<FileDetails> found = ListedFile(*targets, folder, name, facts))
+        m_results->AddFoundFile(folder, name, *found);
 }

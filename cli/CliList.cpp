@@ -57,26 +57,10 @@ public:
     explicit FoundRows(TargetIndex& targets)
         : m_targets(targets) {}
 
-    // The window's rule: a found file is listed once it is newer than one of its namesakes, and
-    // the entry ends at the first namesake whose time cannot be read.
+    // The window's rule.
     void take(const QString& folder, const QString& name, const walk::Facts& facts) {
-        const TargetIndex::Namesakes* namesakes =
-            facts.namesake >= 0 ? m_targets.group(facts.namesake) : m_targets.find(name);
-        if (namesakes == nullptr)
-            return;
-        const std::optional<FileDetails> found =
-            facts.details ? facts.details : fileDetails(FileNames::join(folder, name));
-        if (!found)
-            return;
-        for (qsizetype i = 0; i < namesakes->names().size(); ++i) {
-            const std::optional<qint64> target = m_targets.modifiedOf(*namesakes, i);
-            if (!target)
-                return;
-            if (isNewer(found->modified, *target)) {
-                add(FileNames::join(folder, name), name);
-                return;
-            }
-        }
+        if (ListedFile(m_targets, folder, name, facts))
+            add(FileNames::join(folder, name), name);
     }
 
     const QList<ResultRowData>& rows() const { return m_rows; }

@@ -118,3 +118,24 @@ std::optional<qint64> TargetIndex::modifiedOf(const Namesakes& namesakes, qsizet
         return std::nullopt;
     return seconds;
 }
+
+std::optional<FileDetails> ListedFile(const TargetIndex& targets, const QString& folder,
+                                      const QString& name, const walk::Facts& facts) {
+    // The walk's screen numbers the names as the index does.
+    const TargetIndex::Namesakes* namesakes =
+        facts.namesake >= 0 ? targets.group(facts.namesake) : targets.find(name);
+    if (namesakes == nullptr)
+        return std::nullopt;
+    const std::optional<FileDetails> found =
+        facts.details ? facts.details : fileDetails(FileNames::join(folder, name));
+    if (!found)
+        return std::nullopt;
+    for (qsizetype i = 0; i < namesakes->names().size(); ++i) {
+        const std::optional<qint64> target = targets.modifiedOf(*namesakes, i);
+        if (!target)
+            return std::nullopt;
+        if (isNewer(found->modified, *target))
+            return found;
+    }
+    return std::nullopt;
+}

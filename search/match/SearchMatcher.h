@@ -13,7 +13,8 @@
 
 namespace walk {
 class NameScreen;
-}
+struct Facts;
+} // namespace walk
 
 // The matching rule of a search, free of widgets: a found file is listed for each file of the
 // target folder whose name equals the found name ignoring letter case and whose last-modified
@@ -73,3 +74,9 @@ private:
     std::shared_ptr<Times> m_times;
     std::thread m_reader;
 };
+
+// The rule for one file the walk found: it is listed when it is newer than one of its namesakes,
+// taken in order up to the first whose time cannot be read. Its details then (the walk's, or
+// read now); nothing when it is not listed or cannot be examined.
+std::optional<FileDetails> ListedFile(const TargetIndex& targets, const QString& folder,
+                                      const QString& name, const walk::Facts& facts);
