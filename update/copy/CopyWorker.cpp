@@ -70,20 +70,22 @@ bool CopyWorker::waitFor() {
     return m_answered;
 }
 
-void CopyWorker::takeReplaceAnswer(ReplaceAnswer answer) {
-    if (m_asked != Question::Replace || m_answered)
-        return;
-    m_replaceAnswer = answer;
+bool CopyWorker::answers(Question question) {
+    if (m_asked != question || m_answered)
+        return false;
     m_answered = true;
     wake();
+    return true;
+}
+
+void CopyWorker::takeReplaceAnswer(ReplaceAnswer answer) {
+    if (answers(Question::Replace))
+        m_replaceAnswer = answer;
 }
 
 void CopyWorker::takeTrashAnswer(bool replaceWithoutTrash) {
-    if (m_asked != Question::Trash || m_answered)
-        return;
-    m_withoutTrash = replaceWithoutTrash;
-    m_answered = true;
-    wake();
+    if (answers(Question::Trash))
+        m_withoutTrash = replaceWithoutTrash;
 }
 
 void CopyWorker::wake() {

@@ -58,6 +58,8 @@ private:
     // a cancel came first.
     void ask(Question question);
     bool waitFor();
+    // Whether an answer to `question` is what the copy waits for; it waits no longer then.
+    bool answers(Question question);
     Step copyOne(Work& work, int index);
     bool openSource(const Job& job, int index, Fd& in, struct stat& source);
     bool checkTarget(Work& work, int index, const struct stat& source, TargetCheck& target);
