@@ -8,8 +8,9 @@
 
 namespace {
 
-// How long one turn may hand entries out before the events that came meanwhile get their turn:
-// with the handler of one entry, it bounds the time the window spends away from input.
+// How long one turn may hand entries out before the events that came meanwhile get their turn.
+// The next turn is a posted call, which a pass of the event loop takes before input and timers,
+// so these may wait for two turns (and the handler of one entry): well within what input may.
 constexpr qint64 kSliceMs = 8;
 // A stopped walk waits this long for its workers; one still inside a read of a stalled disk is
 // left to end on its own, and its walker with it.

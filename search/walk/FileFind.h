@@ -19,7 +19,9 @@ class QEventLoop;
 //
 // The folders are read by worker threads (walk::DirWalker); what they meet reaches the caller's
 // thread in batches, which FindFiles' own event loop hands out for at most a few milliseconds at
-// a time, so input is never kept waiting behind a large batch. With a screen set, only the
+// a time, so input is never kept waiting behind a large batch. A stopped walk whose worker is
+// still inside a read (a stalled share) is not waited for: this object keeps it until its last
+// read has returned, and waits for that only when it goes itself. With a screen set, only the
 // entries whose case-folded name is a screened name are raised one by one; the others are only
 // counted, and Walked sums them up at the end of every batch.
 class FileFind : public QObject {
