@@ -4,7 +4,7 @@
 
 #include "AppInfo.h"
 #include "app/rules/LayoutMath.h"
-#include "components/helpers/WidgetTwips.h"
+#include "components/geometry/WidgetTwips.h"
 #include "components/views/Splitters.h"
 #include "components/views/StatusBar.h"
 
@@ -82,7 +82,7 @@ void frmZelvo::MainLayoutPass() {
         m_splitV->Move(r.left, r.top, r.width, r.height);
     }
 
-    const QLabel* info = panel(QStringLiteral("Info"));
+    const QLabel* info = panel(Panel::Info);
     setWindowTitle(LayoutMath::caption(isMinimized(), info != nullptr ? info->text() : QString(),
                                        QString::fromUtf8(AppInfo::AppTitle)));
 }

@@ -1,7 +1,7 @@
 #include "components/views/Splitters.h"
 
-#include "components/base/SplitGeometry.h"
-#include "components/helpers/WidgetTwips.h"
+#include "components/geometry/WidgetTwips.h"
+#include "components/geometry/layout/SplitGeometry.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -173,6 +173,7 @@ bool AxisSplitter::eventFilter(QObject* watched, QEvent* event) {
         if (!m_dragging || mouse->button() != Qt::LeftButton)
             break;
         m_dragging = false;
+        emit Dragged(m_split);
         return true;
     }
     default:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/base/FileTimes.h"
+#include "components/files/paths/FileTimes.h"
 
 #include <QList>
 #include <QString>
@@ -83,21 +83,3 @@ private:
     std::unique_ptr<QObject> m_receiver; // where the runs arrive: on the index's thread
     std::jthread m_reader;               // last, so it has ended before the receiver goes
 };
-
-// CommandStateShown decides at which found entries the command state is refreshed: an entry
-// refreshes it when it is clear and sets it; a file entry that is matched to the end clears it.
-// The walk hands over the entries without a namesake as counts alone, in a free order that ends
-// with the latest one; this is what they do to it, as if handled one by one.
-struct PassedEntries {
-    bool refreshes = false; // at least one of them refreshes the command state
-    bool shownAfter = false;
-};
-
-constexpr PassedEntries passOver(bool shownBefore, qint64 files, qint64 folders,
-                                 bool lastIsDirectory) {
-    if (files + folders == 0)
-        return {false, shownBefore};
-    // Each entry after a file finds it clear; so does the first when it was clear before.
-    const qint64 filesBeforeLast = files - (lastIsDirectory ? 0 : 1);
-    return {!shownBefore || filesBeforeLast > 0, lastIsDirectory};
-}

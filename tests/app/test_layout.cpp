@@ -3,7 +3,7 @@
 #include "AppInfo.h"
 #include "app/frmZelvo.h"
 #include "app/rules/LayoutMath.h"
-#include "components/helpers/WidgetTwips.h"
+#include "components/geometry/WidgetTwips.h"
 #include "components/views/DirTreeView.h"
 #include "components/views/FileListView.h"
 #include "components/views/Splitters.h"
@@ -122,7 +122,7 @@ TEST_F(WindowLayout, MinimizedCaptionFollowsTheInfoPanel) {
         fresh.showMinimized();
         QApplication::processEvents();
         ASSERT_TRUE(fresh.isMinimized());
-        ASSERT_TRUE(fresh.panel("Info")->text().isEmpty());
+        ASSERT_TRUE(fresh.panel(frmZelvo::Panel::Info)->text().isEmpty());
         EXPECT_EQ(fresh.windowTitle(), title);
     }
 

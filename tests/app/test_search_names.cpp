@@ -2,9 +2,9 @@
 // 932 bytes and in broken UTF-8, and a file 5,000 bytes deep, from the search to their rows, the
 // row click, the copy and the batch file.
 #include "app/frmZelvo.h"
-#include "components/base/FileNames.h"
-#include "components/base/LongPaths.h"
-#include "components/helpers/MessageDialogs.h"
+#include "components/application/MessageDialogs.h"
+#include "components/files/paths/FileNames.h"
+#include "components/files/paths/LongPaths.h"
 #include "components/views/DirTreeView.h"
 #include "components/views/FileListView.h"
 #include "search/ResultList.h"
@@ -196,7 +196,7 @@ TEST_F(SearchNamesTest, EveryNameIsARowThatCopiesAndBatchesUnderItsOwnBytes) {
     ASSERT_EQ(copyFailures.size(), 1);
     EXPECT_EQ(copyFailures.at(0).source, deep);
     EXPECT_EQ(copyFailures.at(0).reason, "コピー元のパスが長すぎます");
-    EXPECT_EQ(text("Info"), "コピー失敗、または中断しました");
+    EXPECT_EQ(text(Panel::Info), "コピー失敗、または中断しました");
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "update/copy/CopyRules.h"
 
-#include "components/base/FileTimes.h"
+#include "components/files/paths/FileTimes.h"
 
 #include <climits>
 
@@ -44,6 +44,18 @@ CopyPairs PairsFromLists(const QString& sources, const QString& targets) {
     for (qsizetype i = 0; i < from.size(); ++i)
         result.pairs.append({from[i], to[i]});
     return result;
+}
+
+NulLists ToNulLists(const QList<CopyPair>& pairs) {
+    constexpr QChar nul(u'\0');
+    NulLists lists;
+    for (const CopyPair& pair : pairs) {
+        lists.sources += pair.source + nul;
+        lists.targets += pair.target + nul;
+    }
+    lists.sources += nul;
+    lists.targets += nul;
+    return lists;
 }
 
 bool TargetIsOlder(const QDateTime& targetModified, const QDateTime& sourceModified) {
