@@ -71,6 +71,7 @@ private:
     Step finishTemporary(Work& work, int index, Fd out, const QByteArray& temporary,
                          const struct stat& source, const TargetCheck& target, qint64 written);
     void commit(Work& work);
+    static QString writeFailure(const Job& job, int error);
     void fail(int index, const QString& reason);
     void skip(int index, const QString& reason);
 

@@ -78,7 +78,7 @@ public:
     void answerReplace(ReplaceAnswer answer);
     void answerTrash(bool replaceWithoutTrash);
 
-    // Test seam: told on the copying thread at the points of each trash entry's making. Set
+    // Test seam: told on the copying thread at the points of each replace (see Trash::Point). Set
     // before start.
     void setTrashHook(Trash::Hook hook) { m_trashHook = std::move(hook); }
 
