@@ -2,6 +2,7 @@
 
 #include "components/base/FileNames.h"
 #include "components/base/FileTypes.h"
+#include "components/base/SystemErrors.h"
 #include "components/base/TimeText.h"
 #include "components/helpers/FileIcons.h"
 #include "components/helpers/WidgetTwips.h"
@@ -115,7 +116,7 @@ Listing readFolder(const QString& folder) {
     Listing listing;
     DIR* dir = ::opendir(FileNames::toBytes(folder).constData());
     if (!dir) {
-        listing.error = QString::fromLocal8Bit(std::strerror(errno));
+        listing.error = SystemErrors::sentence(errno);
         return listing;
     }
     const int dirFd = ::dirfd(dir);
@@ -134,7 +135,7 @@ Listing readFolder(const QString& folder) {
         const dirent* entry = ::readdir(dir);
         if (!entry) {
             if (errno != 0)
-                listing.error = QString::fromLocal8Bit(std::strerror(errno));
+                listing.error = SystemErrors::sentence(errno);
             break;
         }
         scanEntry(dirFd, entry, scan);
