@@ -84,10 +84,12 @@ void FileFind::FindFiles(const QString& root, const QString& pattern) {
     timer.start();
     loop.exec();
     timer.stop();
+    m_lastStopped = m_stopped;
 
     m_loop = nullptr;
     m_walker = nullptr;
     m_lastWorkers = walker.workerCount();
+    m_lastSkipped = walker.skipped();
     walker.stop();
     walker.waitForWorkers(kWorkerGraceMs);
     m_pending.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "search/walk/DirWalker.h"
+#include "search/walk/SkippedFolders.h"
 
 #include <QObject>
 #include <QString>
@@ -56,6 +57,9 @@ public:
     int threadCount() const;
     // The workers the last walk ended with.
     int lastWorkerCount() const { return m_lastWorkers; }
+    // What the last walk could not read, and whether it ended by Stopped rather than at its end.
+    const SkippedFolders& lastSkipped() const { return m_lastSkipped; }
+    bool lastWalkStopped() const { return m_lastStopped; }
 
 signals:
     // folder: the folder holding the entry, without trailing "/" (except the root "/");
@@ -80,6 +84,8 @@ private:
     bool m_pumping = false;
     int m_threadCount = 0;
     int m_lastWorkers = 0;
+    SkippedFolders m_lastSkipped;
+    bool m_lastStopped = false;
     bool m_fileDetails = false;
     std::shared_ptr<const walk::NameScreen> m_screen;
     walk::DirWalker* m_walker = nullptr;
