@@ -166,6 +166,9 @@ void frmZelvo::createStatusBars() {
     stbZelvo->addFixedPanel(QStringLiteral("検索ファイル数"));
     stbZelvo->addPanel(QStringLiteral("Count"), QStringLiteral("検索ファイル数"), 1);
     stbZelvo->addPanel(QStringLiteral("Info"), QStringLiteral("メッセージ"), 6);
+    // As wide as what it says: empty unless a search skipped folders or was stopped.
+    stbZelvo->addPanel(QStringLiteral("Skipped"), QStringLiteral("検索の結果"))
+        ->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
     stbFolder->setObjectName(QStringLiteral("stbFolder"));
     stbFolder->setAccessibleName(QStringLiteral("比較対象"));

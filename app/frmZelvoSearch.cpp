@@ -15,6 +15,17 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 
+namespace {
+
+// What the last walk could not read, or that it was stopped; its tooltip names the folders.
+void showSkipped(QLabel* panel, const FileFind* finder) {
+    const SkippedFolders& skipped = finder->lastSkipped();
+    panel->setText(skipped.panelText(finder->lastWalkStopped()));
+    panel->setToolTip(skipped.toolTip());
+}
+
+} // namespace
+
 void frmZelvo::wireSearch() {
     // The walk reads each namesake's details where it meets it, so its row needs no more reads.
     fndModify->setFileDetails(true);
@@ -65,6 +76,8 @@ void frmZelvo::StartSearch() {
     lsvFind->clearImages();
     trvFolder->setEnabled(false);
     trvFind->setEnabled(false);
+    panel(QStringLiteral("Skipped"))->clear();
+    panel(QStringLiteral("Skipped"))->setToolTip(QString());
     ShowInfo(QStringLiteral("検索中..."));
 
     // Only the target folder's namesakes can give a row: the walk raises those one by one and
@@ -79,6 +92,7 @@ void frmZelvo::StartSearch() {
     lsvFind->setBatched(false);
 
     ShowInfo(QStringLiteral("検索終了"));
+    showSkipped(panel(QStringLiteral("Skipped")), fndModify);
     trvFolder->setEnabled(true);
     trvFind->setEnabled(true);
     m_searchRunning = false;
