@@ -1,6 +1,7 @@
 #include "components/helpers/ConnectDriveDialog.h"
 
 #include "AppInfo.h"
+#include "components/base/GioOutput.h"
 #include "components/helpers/MessageDialogs.h"
 #include "components/helpers/ShellTools.h"
 
@@ -57,21 +58,29 @@ QString failureMessage(const QString& location, const QString& reason) {
         .arg(location, reason);
 }
 
-QString reasonFromProcess(int exitCode, bool crashed, const QByteArray& errorOutput) {
-    const QString said = QString::fromLocal8Bit(errorOutput).trimmed();
+QString reasonFromProcess(int exitCode, bool crashed, const QByteArray& errorOutput,
+                          const QString& stoppedAtQuestion) {
+    if (!stoppedAtQuestion.isEmpty())
+        return stoppedAtQuestion;
+    const QString said = GioOutput::withoutWarnings(QString::fromLocal8Bit(errorOutput));
+    const QString sentence = GioOutput::sentenceFor(said);
+    if (!sentence.isEmpty())
+        return sentence;
     if (!said.isEmpty())
-        return said;
+        return QStringLiteral("gio が接続できませんでした。gio の報告は詳細にあります。");
     if (crashed)
         return QStringLiteral("gio mount が異常終了しました。");
     return QStringLiteral("gio mount が終了コード %1 で終了しました。").arg(exitCode);
 }
 
-QString reasonFromProcess(int exitCode, bool crashed, const QByteArray& errorOutput,
-                          const QString& stoppedAtQuestion) {
-    if (stoppedAtQuestion.isEmpty())
-        return reasonFromProcess(exitCode, crashed, errorOutput);
-    const QString said = QString::fromLocal8Bit(errorOutput).trimmed();
-    return said.isEmpty() ? stoppedAtQuestion : stoppedAtQuestion + QLatin1Char('\n') + said;
+QString detailsFromProcess(const QByteArray& errorOutput, const QString& question) {
+    QStringList parts;
+    if (!question.isEmpty())
+        parts << question;
+    const QString said = GioOutput::withoutWarnings(QString::fromLocal8Bit(errorOutput));
+    if (!said.isEmpty())
+        parts << said;
+    return parts.join(QLatin1Char('\n'));
 }
 
 QString refusedMessage() {
@@ -82,8 +91,8 @@ QString credentialsNeededMessage() {
     return QStringLiteral("この場所にはユーザー名とパスワードが必要です。");
 }
 
-QString unansweredQuestionMessage(const QString& question) {
-    return QStringLiteral("gio の次の問いには答えられないため、中止しました。\n%1").arg(question);
+QString unansweredQuestionMessage() {
+    return QStringLiteral("gio の問いにここでは答えられないため、中止しました。");
 }
 
 } // namespace NetworkLocation
@@ -207,8 +216,12 @@ QString GioMountPrompts::reason() const {
     if (m_credentialsNeeded)
         return NetworkLocation::credentialsNeededMessage();
     if (!m_question.isEmpty())
-        return NetworkLocation::unansweredQuestionMessage(QString::fromUtf8(m_question).trimmed());
+        return NetworkLocation::unansweredQuestionMessage();
     return {};
+}
+
+QString GioMountPrompts::question() const {
+    return QString::fromUtf8(m_question).trimmed();
 }
 
 void GioMountPrompts::redact(QByteArray& text) const {
@@ -350,15 +363,16 @@ void ConnectDriveDialog::startMount() {
                 m_prompts->redact(errorOutput);
                 const QString reason = NetworkLocation::reasonFromProcess(
                     exitCode, crashed, errorOutput, m_prompts->reason());
+                const QString details =
+                    NetworkLocation::detailsFromProcess(errorOutput, m_prompts->question());
                 NetworkLocation::wipe(errorOutput);
-                finish(false, reason);
+                finish(false, reason, details);
             });
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
         m_timer->stop();
-        finish(false,
-               QStringLiteral("gio を起動できませんでした: %1").arg(m_process->errorString()));
+        finish(false, QStringLiteral("gio を起動できませんでした。"), m_process->errorString());
     });
 
     setBusy(true);
@@ -383,8 +397,9 @@ void ConnectDriveDialog::answerPrompts() {
         m_process->closeWriteChannel();
 }
 
-void ConnectDriveDialog::finish(bool mounted, const QString& reason) {
+void ConnectDriveDialog::finish(bool mounted, const QString& reason, const QString& details) {
     m_prompts.reset();
+    m_details = details;
     setBusy(false);
     emit mountFinished(mounted, reason);
     if (mounted) {
@@ -394,7 +409,8 @@ void ConnectDriveDialog::finish(bool mounted, const QString& reason) {
     }
     lblMsg->setText(reason);
     MessageDialogs::Show(this, NetworkLocation::failureMessage(m_location, reason),
-                         MessageDialogs::StyleExclamation, QLatin1String(AppInfo::ExeName));
+                         MessageDialogs::StyleExclamation, QLatin1String(AppInfo::ExeName),
+                         details);
 }
 
 void ConnectDriveDialog::setBusy(bool busy) {

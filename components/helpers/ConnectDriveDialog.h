@@ -38,18 +38,21 @@ void wipe(QString& text);
 // What the user reads when no gio program is on the path.
 QString missingGioMessage();
 
-// What the user reads when the mount failed: the location and gio's own reason (its error
-// output), or the exit code where it said nothing.
+// What the user reads when the mount failed: the location and the reason, in Japanese. The
+// reason is why the mount stopped at one of gio's questions where it did, else the sentence for
+// the failure gio's error output describes (GioOutput), else one that says gio gave up, with
+// the exit code where it said nothing.
 QString failureMessage(const QString& location, const QString& reason);
-QString reasonFromProcess(int exitCode, bool crashed, const QByteArray& errorOutput);
-// The same, led by why the mount stopped at one of gio's questions, where it did.
 QString reasonFromProcess(int exitCode, bool crashed, const QByteArray& errorOutput,
-                          const QString& stoppedAtQuestion);
+                          const QString& stoppedAtQuestion = {});
+// gio's own words for the details: the question it stopped at, then its error output, without
+// the lines that do not belong to the mount.
+QString detailsFromProcess(const QByteArray& errorOutput, const QString& question = {});
 
 // Why a mount stopped at one of gio's questions (empty when it did not).
 QString refusedMessage();
 QString credentialsNeededMessage();
-QString unansweredQuestionMessage(const QString& question);
+QString unansweredQuestionMessage();
 
 } // namespace NetworkLocation
 
@@ -89,8 +92,9 @@ public:
 
     Step take(const QByteArray& output);
 
-    // Why the mount stopped at a question, or empty.
+    // Why the mount stopped at a question, or empty; and the question it could not answer.
     QString reason() const;
+    QString question() const;
     // Replaces the password wherever it occurs in a text gio printed.
     void redact(QByteArray& text) const;
     void wipe();
@@ -133,6 +137,8 @@ public:
     // Starts gio for the location in the text box; an invalid entry only shows the hint.
     void startMount();
     bool isMounting() const;
+    // gio's own words about the last failed attempt, as the message box's details show them.
+    QString failureDetails() const { return m_details; }
 
     QLineEdit* txtLocation = nullptr;
     QLineEdit* txtUser = nullptr;
@@ -154,12 +160,13 @@ signals:
 
 private:
     void answerPrompts();
-    void finish(bool mounted, const QString& reason);
+    void finish(bool mounted, const QString& reason, const QString& details = {});
     void setBusy(bool busy);
     void stopProcess();
 
     QString m_gio;
     QString m_location;
+    QString m_details;
     QProcess* m_process = nullptr;
     QTimer* m_timer = nullptr;
     bool m_timedOut = false;

@@ -54,11 +54,49 @@ TEST(NetworkLocation, OnlyLocationsWithASchemeAreMounted) {
         EXPECT_EQ(NetworkLocation::isValid(QString::fromUtf8(row.text)), row.valid) << row.text;
 }
 
-TEST(NetworkLocation, ReasonIsGiosOwnWordsOrTheExitCode) {
-    EXPECT_EQ(NetworkLocation::reasonFromProcess(2, false, "  gio: smb://x/: No such share\n"),
-              QStringLiteral("gio: smb://x/: No such share"));
+TEST(NetworkLocation, GiosCommonFailuresReadInJapaneseWithItsWordsOnlyInTheDetails) {
+    const QByteArray warning = "(gio:4242): GVFS-WARNING **: 10:00:00.123: The peer-to-peer "
+                               "connection failed: Falling back to the session bus.\n";
+    struct Row {
+        const char* name;
+        QByteArray said;
+        const char* sentenceStart;
+    };
+    const Row rows[] = {
+        {"host not found", "gio: sftp://nas/: Error resolving \"nas\": Name or service not known\n",
+         "接続先のコンピューターが見つかりません"},
+        {"login refused",
+         "gio: smb://nas/share/: Failed to mount Windows share: Permission denied\n",
+         "ログインできませんでした"},
+        {"no such share",
+         "gio: smb://nas/nothing/: Failed to mount Windows share: No such file or directory\n",
+         "その共有フォルダは接続先にありません"},
+        {"timeout", "gio: smb://nas/share/: Timeout was reached\n", "接続先が応答しないため"},
+        {"not supported", "gio: webdav://nas/: Operation not supported\n",
+         "この種類の場所には接続できません"},
+        {"no backend",
+         "gio: smb://nas/: The name org.gtk.vfs.Daemon was not provided by any .service files\n",
+         "ネットワークの場所に接続する仕組み"},
+        {"anything else", "gio: smb://nas/: Something new went wrong\n",
+         "gio が接続できませんでした"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray said = warning + row.said + warning;
+        const QString reason = NetworkLocation::reasonFromProcess(2, false, said);
+        EXPECT_TRUE(reason.startsWith(QString::fromUtf8(row.sentenceStart)))
+            << reason.toStdString();
+        EXPECT_FALSE(reason.contains("gio: ")) << "gio's words stay in the details";
+        EXPECT_EQ(NetworkLocation::detailsFromProcess(said), QString::fromUtf8(row.said).trimmed())
+            << "the warnings that do not belong to the mount are dropped";
+    }
+
+    // Where gio said nothing: how it ended.
     EXPECT_TRUE(NetworkLocation::reasonFromProcess(2, false, {}).contains(QStringLiteral("2")));
     EXPECT_FALSE(NetworkLocation::reasonFromProcess(0, true, {}).isEmpty());
+    EXPECT_TRUE(NetworkLocation::reasonFromProcess(2, false, warning).contains("2"))
+        << "a warning alone says nothing of the mount";
+    EXPECT_EQ(NetworkLocation::detailsFromProcess(warning), "");
 }
 
 TEST(NetworkLocation, AnAnswerMustFitOnGiosOneLine) {
@@ -101,6 +139,7 @@ struct PromptCase {
     };
     std::vector<Piece> pieces;
     QString reason;
+    QString question = {}; // the one it could not answer
 };
 
 TEST(GioMountPrompts, EachQuestionIsAnsweredByItsWordOnce) {
@@ -154,8 +193,8 @@ TEST(GioMountPrompts, EachQuestionIsAnsweredByItsWordOnce) {
          "pw",
          {{"Can't verify the identity of host\n[1] Log In Anyway\n[2] Cancel Login\nChoice: ", "",
            true}},
-         NetworkLocation::unansweredQuestionMessage(QStringLiteral(
-             "Can't verify the identity of host\n[1] Log In Anyway\n[2] Cancel Login\nChoice:"))},
+         NetworkLocation::unansweredQuestionMessage(),
+         "Can't verify the identity of host\n[1] Log In Anyway\n[2] Cancel Login\nChoice:"},
         {"no answers: gio's input is closed from the start",
          "",
          "",
@@ -175,6 +214,7 @@ TEST(GioMountPrompts, EachQuestionIsAnsweredByItsWordOnce) {
             EXPECT_EQ(step.closeInput, piece.closeInput) << piece.output;
         }
         EXPECT_EQ(prompts.reason(), c.reason);
+        EXPECT_EQ(prompts.question(), c.question);
     }
 }
 
@@ -186,8 +226,8 @@ TEST(GioMountPrompts, ThePasswordIsRedactedFromWhatGioPrinted) {
     EXPECT_EQ(said, QByteArray("gio: smb://nas/x/: **** was refused (****)"));
 
     prompts.take("Echo hunter2\nChoice: ");
-    EXPECT_FALSE(prompts.reason().contains(QStringLiteral("hunter2")));
-    EXPECT_TRUE(prompts.reason().contains(QStringLiteral("Echo ****")));
+    EXPECT_FALSE(prompts.question().contains(QStringLiteral("hunter2")));
+    EXPECT_TRUE(prompts.question().contains(QStringLiteral("Echo ****")));
 }
 
 // PATH set for the scope of one test and put back afterwards.
@@ -316,13 +356,15 @@ TEST_F(FakeGio, FailureShowsGiosReasonAndKeepsTheDialogOpenWithTheLocation) {
     const auto [mounted, reason] = mount(dialog);
 
     EXPECT_FALSE(mounted);
-    EXPECT_EQ(reason, QStringLiteral("gio: smb://nas/<b>x</b>/: Failed to mount"));
+    EXPECT_EQ(reason, NetworkLocation::reasonFromProcess(2, false, "Failed to mount"));
+    EXPECT_EQ(dialog.failureDetails(), QStringLiteral("gio: smb://nas/<b>x</b>/: Failed to mount"));
     EXPECT_EQ(dialog.lblMsg->text(), reason);
     EXPECT_EQ(dialog.lblMsg->textFormat(), Qt::PlainText) << "shown as it came, not as markup";
     ASSERT_EQ(dialogs.calls().size(), 1);
     EXPECT_EQ(dialogs.calls()[0].message,
               NetworkLocation::failureMessage(QStringLiteral("smb://nas/<b>x</b>"), reason));
     EXPECT_EQ(dialogs.calls()[0].style, MessageDialogs::StyleExclamation);
+    EXPECT_EQ(dialogs.calls()[0].details, dialog.failureDetails());
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.txtLocation->text(), QStringLiteral("smb://nas/<b>x</b>"));
     EXPECT_TRUE(dialog.txtLocation->isEnabled());
@@ -433,9 +475,12 @@ TEST_F(FakeGio, WhatGioSaysIsShownWithoutThePassword) {
     const auto [mounted, reason] = mount(dialog);
 
     EXPECT_FALSE(mounted);
-    EXPECT_EQ(reason, QStringLiteral("taro **** gio: smb://nas/share/: Permission denied"));
+    EXPECT_EQ(reason, NetworkLocation::reasonFromProcess(2, false, "Permission denied"));
+    EXPECT_EQ(dialog.failureDetails(),
+              QStringLiteral("taro **** gio: smb://nas/share/: Permission denied"));
     ASSERT_EQ(dialogs.calls().size(), 1);
     EXPECT_FALSE(dialogs.calls()[0].message.contains(awkwardPassword));
+    EXPECT_FALSE(dialogs.calls()[0].details.contains(awkwardPassword));
     EXPECT_FALSE(dialog.lblMsg->text().contains(awkwardPassword));
 }
 
@@ -445,17 +490,19 @@ TEST_F(FakeGio, AQuestionItCannotAnswerEndsTheMountWithGiosWords) {
         QString user;
         QList<QByteArray> questions;
         QString reason;
+        QString details; // gio's question, where the reason does not say it all
     };
     const Row rows[] = {
         {"no answers typed",
          {},
          {"Password required for share on nas\nUser [guest]: "},
-         NetworkLocation::credentialsNeededMessage()},
+         NetworkLocation::credentialsNeededMessage(),
+         {}},
         {"a choice",
          QStringLiteral("taro"),
          {"Cannot verify host\n[1] Log In Anyway\n[2] Cancel Login\nChoice: "},
-         NetworkLocation::unansweredQuestionMessage(
-             QStringLiteral("Cannot verify host\n[1] Log In Anyway\n[2] Cancel Login\nChoice:"))},
+         NetworkLocation::unansweredQuestionMessage(),
+         "Cannot verify host\n[1] Log In Anyway\n[2] Cancel Login\nChoice:"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -467,7 +514,9 @@ TEST_F(FakeGio, AQuestionItCannotAnswerEndsTheMountWithGiosWords) {
         EXPECT_FALSE(mounted);
         EXPECT_EQ(loggedAnswers(), QStringList({QStringLiteral("<EOF>")}));
         EXPECT_EQ(reason, row.reason);
-        EXPECT_EQ(dialogs.calls().size(), 1);
+        ASSERT_EQ(dialogs.calls().size(), 1);
+        EXPECT_EQ(dialogs.calls()[0].details, row.details) << "gio's question under the details";
+        EXPECT_FALSE(dialogs.calls()[0].message.contains("Cannot verify"));
     }
 }
 
