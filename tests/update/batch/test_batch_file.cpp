@@ -1,4 +1,6 @@
 #include "update/batch/BatchFile.h"
+
+#include "components/base/SystemErrors.h"
 #include "update/batch/ShellScript.h"
 
 #include "components/base/FileNames.h"
@@ -314,7 +316,7 @@ TEST(BatchFile, WriteFailuresAreReportedAndLeaveNoFile) {
     const QString blocked = tree.dir("blocked");
     tree.dir("blocked/Zelvo.bat");
     const BatchFile::WriteResult result = BatchFile::Write(blocked, batchOnly("PAUSE\r\n"));
-    EXPECT_NE(result.error, QString());
+    EXPECT_EQ(result.error, SystemErrors::sentence(EISDIR) + "。") << "the reason in Japanese";
     EXPECT_EQ(result.failedPath, blocked + "/Zelvo.bat");
     EXPECT_TRUE(result.written.isEmpty());
     EXPECT_TRUE(QFileInfo(blocked + "/Zelvo.bat").isDir());
@@ -460,6 +462,8 @@ TEST(BatchFile, FullDiskChangesNeitherFile) {
     const BatchFile::Outcome outcome = BatchFile::Create(desktop, {{longPath, "/t/a"}}, "");
     expectFailure(outcome);
     EXPECT_TRUE(outcome.message.contains(sh)) << outcome.message.toStdString();
+    EXPECT_TRUE(outcome.message.endsWith(SystemErrors::sentence(ENOSPC) + "。"))
+        << outcome.message.toStdString();
     EXPECT_EQ(readAll(bat), QByteArray("earlier\r\n"));
     EXPECT_EQ(readAll(sh), QByteArray("earlier\n"));
     EXPECT_EQ(QDir(desktop).entryList(QDir::Files | QDir::Hidden),
