@@ -5,6 +5,7 @@
 #include "search/ResultList.h"
 #include "search/ResultModel.h"
 #include "search/match/ResultText.h"
+#include "support/CutRecorder.h"
 #include "support/Mouse.h"
 #include "support/TempTree.h"
 
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <ostream>
 
 void PrintTo(const QString& text, std::ostream* os) {
@@ -227,6 +229,18 @@ TEST_F(ResultListTest, EveryCellShowsItsWholeTextAndNoSizeIsCut) {
     EXPECT_EQ(tip(1, ResultModel::Size), "7340032000");
     EXPECT_EQ(tip(0, ResultModel::Type), list.subItemText(0, 3));
     EXPECT_EQ(tip(0, ResultModel::Modified), list.subItemText(0, 4));
+
+    // Drawn, a path loses its middle, a size nothing, the other texts their end.
+    CutRecorder style;
+    list.setStyle(&style);
+    list.viewport()->repaint();
+    const std::map<int, Qt::TextElideMode> cuts = {{ResultModel::Name, Qt::ElideRight},
+                                                   {ResultModel::Path, Qt::ElideMiddle},
+                                                   {ResultModel::Size, Qt::ElideNone},
+                                                   {ResultModel::Type, Qt::ElideRight},
+                                                   {ResultModel::Modified, Qt::ElideRight}};
+    EXPECT_EQ(style.cuts, cuts);
+    list.setStyle(nullptr);
 
     // The digits alone are drawn, and their column is wide enough for them whole.
     const QModelIndex size = model->index(1, ResultModel::Size);

@@ -3,6 +3,7 @@
 #include "components/base/FileNames.h"
 #include "components/helpers/FileInfo.h"
 
+#include "support/CutRecorder.h"
 #include "support/TempTree.h"
 
 #include <QApplication>
@@ -290,6 +291,15 @@ TEST_F(FileListViewTest, EveryCellShowsItsWholeTextAndNoSizeIsCut) {
     const int needed = list.itemDelegate()->sizeHint(option, size).width();
     ASSERT_GT(needed, designWidth) << "the case needs digits wider than the design width";
     EXPECT_GE(list.header()->sectionSize(1), needed);
+
+    // Drawn, a size loses nothing, the other texts their end.
+    CutRecorder style;
+    list.setStyle(&style);
+    list.viewport()->repaint();
+    const std::map<int, Qt::TextElideMode> cuts = {
+        {0, Qt::ElideRight}, {1, Qt::ElideNone}, {2, Qt::ElideRight}, {3, Qt::ElideRight}};
+    EXPECT_EQ(style.cuts, cuts);
+    list.setStyle(nullptr);
 }
 
 TEST_F(FileListViewTest, FileGoneBeforeItsRowIsDrawnShowsNoSizeOrTime) {
