@@ -16,7 +16,9 @@ public:
     using QObject::QObject;
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        // Shown by the program, not brought back by the window system (a restore after a
+        // minimize), so a window the user has placed stays where it is.
+        if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
             auto* widget = static_cast<QWidget*>(watched);
             const Qt::WindowType type = widget->windowType();
             if (widget->isWindow() && (type == Qt::Window || type == Qt::Dialog))
