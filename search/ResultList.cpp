@@ -160,6 +160,8 @@ void ResultList::prepareSomeKinds() {
 void ResultList::removeAllRows() {
     m_batchTimer.stop();
     m_model->clear();
+    // Nothing is sorted any more; the direction stays for the next click to reverse.
+    header()->setSortIndicator(-1, m_sortOrder);
     m_times = ResultText::TimeTexts(); // the zone as it is now
 }
 

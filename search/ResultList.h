@@ -19,7 +19,7 @@ class ResultModel;
 // whole list that every header click reverses, and rows added afterwards are appended unsorted.
 // The list starts out descending, so the first click sorts ascending. Texts compare ignoring
 // letter case; sizes compare as numbers, which is the order of their right-aligned texts. The
-// header's arrow shows the column and direction of the last sort.
+// header's arrow shows the column and direction of the last sort, until the rows are removed.
 //
 // A cell too narrow for its text cuts a path in the middle and other texts at the end, and shows
 // the whole text (for the path, the found file's whole path) as its tooltip; a size is never cut:

@@ -195,6 +195,14 @@ TEST_F(ResultListTest, TheArrowShowsTheColumnAndDirectionOfEveryHeaderClick) {
         EXPECT_EQ(header->sortIndicatorSection(), c.column);
         EXPECT_EQ(header->sortIndicatorOrder(), c.order);
     }
+
+    // An emptied list (a search starting) is sorted by nothing; the next click still reverses.
+    list.removeAllRows();
+    EXPECT_EQ(header->sortIndicatorSection(), -1);
+    ASSERT_TRUE(list.AddResultRow(file("c.txt"), "c.txt"));
+    click(header->viewport(), QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
+    EXPECT_EQ(header->sortIndicatorSection(), 0);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
 }
 
 namespace {
