@@ -3,7 +3,7 @@
 #include "app/frmZelvo.h"
 
 #include "AppInfo.h"
-#include "components/helpers/MessageDialogs.h"
+#include "components/application/MessageDialogs.h"
 #include "components/views/FileListView.h"
 #include "search/ResultList.h"
 #include "update/ShellCopy.h"

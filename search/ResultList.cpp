@@ -1,11 +1,11 @@
 #include "search/ResultList.h"
 
-#include "components/base/FileNames.h"
-#include "components/base/FileTypes.h"
-#include "components/helpers/CellText.h"
-#include "components/helpers/FileIcons.h"
-#include "components/helpers/FileInfo.h"
-#include "components/helpers/WidgetTwips.h"
+#include "components/files/CellText.h"
+#include "components/files/FileIcons.h"
+#include "components/files/FileInfo.h"
+#include "components/files/paths/FileNames.h"
+#include "components/files/paths/FileTypes.h"
+#include "components/geometry/WidgetTwips.h"
 #include "search/ResultModel.h"
 #include "search/match/ResultText.h"
 

@@ -1,12 +1,12 @@
 #include "components/views/FileListView.h"
 
-#include "components/base/FileNames.h"
-#include "components/base/FileTypes.h"
-#include "components/base/SystemErrors.h"
-#include "components/base/TimeText.h"
-#include "components/helpers/CellText.h"
-#include "components/helpers/FileIcons.h"
-#include "components/helpers/WidgetTwips.h"
+#include "components/files/CellText.h"
+#include "components/files/FileIcons.h"
+#include "components/files/paths/FileNames.h"
+#include "components/files/paths/FileTypes.h"
+#include "components/files/paths/SystemErrors.h"
+#include "components/files/paths/TimeText.h"
+#include "components/geometry/WidgetTwips.h"
 
 #include <QAbstractTableModel>
 #include <QDateTime>

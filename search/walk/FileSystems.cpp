@@ -1,6 +1,6 @@
 #include "search/walk/FileSystems.h"
 
-#include "components/base/DriveFilter.h"
+#include "components/drives/mounts/DriveFilter.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #include "search/walk/SkippedFolders.h"
 
-#include "components/base/FileNames.h"
-#include "components/base/SystemErrors.h"
+#include "components/files/paths/FileNames.h"
+#include "components/files/paths/SystemErrors.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 // Windows within the screen they open on: the real program at 144 dots per inch on a 1024 x 768
 // screen, and dialogs larger than the screen or placed off it, on the test's own screen.
-#include "components/helpers/WindowFit.h"
+#include "components/geometry/WindowFit.h"
 #include "update/frmXOption.h"
 
 #include <QApplication>

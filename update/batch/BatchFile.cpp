@@ -1,8 +1,8 @@
 #include "update/batch/BatchFile.h"
 
 #include "AppInfo.h"
-#include "components/base/FileNames.h"
-#include "components/base/SystemErrors.h"
+#include "components/files/paths/FileNames.h"
+#include "components/files/paths/SystemErrors.h"
 #include "update/batch/ShellScript.h"
 
 #include <QDir>

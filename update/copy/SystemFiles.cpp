@@ -1,7 +1,7 @@
 #include "update/copy/SystemFiles.h"
 
-#include "components/base/FileNames.h"
-#include "components/base/SystemErrors.h"
+#include "components/files/paths/FileNames.h"
+#include "components/files/paths/SystemErrors.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,9 +1,9 @@
 #include "update/batch/BatchFile.h"
 
-#include "components/base/SystemErrors.h"
+#include "components/files/paths/SystemErrors.h"
 #include "update/batch/ShellScript.h"
 
-#include "components/base/FileNames.h"
+#include "components/files/paths/FileNames.h"
 #include "support/CopyTestSupport.h"
 #include "support/TempTree.h"
 

@@ -1,6 +1,6 @@
 #include "update/copy/FileCopier.h"
 
-#include "components/base/SystemErrors.h"
+#include "components/files/paths/SystemErrors.h"
 
 #include "support/CopyTestSupport.h"
 #include "support/TempTree.h"
@@ -30,7 +30,7 @@ bool hasAsciiLetter(const QString& text) {
 
 } // namespace
 
-TEST(CopyLists, SplitsAndPairsNulLists) {
+TEST(CopyRules, SplitsAndPairsNulLists) {
     struct Row {
         const char* name;
         QString list;

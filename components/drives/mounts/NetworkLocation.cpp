@@ -1,0 +1,101 @@
+#include "components/drives/mounts/NetworkLocation.h"
+
+#include "components/drives/mounts/GioOutput.h"
+
+#include <QRegularExpression>
+
+#include <cstring>
+
+namespace NetworkLocation {
+
+bool isValid(const QString& location) {
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]*://\\S"));
+    return pattern.match(location).hasMatch();
+}
+
+QStringList gioMountArguments(const QString& location) {
+    return {QStringLiteral("mount"), location};
+}
+
+bool answerFits(const QByteArray& answer) {
+    return answer.size() <= MaxAnswerBytes && !answer.contains('\n') && !answer.contains('\0');
+}
+
+void wipe(QByteArray& bytes) {
+    if (!bytes.isEmpty() && bytes.data_ptr().isMutable())
+        explicit_bzero(const_cast<char*>(bytes.constData()), size_t(bytes.size()));
+    bytes = QByteArray();
+}
+
+void wipe(QString& text) {
+    if (!text.isEmpty() && text.data_ptr().isMutable())
+        explicit_bzero(const_cast<QChar*>(text.constData()), size_t(text.size()) * sizeof(QChar));
+    text = QString();
+}
+
+QString missingGioMessage() {
+    return QStringLiteral(
+        "gio コマンドが見つからないため、ネットワークの場所に接続できません。\n"
+        "gio (Debian では libglib2.0-bin パッケージ) をインストールしてください。");
+}
+
+QString invalidLocationMessage() {
+    return QStringLiteral("ネットワークの場所を smb://server/share の形で入力してください。");
+}
+
+QString answersTooLongMessage() {
+    return QStringLiteral("ユーザー名・ドメイン・パスワードは 1 行 %1 バイトまでです。")
+        .arg(MaxAnswerBytes);
+}
+
+QString failureMessage(const QString& location, const QString& reason) {
+    return QStringLiteral("ネットワークの場所に接続できませんでした。\n%1\n\n%2")
+        .arg(location, reason);
+}
+
+QString reasonFromProcess(int exitCode, bool crashed, const QByteArray& errorOutput,
+                          const QString& stoppedAtQuestion) {
+    if (!stoppedAtQuestion.isEmpty())
+        return stoppedAtQuestion;
+    const QString said = GioOutput::withoutWarnings(QString::fromLocal8Bit(errorOutput));
+    const QString sentence = GioOutput::sentenceFor(said);
+    if (!sentence.isEmpty())
+        return sentence;
+    if (!said.isEmpty())
+        return QStringLiteral("gio が接続できませんでした。gio の報告は詳細にあります。");
+    if (crashed)
+        return QStringLiteral("gio mount が異常終了しました。");
+    return QStringLiteral("gio mount が終了コード %1 で終了しました。").arg(exitCode);
+}
+
+QString detailsFromProcess(const QByteArray& errorOutput, const QString& question) {
+    QStringList parts;
+    if (!question.isEmpty())
+        parts << question;
+    const QString said = GioOutput::withoutWarnings(QString::fromLocal8Bit(errorOutput));
+    if (!said.isEmpty())
+        parts << said;
+    return parts.join(QLatin1Char('\n'));
+}
+
+QString notStartedMessage() {
+    return QStringLiteral("gio を起動できませんでした。");
+}
+
+QString timedOutMessage(int seconds) {
+    return QStringLiteral("%1 秒たっても応答がなかったため、中止しました。").arg(seconds);
+}
+
+QString refusedMessage() {
+    return QStringLiteral("ユーザー名またはパスワードが受け付けられませんでした。");
+}
+
+QString credentialsNeededMessage() {
+    return QStringLiteral("この場所にはユーザー名とパスワードが必要です。");
+}
+
+QString unansweredQuestionMessage() {
+    return QStringLiteral("gio の問いにここでは答えられないため、中止しました。");
+}
+
+} // namespace NetworkLocation
