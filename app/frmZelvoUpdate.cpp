@@ -1,37 +1,19 @@
-// The folder update: copying the checked files over their namesakes, and the batch file that
-// does the same later through XCOPY.
+// The folder update as the window shows it: the copy's question, steps and outcome, and the batch
+// file's, around the work of the FolderUpdate.
 #include "app/frmZelvo.h"
 
 #include "AppInfo.h"
+#include "app/FolderUpdate.h"
 #include "components/application/MessageDialogs.h"
-#include "components/views/FileListView.h"
-#include "search/ResultList.h"
-#include "update/ShellCopy.h"
-#include "update/batch/BatchFile.h"
-#include "update/copy/CopyLists.h"
-#include "update/copy/FileCopier.h"
 
-#include <QLabel>
 #include <QStandardPaths>
 
 namespace {
 
-QList<ResultRowData> resultRows(const ResultList& list) {
-    QList<ResultRowData> rows;
-    const qsizetype count = list.rowCount();
-    rows.reserve(count);
-    for (qsizetype i = 0; i < count; ++i)
-        rows.append({list.rowKey(i), list.rowText(i), list.isChecked(i)});
-    return rows;
-}
-
-QStringList targetNames(const FileListView& list) {
-    QStringList names;
-    const qsizetype count = list.rowCount();
-    names.reserve(count);
-    for (qsizetype i = 0; i < count; ++i)
-        names.append(list.rowText(i));
-    return names;
+// The message box's style for an outcome: the information icon, or the exclamation mark.
+int styleOf(Outputs::Severity severity) {
+    return severity == Outputs::Severity::Information ? MessageDialogs::StyleInformation
+                                                      : MessageDialogs::StyleExclamation;
 }
 
 } // namespace
@@ -43,49 +25,27 @@ void frmZelvo::CopyCheckedFiles() {
         return;
     ShowInfo(QStringLiteral("コピー中..."));
 
-    // Disabled only while the lists are built; the copy's own dialog needs the window enabled.
+    // Disabled only while the pairs are found; the copy's own dialog needs the window enabled.
     setEnabled(false);
-    const CopyLists lists = BuildCopyLists(resultRows(*lsvFind), targetNames(*lsvFolder),
-                                           panel(QStringLiteral("Folder"))->text());
+    const QList<CopyPair> pairs = m_update->pairs(m_state.folderPath, Qt::CaseInsensitive);
     setEnabled(true);
 
-    m_copyRunning = true;
-    CopyReport report;
-    const int result = ShellTools::CopyFiles(lists.sources, lists.targets, 0, this, &report);
-
-    for (qsizetype i = 0; i < lsvFind->rowCount(); ++i)
-        lsvFind->setChecked(i, false);
-    lsvFolder->Refresh();
-
-    // Pairs the user chose to keep count as done: only a failure or a cancel is reported as one.
-    const bool copied = result == ShellTools::CopySucceeded;
-    ShowInfo(copied ? QStringLiteral("コピー完了しました")
-                    : QStringLiteral("コピー失敗、または中断しました"));
-    // The outcome, and where the replaced files' old content went, so that a wrong check mark
-    // can be undone from the trash.
-    QString message = panel(QStringLiteral("Info"))->text();
-    if (report.trashed > 0)
-        message += QLatin1Char('\n') + ShellTools::TrashedFilesText(report.trashed);
+    setActivity(Activity::Copying);
+    const FolderUpdate::CopyOutcome outcome = m_update->copy(pairs, this);
+    ShowInfo(outcome.info);
     // A close that nobody watches (a signal, the session ending) ended the copy: no box waits.
-    if (!m_closeBySystem)
-        MessageDialogs::Show(
-            this, message,
-            copied ? MessageDialogs::StyleInformation : MessageDialogs::StyleExclamation, title);
-    m_copyRunning = false;
-    if (m_closeAfterCopy) {
-        m_closeAfterCopy = false;
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-    }
+    if (m_activity.close != CloseReason::System)
+        MessageDialogs::Show(this, outcome.message, styleOf(outcome.severity), title);
+    setActivity(Activity::Idle);
 }
 
 void frmZelvo::CreateBatchFile() {
     // The caption is left alone here, even while minimized.
     SetInfoText(QStringLiteral("バッチファイルを作成中・・・"));
-    const QList<BatchFile::Pair> pairs = BatchFile::MatchPairs(
-        resultRows(*lsvFind), targetNames(*lsvFolder), panel(QStringLiteral("Folder"))->text());
-    const BatchFile::Outcome outcome = BatchFile::Create(GetDesktopPath(), pairs, XOption());
+    const Outputs::Outcome outcome =
+        m_update->batch(m_state.folderPath, GetDesktopPath(), XOption());
     SetInfoText(outcome.info);
-    MessageDialogs::Show(this, outcome.message, outcome.style, QString());
+    MessageDialogs::Show(this, outcome.message, styleOf(outcome.severity), QString());
 }
 
 QString frmZelvo::GetDesktopPath() {

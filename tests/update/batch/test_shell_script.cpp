@@ -1,6 +1,6 @@
 // Zelvo.sh run by dash over real files with hostile names: only newer sources are copied, with
 // their times, nothing else is touched or made, and a second run copies nothing.
-#include "update/batch/BatchFile.h"
+#include "update/batch/Outputs.h"
 #include "update/batch/ShellScript.h"
 
 #include "support/TempTree.h"
@@ -163,10 +163,10 @@ const QList<QByteArray> HostileNames = {
 
 TEST_F(ShellScriptRun, WrittenScriptCopiesOnlyNewerSourcesWithTheirTimes) {
     makePairs(HostileNames);
-    QList<BatchFile::Pair> textPairs;
+    QList<CopyPair> textPairs;
     for (const ShellScript::BytePair& pair : pairs)
         textPairs.append({QFile::decodeName(pair.source), QFile::decodeName(pair.target)});
-    const BatchFile::Outcome outcome = BatchFile::Create(tree.dir("Desktop"), textPairs, "");
+    const Outputs::Outcome outcome = Outputs::Create(tree.dir("Desktop"), textPairs, "");
     ASSERT_TRUE(outcome.written) << outcome.message.toStdString();
     expectCopiesOnlyNewer(tree.path("Desktop/Zelvo.sh"));
 }
