@@ -75,7 +75,8 @@ const Face faces[] = {
     {Command::Removable, "リムーバブル", nullptr, {}, true},
     {Command::Cdrom, "CD-ROM", nullptr, {}, true},
     {Command::NetworkDrive, "ネットワークドライブ", "ドライブ"},
-    {Command::Refresh, "最新情報に更新", "最新", QKeySequence(Qt::Key_F5)},
+    {Command::Refresh, "最新", "最新"},
+    {Command::FullRefresh, "最新情報に更新", nullptr, QKeySequence(Qt::Key_F5)},
     {Command::About, "バージョン情報(&A)"},
 };
 // One face per command, so that every command has its action.

@@ -119,6 +119,7 @@ void frmZelvo::runCommand(Command command) {
         NetworkDriveCommand();
         break;
     case Command::Refresh:
+    case Command::FullRefresh:
         RefreshAll();
         break;
     case Command::About:
