@@ -12,6 +12,9 @@ if [ "${1:-run}" = test ]; then
     packages+=(libgtest-dev libgmock-dev qt6-base-private-dev fonts-dejavu-core)
     # The validators the package tests run.
     packages+=(desktop-file-utils appstream lintian)
+    # The copy's replace is tested on a file system without the exchange of two names: an ext4
+    # image through its FUSE driver.
+    packages+=(fuse2fs)
 fi
 
 missing=()
