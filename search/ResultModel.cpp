@@ -23,10 +23,7 @@ struct ResultModel::Old {
 ResultModel::ResultModel(QObject* parent)
     : QAbstractTableModel(parent) {}
 
-ResultModel::~ResultModel() {
-    if (m_freeing.joinable())
-        m_freeing.join();
-}
+ResultModel::~ResultModel() = default;
 
 int ResultModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_shown);
@@ -207,10 +204,10 @@ void ResultModel::setFreeLater(bool later) {
 void ResultModel::freeAside() {
     if (m_aside.empty())
         return;
-    if (m_freeing.joinable())
-        m_freeing.join();
     try {
-        m_freeing = std::thread([aside = std::move(m_aside)]() mutable { aside.clear(); });
+        // The rows are the thread's from here on; the next free waits for it to end, and so does
+        // the model's own end.
+        m_freeing = std::jthread([aside = std::move(m_aside)]() mutable { aside.clear(); });
     } catch (const std::system_error&) {
         // No thread to be had: the rows are freed here, as before.
     }

@@ -57,9 +57,9 @@ public:
     bool hold(Row row);
     void release();
     qsizetype heldCount() const { return qsizetype(m_rows.size() - m_shown); }
-    // Removes every row, the held ones too. A large list is freed by a thread of its own, so that
-    // the window does not wait for it; while freeLater is set, only once it is cleared again (a
-    // search running, whose thread would compete with the window's for the memory).
+    // Removes every row, the held ones too. A large list is given to a thread of its own to free,
+    // so that the window does not wait for it; while freeLater is set, only once it is cleared
+    // again (a search running, whose thread would compete with the window's for the memory).
     void clear();
     void setFreeLater(bool later);
     qsizetype size() const { return qsizetype(m_shown); }
@@ -101,7 +101,7 @@ private:
     size_t m_lastFolderHash = 0;
     std::vector<std::unique_ptr<Old>> m_aside; // cleared rows not yet freed
     bool m_freeLater = false;
-    std::thread m_freeing;
+    std::jthread m_freeing;
     std::deque<QIcon> m_large;
     std::deque<QIcon> m_small;
     bool m_attached = false;

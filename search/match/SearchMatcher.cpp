@@ -3,8 +3,9 @@
 #include "components/files/paths/FileNames.h"
 #include "search/walk/DirWalker.h"
 
+#include <QObject>
+
 #include <algorithm>
-#include <atomic>
 #include <limits>
 #include <system_error>
 
@@ -12,21 +13,9 @@ namespace {
 
 constexpr qint64 kUnread = std::numeric_limits<qint64>::min();
 constexpr qint64 kUnreadable = kUnread + 1;
-
-} // namespace
-
-// The times of one search, one per target name; shared with the thread that reads them.
-struct TargetIndex::Times {
-    explicit Times(qsizetype count)
-        : values(size_t(count)) {
-        for (std::atomic<qint64>& value : values)
-            value.store(kUnread, std::memory_order_relaxed);
-    }
-    std::vector<std::atomic<qint64>> values;
-    std::atomic<bool> stop{false};
-};
-
-namespace {
+// The reader hands its times over in runs of this many: the first come soon, and the later few
+// do not crowd the window's events.
+constexpr size_t kTimesPerRun = 256;
 
 qint64 readTime(const QString& path) {
     const std::optional<qint64> seconds = modifiedSeconds(path);
@@ -40,7 +29,9 @@ TargetIndex::TargetIndex(const QString& folder, const QStringList& names)
     : m_folder(folder)
     , m_names(names)
     , m_screen(std::make_shared<const walk::NameScreen>(names))
-    , m_times(std::make_shared<Times>(names.size())) {
+    , m_times(size_t(names.size()), kUnread)
+    , m_unknown(m_times.size())
+    , m_receiver(std::make_unique<QObject>()) {
     // The screen numbers the keys in the order the names first give them.
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QByteArray bytes = FileNames::toBytes(names[i]);
@@ -55,9 +46,7 @@ TargetIndex::TargetIndex(const QString& folder, const QStringList& names)
     }
 }
 
-TargetIndex::~TargetIndex() {
-    stopReading();
-}
+TargetIndex::~TargetIndex() = default;
 
 const TargetIndex::Namesakes* TargetIndex::find(const QString& name) const {
     const QByteArray bytes = FileNames::toBytes(name);
@@ -77,42 +66,55 @@ QString TargetIndex::targetPath(const QString& targetName) const {
     return FileNames::join(m_folder, targetName);
 }
 
-void TargetIndex::stopReading() {
-    m_times->stop.store(true);
-    if (m_reader.joinable())
-        m_reader.join();
-}
-
 void TargetIndex::beginSearch() {
-    stopReading();
-    m_times = std::make_shared<Times>(m_names.size());
+    m_reader = {}; // asks the last search's reader to stop, and waits for it
+    ++m_search;
+    m_times.assign(size_t(m_names.size()), kUnread);
+    m_unknown = m_times.size();
     if (m_names.isEmpty())
         return;
-    // The names and the folder stay as they are while the thread runs: it ends before they go.
-    auto read = [times = m_times, names = m_names, folder = m_folder] {
-        for (qsizetype i = 0; i < names.size() && !times->stop.load(); ++i) {
-            qint64 unread = kUnread;
-            std::atomic<qint64>& value = times->values[size_t(i)];
-            if (value.load(std::memory_order_acquire) == kUnread)
-                value.compare_exchange_strong(unread, readTime(FileNames::join(folder, names[i])));
+    auto read = [this, search = m_search, names = m_names, folder = m_folder,
+                 receiver = m_receiver.get()](const std::stop_token& stop) {
+        std::vector<qint64> times;
+        qsizetype first = 0;
+        for (qsizetype i = 0; i < names.size() && !stop.stop_requested(); ++i) {
+            times.push_back(readTime(FileNames::join(folder, names[i])));
+            if (times.size() < kTimesPerRun && i + 1 < names.size())
+                continue;
+            QMetaObject::invokeMethod(
+                receiver,
+                [this, search, first, run = std::move(times)] { takeTimes(search, first, run); },
+                Qt::QueuedConnection);
+            times = {};
+            first = i + 1;
         }
     };
     try {
-        m_reader = std::thread(read);
+        m_reader = std::jthread(read);
     } catch (const std::system_error&) {
         // No thread to be had: each time is read when it is first needed.
+    }
+}
+
+void TargetIndex::takeTimes(quint64 search, qsizetype first, const std::vector<qint64>& times) {
+    if (search != m_search)
+        return; // a run of an earlier search, still on its way when this one began
+    for (size_t i = 0; i < times.size(); ++i) {
+        qint64& time = m_times[size_t(first) + i];
+        if (time == kUnread) {
+            time = times[i];
+            --m_unknown;
+        }
     }
 }
 
 std::optional<qint64> TargetIndex::modifiedOf(const Namesakes& namesakes, qsizetype i) const {
     if (i < 0 || i >= namesakes.m_positions.size())
         return std::nullopt;
-    std::atomic<qint64>& value = m_times->values[size_t(namesakes.m_positions[i])];
-    qint64 seconds = value.load(std::memory_order_acquire);
+    qint64& seconds = m_times[size_t(namesakes.m_positions[i])];
     if (seconds == kUnread) {
-        const qint64 read = readTime(targetPath(namesakes.m_names[i]));
-        // The thread may have read it meanwhile; whichever read came first counts.
-        seconds = value.compare_exchange_strong(seconds, read) ? read : seconds;
+        seconds = readTime(targetPath(namesakes.m_names[i]));
+        --m_unknown;
     }
     if (seconds == kUnreadable)
         return std::nullopt;

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+class QObject;
+
 namespace walk {
 class NameScreen;
 }
@@ -23,7 +25,9 @@ class NameScreen;
 // a target list, so an entry is matched by one look-up however many files the target folder has.
 // The keys and their numbers are those of the walk's screen of these names, which it hands out.
 // Each target file's time is read once per search: a thread of the index reads them all as the
-// search starts, and a namesake needed before the thread got to it is read on the spot.
+// search starts and hands them over in runs to the index's thread (DirWalker.h tells how work
+// crosses threads); a namesake needed before its run came is read on the spot, and that reading
+// counts.
 class TargetIndex final {
 public:
     TargetIndex(const QString& folder, const QStringList& names);
@@ -61,15 +65,21 @@ public:
     // The last-modified time (modifiedSeconds) of namesake i as read in this search; nothing when
     // it could not be read then. Without beginSearch, read when first asked for.
     std::optional<qint64> modifiedOf(const Namesakes& namesakes, qsizetype i) const;
+    // Every time of this search is known here, handed over or read on the spot.
+    bool allTimesKnown() const { return m_unknown == 0; }
 
 private:
-    struct Times;
-    void stopReading();
+    // A run of the reader's times, from name `first` on, for search number `search`.
+    void takeTimes(quint64 search, qsizetype first, const std::vector<qint64>& times);
 
     QString m_folder;
     QStringList m_names;
     std::vector<Namesakes> m_groups;
     std::shared_ptr<const walk::NameScreen> m_screen;
-    std::shared_ptr<Times> m_times;
-    std::thread m_reader;
+    // This search's times, one per target name, as read here or handed over.
+    mutable std::vector<qint64> m_times;
+    mutable size_t m_unknown = 0;
+    quint64 m_search = 0;
+    std::unique_ptr<QObject> m_receiver; // where the runs arrive: on the index's thread
+    std::jthread m_reader;               // last, so it has ended before the receiver goes
 };

@@ -7,9 +7,12 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include <dirent.h>
@@ -26,8 +29,8 @@ namespace {
 
 // A stalled consumer must not let the queue of raised entries eat the memory.
 constexpr qint64 kMaxPendingRaised = 1 << 16;
-// Batches that go to the owner are merged up to this many raised entries, so that a tree of
-// small folders does not become a queue of tiny allocations.
+// Batches on their way to the walker's thread are merged up to this many raised entries, so that
+// a tree of small folders does not become a queue of tiny allocations.
 constexpr size_t kMergeRaised = 4096;
 constexpr size_t kReadBuffer = 64 * 1024;
 // The most workers of one walk: a cold disk gains nothing past this many reads in flight.
@@ -81,10 +84,18 @@ int NameScreen::find(std::string_view bytes, const QString& name) const {
 }
 
 struct DirWalker::State {
-    State()
-        : open(stop) {}
+    explicit State(DirWalker* owner)
+        : walker(owner)
+        , open(stop) {}
     Q_DISABLE_COPY_MOVE(State)
 
+    // The hand-overs go to the walker, on its own thread.
+    void postDelivery() {
+        QMetaObject::invokeMethod(walker, &DirWalker::deliver, Qt::QueuedConnection);
+    }
+    void postEnd() { QMetaObject::invokeMethod(walker, &DirWalker::end, Qt::QueuedConnection); }
+
+    DirWalker* const walker;
     QString rootText;
     std::string pattern; // empty: every entry
     std::shared_ptr<const NameScreen> screen;
@@ -103,15 +114,20 @@ struct DirWalker::State {
     std::unique_ptr<ReadClock[]> clocks;
     std::unique_ptr<std::atomic<pid_t>[]> threadIds;
     std::condition_variable growCv; // wakes the one that adds workers when the walk ends
+    // Each worker's thread in the slot of its number, and the one that adds workers: started by
+    // start() and the grower, joined by the walker's destructor.
+    std::unique_ptr<std::jthread[]> threads;
+    std::jthread grower;
 
-    mutable std::mutex outMutex;
+    std::mutex outMutex;
     std::condition_variable roomCv;
-    std::deque<Batch> out;
+    QList<Batch> outbox; // handed over and on their way to the walker's thread
     qint64 pendingRaised = 0;
+    bool posted = false; // a delivery of the outbox is on its way
 
     std::mutex exitMutex;
     std::condition_variable exitCv;
-    int running = 0;
+    int running = 0; // threads not yet left, and start() while it starts them
 
     mutable std::mutex skippedMutex;
     SkippedFolders skipped;
@@ -128,24 +144,31 @@ bool fitsPattern(const State& s, const char* name) {
 void handOver(State& s, Batch&& batch) {
     if (batch.raised.empty() && batch.passedFiles == 0 && batch.passedFolders == 0)
         return;
-    std::unique_lock lock(s.outMutex);
-    s.roomCv.wait(lock, [&] { return s.stop.load() || s.pendingRaised < kMaxPendingRaised; });
-    if (s.stop.load())
-        return;
-    s.pendingRaised += static_cast<qint64>(batch.raised.size());
-    if (!s.out.empty() && s.out.back().raised.size() + batch.raised.size() <= kMergeRaised) {
-        Batch& last = s.out.back();
-        last.raised.insert(last.raised.end(), std::make_move_iterator(batch.raised.begin()),
-                           std::make_move_iterator(batch.raised.end()));
-        last.passedFiles += batch.passedFiles;
-        last.passedFolders += batch.passedFolders;
-        if (batch.passedFiles + batch.passedFolders > 0) {
-            last.lastPassedPath = std::move(batch.lastPassedPath);
-            last.lastPassedIsDirectory = batch.lastPassedIsDirectory;
+    bool post = false;
+    {
+        std::unique_lock lock(s.outMutex);
+        s.roomCv.wait(lock, [&] { return s.stop.load() || s.pendingRaised < kMaxPendingRaised; });
+        if (s.stop.load())
+            return;
+        s.pendingRaised += static_cast<qint64>(batch.raised.size());
+        post = !std::exchange(s.posted, true);
+        if (!s.outbox.isEmpty() &&
+            s.outbox.last().raised.size() + batch.raised.size() <= kMergeRaised) {
+            Batch& last = s.outbox.last();
+            last.raised.insert(last.raised.end(), std::make_move_iterator(batch.raised.begin()),
+                               std::make_move_iterator(batch.raised.end()));
+            last.passedFiles += batch.passedFiles;
+            last.passedFolders += batch.passedFolders;
+            if (batch.passedFiles + batch.passedFolders > 0) {
+                last.lastPassedPath = std::move(batch.lastPassedPath);
+                last.lastPassedIsDirectory = batch.lastPassedIsDirectory;
+            }
+        } else {
+            s.outbox.append(std::move(batch));
         }
-        return;
     }
-    s.out.push_back(std::move(batch));
+    if (post)
+        s.postDelivery();
 }
 
 // What one folder's entries come to.
@@ -231,94 +254,99 @@ void readFolder(State& s, const std::shared_ptr<OpenFolder>& open, const Folder&
         listing.batch.lastPassedPath = FileNames::join(folder.text, textOf(listing.lastPassedName));
 }
 
+// The last thread to leave tells the walker's thread, which hands over what is left before the end.
 void leave(State& s) {
+    bool last = false;
     {
         std::lock_guard lock(s.exitMutex);
-        --s.running;
+        last = --s.running == 0;
     }
     s.exitCv.notify_all();
+    if (last)
+        s.postEnd();
 }
 
-void runWorker(std::shared_ptr<State> s, int index) {
+void arrive(State& s) {
+    std::lock_guard lock(s.exitMutex);
+    ++s.running;
+}
+
+void runWorker(State& s, int index) {
     // The window's thread comes first when both want a core; the walk keeps its share.
     const sched_param batch{};
     ::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &batch);
-    ReadClock& clock = s->clocks[size_t(index)];
-    s->threadIds[size_t(index)].store(::gettid(), std::memory_order_relaxed);
+    ReadClock& clock = s.clocks[size_t(index)];
+    s.threadIds[size_t(index)].store(::gettid(), std::memory_order_relaxed);
     std::vector<char> buffer(kReadBuffer);
     for (;;) {
         Folder folder;
         {
-            std::unique_lock lock(s->workMutex);
-            s->workCv.wait(lock,
-                           [&] { return s->stop.load() || !s->work.empty() || s->busy == 0; });
-            if (s->stop.load() || s->work.empty())
+            std::unique_lock lock(s.workMutex);
+            s.workCv.wait(lock, [&] { return s.stop.load() || !s.work.empty() || s.busy == 0; });
+            if (s.stop.load() || s.work.empty())
                 break;
-            folder = std::move(s->work.back());
-            s->work.pop_back();
-            ++s->busy;
+            folder = std::move(s.work.back());
+            s.work.pop_back();
+            ++s.busy;
         }
 
         Listing listing;
         int openError = 0;
         const std::shared_ptr<OpenFolder> open = folder.parent
-                                                     ? openChild(s->open, folder, clock, openError)
-                                                     : openRoot(s->open, clock, openError);
+                                                     ? openChild(s.open, folder, clock, openError)
+                                                     : openRoot(s.open, clock, openError);
         if (open)
-            readFolder(*s, open, folder, buffer, listing, clock);
+            readFolder(s, open, folder, buffer, listing, clock);
         if (const int error = open ? listing.readError : openError) {
-            std::lock_guard lock(s->skippedMutex);
-            s->skipped.add(folder.text, error);
+            std::lock_guard lock(s.skippedMutex);
+            s.skipped.add(folder.text, error);
         }
         folder.parent.reset();
         if (open && !listing.subfolders.empty())
-            holdForSubfolders(s->open, *open, folder.text);
-        handOver(*s, std::move(listing.batch));
+            holdForSubfolders(s.open, *open, folder.text);
+        handOver(s, std::move(listing.batch));
 
         bool done = false;
         const size_t found = listing.subfolders.size();
         {
-            std::lock_guard lock(s->workMutex);
+            std::lock_guard lock(s.workMutex);
             // A stopped walk keeps no folder waiting, nor the descriptors they hold.
-            if (!s->stop.load()) {
+            if (!s.stop.load()) {
                 for (Folder& sub : listing.subfolders)
-                    s->work.push_back(std::move(sub));
+                    s.work.push_back(std::move(sub));
             }
-            --s->busy;
-            done = s->busy == 0 && s->work.empty();
+            --s.busy;
+            done = s.busy == 0 && s.work.empty();
             if (done)
-                s->walkDone = true;
+                s.walkDone = true;
         }
         if (done) {
-            s->workCv.notify_all();
-            s->growCv.notify_all();
+            s.workCv.notify_all();
+            s.growCv.notify_all();
         } else if (found > 1) {
-            s->workCv.notify_all();
+            s.workCv.notify_all();
         } else if (found == 1) {
-            s->workCv.notify_one();
+            s.workCv.notify_one();
         }
     }
-    leave(*s);
+    leave(s);
 }
 
 // Starts up to `count` more workers; how many it could.
-int startWorkers(const std::shared_ptr<State>& s, int count) {
+int startWorkers(State& s, int count) {
     for (int i = 0; i < count; ++i) {
         int index = 0;
         {
-            std::lock_guard lock(s->workMutex);
-            index = s->workers++;
+            std::lock_guard lock(s.workMutex);
+            index = s.workers++;
         }
-        {
-            std::lock_guard lock(s->exitMutex);
-            ++s->running;
-        }
+        arrive(s);
         try {
-            std::thread(runWorker, s, index).detach();
+            s.threads[size_t(index)] = std::jthread(runWorker, std::ref(s), index);
         } catch (const std::system_error&) {
-            leave(*s);
-            std::lock_guard lock(s->workMutex);
-            --s->workers;
+            leave(s);
+            std::lock_guard lock(s.workMutex);
+            --s.workers;
             return i;
         }
     }
@@ -343,20 +371,19 @@ int slowReaders(const State& s, qint64 now, bool asleep) {
 // half of the workers have been waiting for one read for long, and more folders wait than workers
 // are idle, half as many workers again (at least four) join, up to the most the descriptors
 // allow. None leaves before the walk ends.
-void runGrower(std::shared_ptr<State> s) {
-    std::unique_lock lock(s->workMutex);
-    while (!s->stop.load() && !s->walkDone && s->workers < s->maxWorkers) {
-        s->growCv.wait_for(lock, kGrowTick);
-        if (s->stop.load() || s->walkDone)
+void runGrower(State& s) {
+    std::unique_lock lock(s.workMutex);
+    while (!s.stop.load() && !s.walkDone && s.workers < s.maxWorkers) {
+        s.growCv.wait_for(lock, kGrowTick);
+        if (s.stop.load() || s.walkDone)
             break;
-        if (qsizetype(s->work.size()) <= s->workers - s->busy)
+        if (qsizetype(s.work.size()) <= s.workers - s.busy)
             continue;
         // The system is asked what the slow ones wait for only once enough of them look slow.
         const qint64 now = nowNs();
-        if (slowReaders(*s, now, false) * 2 < s->workers ||
-            slowReaders(*s, now, true) * 2 < s->workers)
+        if (slowReaders(s, now, false) * 2 < s.workers || slowReaders(s, now, true) * 2 < s.workers)
             continue;
-        const int more = std::min(std::max(4, s->workers / 2), s->maxWorkers - s->workers);
+        const int more = std::min(std::max(4, s.workers / 2), s.maxWorkers - s.workers);
         lock.unlock();
         const bool started = startWorkers(s, more) == more;
         lock.lock();
@@ -364,14 +391,15 @@ void runGrower(std::shared_ptr<State> s) {
             break;
     }
     lock.unlock();
-    leave(*s);
+    leave(s);
 }
 
 } // namespace
 
 DirWalker::DirWalker(const QString& root, const QString& pattern,
-                     std::shared_ptr<const NameScreen> screen, int threads)
-    : m_state(std::make_shared<State>())
+                     std::shared_ptr<const NameScreen> screen, int threads, QObject* parent)
+    : QObject(parent)
+    , m_state(std::make_unique<State>(this))
     , m_threads(std::max(0, threads)) {
     m_state->rootText = root;
     m_state->open.rootBytes = FileNames::toBytes(root);
@@ -383,7 +411,15 @@ DirWalker::DirWalker(const QString& root, const QString& pattern,
 
 DirWalker::~DirWalker() {
     stop();
-    restoreDescriptorLimit(m_state->open.softLimit.exchange(0));
+    State& s = *m_state;
+    // The grower first: once it has left, no worker is started any more.
+    if (s.grower.joinable())
+        s.grower.join();
+    for (int i = 0; s.threads && i < s.maxWorkers; ++i) {
+        if (s.threads[size_t(i)].joinable())
+            s.threads[size_t(i)].join();
+    }
+    restoreDescriptorLimit(s.open.softLimit.exchange(0));
 }
 
 void DirWalker::setBeforeOpen(OpenHook hook) {
@@ -406,8 +442,11 @@ void DirWalker::start() {
         return;
     m_started = true;
     State& s = *m_state;
+    // Counted as running while it starts threads, so that a quick first worker cannot tell the
+    // end before the others have begun.
+    arrive(s);
     if (s.open.rootBytes.isEmpty()) {
-        s.walkDone = true;
+        leave(s);
         return;
     }
     // Each worker holds a folder open, and opening one anew from the root takes two for a moment;
@@ -420,27 +459,21 @@ void DirWalker::start() {
     s.maxWorkers = m_threads > 0 ? m_threads : std::max(first, most);
     s.clocks = std::make_unique<ReadClock[]>(size_t(s.maxWorkers));
     s.threadIds = std::make_unique<std::atomic<pid_t>[]>(size_t(s.maxWorkers));
-    s.work.push_back({nullptr, {}, 0, s.rootText});
-    if (startWorkers(m_state, first) == 0) {
-        s.walkDone = true; // no worker at all: nothing can be walked
-        return;
+    s.threads = std::make_unique<std::jthread[]>(size_t(s.maxWorkers));
+    {
+        std::lock_guard lock(s.workMutex);
+        s.work.push_back({nullptr, {}, 0, s.rootText});
     }
-    if (s.maxWorkers > first) {
-        {
-            std::lock_guard lock(s.exitMutex);
-            ++s.running;
-        }
+    // With no worker at all nothing can be walked, and the end is told at once.
+    if (startWorkers(s, first) > 0 && s.maxWorkers > first) {
+        arrive(s);
         try {
-            std::thread(runGrower, m_state).detach();
+            s.grower = std::jthread(runGrower, std::ref(s));
         } catch (const std::system_error&) {
             leave(s); // the walk goes on with the workers it has
         }
     }
-}
-
-int DirWalker::workerCount() const {
-    std::lock_guard lock(m_state->workMutex);
-    return m_state->workers;
+    leave(s);
 }
 
 void DirWalker::stop() {
@@ -470,32 +503,28 @@ SkippedFolders DirWalker::skipped() const {
     return m_state->skipped;
 }
 
-void DirWalker::take(std::deque<Batch>& out) {
+void DirWalker::deliver() {
     State& s = *m_state;
+    QList<Batch> batches;
     {
         std::lock_guard lock(s.outMutex);
-        if (s.out.empty())
-            return;
-        for (Batch& batch : s.out) {
-            s.pendingRaised -= static_cast<qint64>(batch.raised.size());
-            out.push_back(std::move(batch));
-        }
-        s.out.clear();
+        s.posted = false;
+        batches.swap(s.outbox);
+        s.pendingRaised = 0;
     }
     s.roomCv.notify_all();
+    if (!batches.isEmpty() && !s.stop.load())
+        emit handedOver(batches);
 }
 
-bool DirWalker::finished() const {
-    State& s = *m_state;
-    bool done = false;
+void DirWalker::end() {
+    deliver();
+    int workers = 0;
     {
-        std::lock_guard lock(s.workMutex);
-        done = s.walkDone;
+        std::lock_guard lock(m_state->workMutex);
+        workers = m_state->workers;
     }
-    if (!done)
-        return false;
-    std::lock_guard lock(s.outMutex);
-    return s.out.empty();
+    emit ended(workers);
 }
 
 } // namespace walk

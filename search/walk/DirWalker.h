@@ -3,25 +3,34 @@
 #include "components/files/paths/FileTimes.h"
 #include "search/walk/SkippedFolders.h"
 
+#include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-// The folder walk behind FileFind, free of widgets and event loops: worker threads share a stack
-// of folders still to read, read each with getdents64 (d_type, lstat only where the file system
-// gives no type), and hand what they met to the owner in batches that it takes from its own thread.
+// How work crosses threads, here and in every engine of Zelvo. A worker thread is given what it
+// works on whole, and owns what it makes until it hands it over whole: a batch of entries, the
+// report at its end, a question. The hand-over is a queued signal or call to an object of the
+// owner's thread; from then on only the owner reads it. Where pieces come faster than the owner's
+// thread takes its events, a worker adds them to the hand-over still on its way rather than send
+// one more (the walk's batches). An answer goes back the same way, to a worker that runs an event
+// loop of its own (FileCopier). Only a request to stop goes across without a hand-over: an atomic
+// flag the worker looks at between its steps. So there is no timer that polls, no getter read
+// from another thread, and no thread let go: each belongs to an object whose destructor ends it
+// and joins it.
+//
+// The folder walk behind FileFind, free of widgets: worker threads share a stack of folders still
+// to read, read each with getdents64 (d_type, lstat only where the file system gives no type), and
+// hand what they met to the walker's thread in batches.
 //
 // Rules the walk keeps:
 // - Every folder below the root is opened relative to its parent's open descriptor, by its name
@@ -96,18 +105,19 @@ struct Batch {
     bool lastPassedIsDirectory = false;
 };
 
-class DirWalker final {
+class DirWalker final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DirWalker)
+
 public:
     // root: a folder text without trailing "/" (except "/" itself). pattern: "*.*" or "*" for
     // every entry, else a wildcard pattern the reported names must fit (folders not fitting it are
     // still walked). screen: nullptr raises every entry. threads: that many workers; 0 starts with
     // coreCount() and adds workers while they wait for slow storage.
     DirWalker(const QString& root, const QString& pattern, std::shared_ptr<const NameScreen> screen,
-              int threads);
-    // Asks the workers to stop and leaves them to finish on their own (see stop()).
-    ~DirWalker();
-    DirWalker(const DirWalker&) = delete;
-    DirWalker& operator=(const DirWalker&) = delete;
+              int threads, QObject* parent = nullptr);
+    // Stops the walk and joins its threads, which waits for a read in flight (see stop()).
+    ~DirWalker() override;
 
     // Where a worker stands when it calls the hook of setBeforeOpen: the folder's parent has been
     // listed; and, where the listing cannot tell the folder (see above), the folder's entry has
@@ -125,27 +135,32 @@ public:
     void setHeldFolders(int most);
 
     void start();
-    // Workers quit before their next read of a folder or of a folder's next block of names. It
-    // does not wait: a worker inside a read of a stalled disk finishes that read in the
-    // background and touches nothing but the walk's own shared state.
+    // Workers quit before their next read of a folder or of a folder's next block of names, and
+    // nothing more is handed over. It does not wait: a worker inside a read of a stalled disk
+    // finishes that read first, and ended follows once it has.
     void stop();
     // Waits at most `ms` for every worker to have left; true when they all have.
     bool waitForWorkers(int ms);
 
-    // Moves the batches handed over so far to `out` (in hand-over order).
-    void take(std::deque<Batch>& out);
-    // True when every folder is read and every batch was taken.
-    bool finished() const;
+    struct State; // what the workers share
 
-    // The workers started so far.
-    int workerCount() const;
     // The folders met so far that could not be opened or read, the root among them.
     SkippedFolders skipped() const;
 
-    struct State; // shared with the workers, alive while any of them runs
+signals:
+    // What the workers met since the last hand-over, in hand-over order, on this object's thread.
+    void handedOver(const QList<walk::Batch>& batches);
+    // Every worker has left: after a walk to its end, every folder was read and every batch
+    // handed over before this; after stop(), once the last read in flight has returned.
+    // `workers`: how many the walk had started.
+    void ended(int workers);
 
 private:
-    std::shared_ptr<State> m_state;
+    // On this object's thread: hands over what waits, and tells the end after it.
+    void deliver();
+    void end();
+
+    std::unique_ptr<State> m_state;
     int m_threads = 0;
     int m_heldFolders = -1; // -1: by the descriptor limit
     bool m_started = false;

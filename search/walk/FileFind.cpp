@@ -5,16 +5,15 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 
 namespace {
 
-// How often FindFiles' loop looks for new batches, and how long one look may hand entries out.
-// Together with the handler of one entry they bound the time the window spends away from input.
-constexpr int kPumpIntervalMs = 3;
-constexpr qint64 kSliceMs = 12;
+// How long one turn may hand entries out before the events that came meanwhile get their turn.
+// The next turn is a posted call, which a pass of the event loop takes before input and timers,
+// so these may wait for two turns (and the handler of one entry): well within what input may.
+constexpr qint64 kSliceMs = 8;
 // A stopped walk waits this long for its workers; one still inside a read of a stalled disk is
-// left to finish in the background (it holds only the walk's own state).
+// left to end on its own, and its walker with it.
 constexpr int kWorkerGraceMs = 20;
 
 QString withoutTrailingSlash(QString root) {
@@ -63,47 +62,83 @@ void FileFind::FindFiles(const QString& root, const QString& pattern) {
         return;
     m_running = true;
     m_stopped = false;
+    m_walkEnded = false;
 
-    walk::DirWalker walker(withoutTrailingSlash(root), pattern, m_screen, m_threadCount);
-    m_walker = &walker;
-    walker.setFileDetails(m_fileDetails);
-    walker.start();
-
+    auto walker = std::make_unique<walk::DirWalker>(withoutTrailingSlash(root), pattern, m_screen,
+                                                    m_threadCount);
+    walker->setFileDetails(m_fileDetails);
+    walker->setBeforeOpen(m_beforeOpen);
+    connect(walker.get(), &walk::DirWalker::handedOver, this, &FileFind::take);
+    connect(walker.get(), &walk::DirWalker::ended, this, &FileFind::walkEnded);
+    m_walker = walker.get();
     QEventLoop loop;
     m_loop = &loop;
-    QTimer timer;
-    timer.setInterval(kPumpIntervalMs);
-    connect(&timer, &QTimer::timeout, this, [&] {
-        pump();
-        if (m_stopped || (m_pending.empty() && walker.finished()))
-            loop.quit();
-        // Entries still waiting are handed out as soon as the events that came meanwhile are
-        // done; the pause between looks is only for when the workers are behind.
-        timer.setInterval(m_pending.empty() ? kPumpIntervalMs : 0);
-    });
-    timer.start();
+    walker->start();
     loop.exec();
-    timer.stop();
     m_lastStopped = m_stopped;
-
     m_loop = nullptr;
     m_walker = nullptr;
-    m_lastWorkers = walker.workerCount();
-    m_lastSkipped = walker.skipped();
-    walker.stop();
-    walker.waitForWorkers(kWorkerGraceMs);
+    m_lastSkipped = walker->skipped();
+
+    walker->disconnect(this);
+    if (!m_walkEnded) {
+        walker->stop();
+        if (!walker->waitForWorkers(kWorkerGraceMs))
+            letEnd(std::move(walker));
+    }
+    walker.reset();
     m_pending.clear();
+    m_batchesDone = 0;
     m_raisedDone = 0;
     m_stopped = true;
     m_running = false;
 }
 
+void FileFind::letEnd(std::unique_ptr<walk::DirWalker> walker) {
+    walk::DirWalker* leaving = walker.release();
+    // Its end is still to come (this thread has not taken it yet); at the latest it ends with
+    // this object.
+    leaving->setParent(this);
+    connect(leaving, &walk::DirWalker::ended, leaving, &QObject::deleteLater);
+}
+
+void FileFind::take(const QList<walk::Batch>& batches) {
+    if (m_stopped)
+        return;
+    m_pending.push_back(batches);
+    pumpSoon();
+}
+
+// One turn of handing out per pass of the event loop: several hand-overs that arrive together
+// must not add up their slices.
+void FileFind::pumpSoon() {
+    if (std::exchange(m_pumpQueued, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_pumpQueued = false;
+            pump();
+        },
+        Qt::QueuedConnection);
+}
+
+void FileFind::walkEnded(int workers) {
+    m_lastWorkers = workers;
+    m_walkEnded = true;
+    quitWhenDone();
+}
+
+void FileFind::quitWhenDone() {
+    if (m_loop != nullptr && m_walkEnded && m_pending.empty() && !m_pumping)
+        m_loop->quit();
+}
+
 void FileFind::pump() {
     // A handler that runs an event loop of its own must not hand out the same batch again.
-    if (m_walker == nullptr || m_pumping)
+    if (m_pumping)
         return;
     m_pumping = true;
-    m_walker->take(m_pending);
 
     QElapsedTimer clock;
     clock.start();
@@ -111,15 +146,21 @@ void FileFind::pump() {
     qint64 passedFolders = 0;
     QString lastPassedPath;
     bool lastPassedIsDirectory = false;
-    walk::Entry lastRaised;
+    QString lastRaisedFolder;
+    QString lastRaisedName;
+    bool lastRaisedIsDirectory = false;
 
-    while (!m_pending.empty() && !m_stopped) {
-        walk::Batch& batch = m_pending.front();
-        bool sliceOver = false;
+    bool sliceOver = false;
+    while (!m_pending.empty() && !m_stopped && !sliceOver) {
+        // Batches taken meanwhile (by a handler's own event loop) go to the back: this stays.
+        const QList<walk::Batch>& batches = m_pending.front();
+        const walk::Batch& batch = batches[m_batchesDone];
         while (m_raisedDone < batch.raised.size() && !sliceOver) {
-            lastRaised = batch.raised[m_raisedDone++];
-            emit Found(lastRaised.folder, lastRaised.name, lastRaised.isDirectory,
-                       lastRaised.facts);
+            const walk::Entry& entry = batch.raised[m_raisedDone++];
+            lastRaisedFolder = entry.folder;
+            lastRaisedName = entry.name;
+            lastRaisedIsDirectory = entry.isDirectory;
+            emit Found(entry.folder, entry.name, entry.isDirectory, entry.facts);
             sliceOver = m_stopped || clock.elapsed() >= kSliceMs;
         }
         if (m_stopped || m_raisedDone < batch.raised.size())
@@ -127,20 +168,24 @@ void FileFind::pump() {
         if (batch.passedFiles + batch.passedFolders > 0) {
             passedFiles += batch.passedFiles;
             passedFolders += batch.passedFolders;
-            lastPassedPath = std::move(batch.lastPassedPath);
+            lastPassedPath = batch.lastPassedPath;
             lastPassedIsDirectory = batch.lastPassedIsDirectory;
         }
-        m_pending.pop_front();
         m_raisedDone = 0;
-        if (sliceOver)
-            break;
+        if (++m_batchesDone == batches.size()) {
+            m_pending.pop_front();
+            m_batchesDone = 0;
+        }
     }
 
     if (passedFiles + passedFolders > 0) {
         emit Walked(lastPassedPath, lastPassedIsDirectory, passedFiles, passedFolders);
-    } else if (!lastRaised.name.isEmpty()) {
-        emit Walked(FileNames::join(lastRaised.folder, lastRaised.name), lastRaised.isDirectory, 0,
-                    0);
+    } else if (!lastRaisedName.isEmpty()) {
+        emit Walked(FileNames::join(lastRaisedFolder, lastRaisedName), lastRaisedIsDirectory, 0, 0);
     }
     m_pumping = false;
+    // What is left is handed out as soon as the events that came meanwhile are done.
+    if (!m_pending.empty() && !m_stopped)
+        pumpSoon();
+    quitWhenDone();
 }

@@ -7,9 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <QList>
+
 #include <deque>
 #include <memory>
-#include <optional>
 
 class QEventLoop;
 
@@ -18,10 +19,12 @@ class QEventLoop;
 // stopped; meanwhile the caller's event loop keeps running, so the window stays responsive.
 //
 // The folders are read by worker threads (walk::DirWalker); what they meet reaches the caller's
-// thread in batches, taken by a timer of FindFiles' own event loop and handed out for at most a
-// few milliseconds at a time, so input is never kept waiting behind a large batch. With a screen
-// set, only the entries whose case-folded name is a screened name are raised one by one; the
-// others are only counted, and Walked sums them up at the end of every batch.
+// thread in batches, which FindFiles' own event loop hands out for at most a few milliseconds at
+// a time, so input is never kept waiting behind a large batch. A stopped walk whose worker is
+// still inside a read (a stalled share) is not waited for: this object keeps it until its last
+// read has returned, and waits for that only when it goes itself. With a screen set, only the
+// entries whose case-folded name is a screened name are raised one by one; the others are only
+// counted, and Walked sums them up at the end of every batch.
 class FileFind : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FileFind)
@@ -55,11 +58,14 @@ public:
     // use and adds more while they wait for slow storage (walk::DirWalker).
     void setThreadCount(int threads) { m_threadCount = threads; }
     int threadCount() const;
-    // The workers the last walk ended with.
+    // The workers of the last walk that ran to its end.
     int lastWorkerCount() const { return m_lastWorkers; }
     // What the last walk could not read, and whether it ended by Stopped rather than at its end.
     const SkippedFolders& lastSkipped() const { return m_lastSkipped; }
     bool lastWalkStopped() const { return m_lastStopped; }
+
+    // Test seam: given to the workers of the next walks (DirWalker::setBeforeOpen).
+    void setBeforeOpen(walk::DirWalker::OpenHook hook) { m_beforeOpen = std::move(hook); }
 
 signals:
     // folder: the folder holding the entry, without trailing "/" (except the root "/");
@@ -76,20 +82,30 @@ signals:
                 qint64 passedFolders);
 
 private:
+    void take(const QList<walk::Batch>& batches);
+    void walkEnded(int workers);
+    void pumpSoon();
     // Hands out what the workers met, for one time slice.
     void pump();
+    void quitWhenDone();
+    // A stopped walk whose workers are still in a read: kept until they have left.
+    void letEnd(std::unique_ptr<walk::DirWalker> walker);
 
     bool m_stopped = true;
     bool m_running = false;
     bool m_pumping = false;
+    bool m_pumpQueued = false;
+    bool m_walkEnded = false;
     int m_threadCount = 0;
     int m_lastWorkers = 0;
     SkippedFolders m_lastSkipped;
     bool m_lastStopped = false;
     bool m_fileDetails = false;
     std::shared_ptr<const walk::NameScreen> m_screen;
+    walk::DirWalker::OpenHook m_beforeOpen;
     walk::DirWalker* m_walker = nullptr;
     QEventLoop* m_loop = nullptr;
-    std::deque<walk::Batch> m_pending;
-    size_t m_raisedDone = 0; // entries of m_pending.front() already raised
+    std::deque<QList<walk::Batch>> m_pending;
+    qsizetype m_batchesDone = 0; // batches of m_pending.front() already handed out
+    size_t m_raisedDone = 0;     // entries of the batch after them already raised
 };

@@ -8,14 +8,12 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <memory>
 
-class Fd;
-struct stat;
+class CopyWorker;
 
 // A pair that was not copied, or not wholly (a target whose time did not stick), and why; or
 // one skipped by the user's choice.
@@ -50,15 +48,17 @@ struct CopyReport {
     int replacedWithoutTrash = 0; // as the user allowed where no trash could be had
 };
 
-// Copies a list of pairs on a thread of its own and reports through signals, which arrive on the
-// thread the copier lives on. Each target is written to a temporary file beside it, given the
-// source's permission bits and times, made durable and only then renamed over the target, so a
-// target always holds its old or its new content. A failed pair does not stop the others. A
-// target that is not older than its source is replaced only after replaceQuestion is answered
-// Yes (or Yes to all); unanswered questions (nobody connected) count as No. The old content of a
-// replaced target goes to the desktop's trash (see Trash); where no trash can be had, the pairs
-// concerned are replaced only after trashQuestion is answered true, once per copy, before
-// anything is replaced.
+// Copies a list of pairs on a thread of its own and reports through signals, which the copying
+// thread emits and receivers on the copier's thread get queued (DirWalker.h tells how work
+// crosses threads). Each target is written to a temporary file beside it, given the source's
+// permission bits and times, made durable and only then renamed over the target, so a target
+// always holds its old or its new content. A failed pair does not stop the others. A target
+// that is not older than its source is replaced only after replaceQuestion is answered Yes (or
+// Yes to all); unanswered questions (nobody connected at the start) count as No. The old content
+// of a replaced target goes to the desktop's trash (see Trash); where no trash can be had, the
+// pairs concerned are replaced only after trashQuestion is answered true, once per copy, before
+// anything is replaced. At the end the copying thread hands over its report, and finished follows
+// on the copier's thread.
 class FileCopier final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FileCopier)
@@ -70,29 +70,34 @@ public:
     // Starts the copy; ignored while one runs.
     void start(const QList<CopyPair>& pairs);
 
-    // Both may be called from any thread. cancel stops before the next pair and abandons the
-    // current one (its target untouched); pairs already written stay copied.
+    // All three may be called from any thread; an answer goes to the question the copy waits on,
+    // and one that comes when none waits is dropped. cancel stops before the next pair and
+    // abandons the current one (its target untouched); pairs already written stay copied. The
+    // answer Cancel cancels.
     void cancel();
     void answerReplace(ReplaceAnswer answer);
     void answerTrash(bool replaceWithoutTrash);
 
-    // Test seam: told on the copying thread at the points of each replace (see Trash::Point).
+    // Test seam: told on the copying thread at the points of each replace (see Trash::Point). Set
+    // before start.
     void setTrashHook(Trash::Hook hook) { m_trashHook = std::move(hook); }
 
     bool isRunning() const { return m_running; }
     bool wasCancelled() const { return m_cancel; }
 
-    // Valid once finished has been emitted.
+    // The last copy's, valid once finished has been emitted.
     const QList<CopyPair>& pairs() const { return m_pairs; }
-    const QList<CopyFailure>& failures() const { return m_failures; }
-    int copiedCount() const { return m_copied; }
+    const QList<CopyFailure>& failures() const { return m_report.failures; }
+    int copiedCount() const { return m_report.copied; }
     // Pairs left as they were by the user's choice, with why; they are neither copied nor failed.
-    const QList<CopyFailure>& skipped() const { return m_skipped; }
-    int skippedCount() const { return int(m_skipped.size()); }
-    bool allCopied() const { return m_copied == m_pairs.size(); }
-    CopyReport report() const;
+    const QList<CopyFailure>& skipped() const { return m_report.skipped; }
+    int skippedCount() const { return int(m_report.skipped.size()); }
+    bool allCopied() const { return m_report.copied == m_pairs.size(); }
+    const CopyReport& report() const { return m_report; }
     // Every pair copied or skipped, nothing failed and no cancel.
-    bool allDone() const { return !m_cancel && m_copied + m_skipped.size() == m_pairs.size(); }
+    bool allDone() const {
+        return !m_report.cancelled && m_report.copied + m_report.skipped.size() == m_pairs.size();
+    }
 
 signals:
     void fileStarted(int index, const QString& source, const QString& target);
@@ -106,47 +111,13 @@ signals:
     void finished();
 
 private:
-    struct Job;
-    struct Work;
-    enum class Step { Next, Queued, NoRoom, Stop };
-    struct TargetCheck;
-
-    void run();
-    void plan(Work& work);
-    void lookForTrash(Work& work, Job& job, dev_t device);
-    void askAboutTrash(Work& work);
-    bool askTrash(const QStringList& targets);
-    Step copyOne(Work& work, int index);
-    bool openSource(const Job& job, int index, Fd& in, struct stat& source);
-    bool checkTarget(Work& work, int index, const struct stat& source, TargetCheck& target);
-    Step decideReplace(Work& work, int index, const struct stat& source, const TargetCheck& target);
-    Step writeTemporary(Work& work, int index, int in, const struct stat& source,
-                        const TargetCheck& target, bool lastTry);
-    Step finishTemporary(Work& work, int index, Fd out, const QByteArray& temporary,
-                         const struct stat& source, const TargetCheck& target, qint64 written);
-    void commit(Work& work);
-    ReplaceAnswer ask(const ReplaceQuestion& question);
-    static QString writeFailure(const Job& job, int error);
-    void fail(int index, const QString& reason);
-    void skip(int index, const QString& reason);
-    void finishOnOwnThread();
+    void finish(const CopyReport& report);
 
     QList<CopyPair> m_pairs;
-    QList<CopyFailure> m_failures;
-    int m_copied = 0;
-    QList<CopyFailure> m_skipped;
-    int m_trashed = 0;
-    int m_trashedElsewhere = 0;
-    int m_replacedWithoutTrash = 0;
+    CopyReport m_report;
     Trash::Hook m_trashHook;
     bool m_running = false;
     std::atomic_bool m_cancel = false;
-
-    std::mutex m_answerMutex;
-    std::condition_variable m_answerReady;
-    bool m_answered = false;
-    ReplaceAnswer m_answer = ReplaceAnswer::No;
-    bool m_trashAnswer = false;
-
-    std::thread m_thread;
+    QThread m_thread;                     // runs while a copy does
+    std::unique_ptr<CopyWorker> m_worker; // lives on m_thread
 };

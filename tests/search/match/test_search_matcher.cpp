@@ -6,7 +6,9 @@
 #include "search/walk/DirWalker.h"
 #include "support/TempTree.h"
 
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +96,39 @@ TEST(TargetIndex, ReadsEachTargetTimeOncePerSearch) {
     index.beginSearch();
     EXPECT_EQ(times("a.txt").value(0), ten + 3600) << "the next search reads it anew";
     EXPECT_TRUE(times("gone.txt").value(0).has_value());
+}
+
+// The times the index's thread reads ahead are what the search sees once they have come: a
+// target changed after that keeps its time for the search, and each search reads anew.
+TEST(TargetIndex, ServesTheTimesReadAhead) {
+    TempTree tree;
+    QStringList names;
+    for (int i = 0; i < 600; ++i) // more than one run of the reader
+        names.append(QString("f%1.txt").arg(i));
+    for (const QString& name : names)
+        tree.file("target/" + name, {}, TempTree::at(10, 0, 0));
+    TargetIndex index(tree.path("target"), names);
+    const qint64 ten = TempTree::at(10, 0, 0).toSecsSinceEpoch();
+    const auto timeOf = [&](const QString& name) { return index.modifiedOf(*index.find(name), 0); };
+
+    for (const int hour : {11, 12}) {
+        SCOPED_TRACE(hour);
+        index.beginSearch();
+        QEventLoop loop;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            if (index.allTimesKnown())
+                loop.quit();
+        });
+        tick.start(1);
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        loop.exec();
+        ASSERT_TRUE(index.allTimesKnown()) << "the reader's times did not come";
+        for (const QString& name : {names.first(), names.last()})
+            TempTree::setModified(tree.path("target/" + name), TempTree::at(hour, 0, 0));
+        EXPECT_EQ(timeOf(names.first()), hour == 11 ? ten : ten + 3600);
+        EXPECT_EQ(timeOf(names.last()), hour == 11 ? ten : ten + 3600);
+    }
 }
 
 TEST(TargetIndex, JoinsTargetPaths) {

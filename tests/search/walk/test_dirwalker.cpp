@@ -5,7 +5,9 @@
 #include "search/walk/DirWalker.h"
 #include "support/TempTree.h"
 
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -39,20 +41,28 @@ QByteArray bytesOf(const QString& path) {
     return FileNames::toBytes(path);
 }
 
-// Runs a started walk to its end and gives what it reported, each entry once: paths relative to
-// the root, folders with a trailing "/", in the walk's text form.
-std::set<QString> reportedBy(walk::DirWalker& walker, const QString& root) {
-    // Taken while it runs: the workers wait once enough is handed over and not taken.
-    std::deque<walk::Batch> batches;
-    for (int waited = 0; !walker.waitForWorkers(50); waited += 50) {
-        walker.take(batches);
-        if (waited > 60000) {
-            ADD_FAILURE() << "the walk did not end";
-            return {};
-        }
+// Starts a walk, runs it to its end and gives what it reported, each entry once: paths relative
+// to the root, folders with a trailing "/", in the walk's text form. `workers`, when given,
+// receives how many workers the walk had.
+std::set<QString> reportedBy(walk::DirWalker& walker, const QString& root, int* workers = nullptr) {
+    QList<walk::Batch> batches;
+    QObject::connect(&walker, &walk::DirWalker::handedOver,
+                     [&](const QList<walk::Batch>& handed) { batches += handed; });
+    QEventLoop loop;
+    bool ended = false;
+    QObject::connect(&walker, &walk::DirWalker::ended, &loop, [&](int count) {
+        ended = true;
+        if (workers != nullptr)
+            *workers = count;
+        loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    walker.start();
+    loop.exec();
+    if (!ended) {
+        ADD_FAILURE() << "the walk did not end";
+        return {};
     }
-    walker.take(batches);
-    EXPECT_TRUE(walker.finished());
     std::set<QString> reported;
     const QString prefix = root.endsWith('/') ? root : root + '/';
     for (const walk::Batch& batch : batches) {
@@ -75,7 +85,6 @@ std::set<QString> walkFrom(const QString& root, walk::DirWalker::OpenHook hook =
     walker.setBeforeOpen(std::move(hook));
     if (held >= 0)
         walker.setHeldFolders(held);
-    walker.start();
     return reportedBy(walker, root);
 }
 
@@ -436,9 +445,9 @@ TEST(DirWalker, SlowStorageGetsMoreWorkers) {
     };
     walk::DirWalker walker(tree.path("root"), "*.*", nullptr, 0);
     walker.setBeforeOpen(slow);
-    walker.start();
-    EXPECT_EQ(reportedBy(walker, tree.path("root")), expected) << "every entry once";
-    EXPECT_GT(walker.workerCount(), walk::coreCount());
+    int workers = 0;
+    EXPECT_EQ(reportedBy(walker, tree.path("root"), &workers), expected) << "every entry once";
+    EXPECT_GT(workers, walk::coreCount());
 }
 
 } // namespace

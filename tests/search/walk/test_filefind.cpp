@@ -6,9 +6,11 @@
 #include "support/TempTree.h"
 #include "support/WithoutReadOverride.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -18,10 +20,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <set>
+#include <thread>
 #include <vector>
 
 void PrintTo(const QString& text, std::ostream* os) {
@@ -255,6 +260,51 @@ TEST(FileFind, StoppedEndsTheWalk) {
     // The next walk starts afresh.
     EXPECT_EQ(walkTree(finder, tree.root()).found.size(), 400u);
     EXPECT_FALSE(finder.lastWalkStopped()) << "a walk that reached its end was not stopped";
+}
+
+// A read that does not come back (a hook that holds its worker stands in for a stalled share):
+// Stop ends the walk at once, the next walk runs meanwhile, and the stopped one's walker goes
+// once its read has returned.
+TEST(FileFind, AStopDoesNotWaitForAReadThatHangs) {
+    TempTree tree;
+    tree.file("hang/inside.txt");
+    for (int i = 0; i < 20; ++i)
+        tree.file(QString("d%1/f.txt").arg(i));
+    const QString hang = tree.path("hang");
+
+    std::atomic<bool> held = false;
+    std::atomic<bool> release = false;
+    std::atomic<bool> gaveUp = false;
+    FileFind finder;
+    finder.setThreadCount(2);
+    finder.setBeforeOpen([&](walk::DirWalker::OpenStep step, const QString& folder) {
+        if (step != walk::DirWalker::OpenStep::Listed || folder != hang || held.exchange(true))
+            return;
+        const QDeadlineTimer patience(30000);
+        while (!release.load() && !patience.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        gaveUp = !release.load();
+    });
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, &finder, [&] {
+        if (held.load())
+            finder.setStopped(true);
+    });
+    stopper.start(1);
+    finder.FindFiles(tree.root(), "*.*");
+    stopper.stop();
+    EXPECT_TRUE(held.load());
+    EXPECT_FALSE(release.load() || gaveUp.load()) << "FindFiles waited for the held read";
+    EXPECT_EQ(finder.findChildren<walk::DirWalker*>().size(), 1) << "the stopped walk is kept";
+
+    finder.setBeforeOpen({});
+    EXPECT_EQ(walkTree(finder, tree.root()).found.size(), 42u) << "a walk while the other hangs";
+
+    release = true;
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return finder.findChildren<walk::DirWalker*>().isEmpty(); }, 30000))
+        << "the stopped walk ends once its read has returned";
+    EXPECT_FALSE(gaveUp.load());
 }
 
 TEST(FileFind, TheCallersEventLoopRunsDuringTheWalk) {

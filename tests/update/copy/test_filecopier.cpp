@@ -214,6 +214,20 @@ TEST(FileCopier, WithNobodyToAskANewerTargetIsKept) {
     EXPECT_EQ(copier.skippedCount(), 1);
 }
 
+// An answer that comes before its question (a stray one, or one left from an earlier copy) is not
+// taken for it: the copy waits for the answer to what it asks.
+TEST(FileCopier, AnAnswerGivenBeforeItsQuestionIsNotTakenForIt) {
+    TempTree tree;
+    const QString source = makeFile(tree.path("src/a.txt"), "older source", Base);
+    const QString target = makeFile(tree.path("dst/a.txt"), "newer target", Base + 1);
+    const CopyRun run = runCopy({{source, target}}, {ReplaceAnswer::No}, [](FileCopier& copier) {
+        copier.answerReplace(ReplaceAnswer::Yes);
+    });
+    EXPECT_EQ(run.questions.size(), 1);
+    EXPECT_EQ(contentOf(target), "newer target");
+    EXPECT_EQ(run.skipped, 1);
+}
+
 // Two sources for one target: the second is asked about against what the first left there.
 TEST(FileCopier, ASecondPairToTheSameTargetSeesTheFirstOnesResult) {
     for (const ReplaceAnswer answer : {ReplaceAnswer::Yes, ReplaceAnswer::No}) {
