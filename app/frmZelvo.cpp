@@ -140,6 +140,10 @@ void frmZelvo::createStatusBars() {
     keep(Panel::Count,
          stbZelvo->addPanel(QStringLiteral("Count"), QStringLiteral("検索ファイル数"), 1));
     keep(Panel::Info, stbZelvo->addPanel(QStringLiteral("Info"), QStringLiteral("メッセージ"), 6));
+    // As wide as what it says: empty unless a search skipped folders or was stopped.
+    keep(Panel::Skipped,
+         stbZelvo->addPanel(QStringLiteral("Skipped"), QStringLiteral("検索の結果")));
+    panel(Panel::Skipped)->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
     stbFolder->setObjectName(QStringLiteral("stbFolder"));
     stbFolder->setAccessibleName(QStringLiteral("比較対象"));

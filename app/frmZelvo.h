@@ -46,7 +46,7 @@ public:
     using Command = CommandRouting::Command;
     using CloseReason = ::CloseReason;
     // The status panels with a key.
-    enum class Panel { Folder, Find, Count, Info };
+    enum class Panel { Folder, Find, Count, Info, Skipped };
 
     explicit frmZelvo(QWidget* parent = nullptr);
     ~frmZelvo() override;
@@ -198,7 +198,7 @@ private:
     SplitterH* m_splitH2 = nullptr;
     QWidget* m_client = nullptr;
     std::array<QAction*, CommandRouting::CommandCount> m_actions{};
-    std::array<QLabel*, 4> m_panels{};
+    std::array<QLabel*, 5> m_panels{};
     SearchRun* m_search = nullptr;
     std::unique_ptr<FolderUpdate> m_update;
 

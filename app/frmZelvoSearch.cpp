@@ -16,6 +16,17 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 
+namespace {
+
+// What the last walk could not read, or that it was stopped; its tooltip names the folders.
+void showSkipped(QLabel* panel, const FileFind* finder) {
+    const SkippedFolders& skipped = finder->lastSkipped();
+    panel->setText(skipped.panelText(finder->lastWalkStopped()));
+    panel->setToolTip(skipped.toolTip());
+}
+
+} // namespace
+
 void frmZelvo::wireSearch() {
     // The Info panel follows the walk once per batch of entries.
     connect(fndModify, &FileFind::Walked, this,
@@ -59,12 +70,15 @@ void frmZelvo::StartSearch() {
     lsvFind->clearImages();
     trvFolder->setEnabled(false);
     trvFind->setEnabled(false);
+    panel(Panel::Skipped)->clear();
+    panel(Panel::Skipped)->setToolTip(QString());
     ShowInfo(QStringLiteral("検索中..."));
 
     m_search->run(m_state.findPath);
     lsvFind->setBatched(false);
 
     ShowInfo(QStringLiteral("検索終了"));
+    showSkipped(panel(Panel::Skipped), fndModify);
     trvFolder->setEnabled(true);
     trvFind->setEnabled(true);
     setActivity(Activity::Idle);

@@ -5,6 +5,7 @@
 #include "app/frmZelvo.h"
 #include "app/rules/WindowSettings.h"
 #include "components/application/Translations.h"
+#include "components/geometry/WindowFit.h"
 #include "components/icons/ThemeIcons.h"
 #include "components/instance/ActivateWindow.h"
 #include "components/instance/SingleInstance.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QPointer>
+#include <QScreen>
 #include <QSocketNotifier>
 
 #include <atomic>
@@ -45,9 +47,10 @@ bool g_paintReported = false;
 // is taken once the event loop has finished that paint.
 class PaintProbe final : public QObject {
 public:
-    explicit PaintProbe(QWidget* window)
+    PaintProbe(QWidget* window, bool reportGeometry)
         : QObject(window)
-        , m_window(window) {
+        , m_window(window)
+        , m_reportGeometry(reportGeometry) {
         qApp->installEventFilter(this);
     }
 
@@ -58,7 +61,9 @@ protected:
             m_seen = true;
             QMetaObject::invokeMethod(
                 qApp,
-                [] {
+                [this] {
+                    if (m_reportGeometry)
+                        printLine(geometryLine());
                     const auto now = std::chrono::steady_clock::now().time_since_epoch();
                     printLine(
                         "painted " +
@@ -73,7 +78,19 @@ protected:
     }
 
 private:
+    QByteArray geometryLine() const {
+        const auto numbers = [](const QRect& r) {
+            return QByteArray::number(r.x()) + ' ' + QByteArray::number(r.y()) + ' ' +
+                   QByteArray::number(r.width()) + ' ' + QByteArray::number(r.height());
+        };
+        const QScreen* screen = m_window->screen();
+        return "frame " + numbers(m_window->frameGeometry()) + " in " +
+               numbers(screen != nullptr ? screen->availableGeometry() : QRect()) + " at " +
+               QByteArray::number(screen != nullptr ? screen->devicePixelRatio() : 1.0);
+    }
+
     QWidget* m_window;
+    bool m_reportGeometry = false;
     bool m_seen = false;
 };
 
@@ -208,7 +225,7 @@ frmZelvo* openMainWindow(const Session& session, StartProbes probes) {
     auto* main = new frmZelvo;
     main->setAttribute(Qt::WA_DeleteOnClose);
     if (probes.exitAfterPaint)
-        new PaintProbe(main);
+        new PaintProbe(main, probes.reportGeometry);
     main->Load();
 
     main->setWindowTitle(session.appTitle);
@@ -237,6 +254,7 @@ int Main(int argc, char** argv, StartProbes probes) {
 
     QApplication app(argc, argv);
     describeApplication();
+    WindowFit::fitEveryWindow();
     Session session;
     session.appTitle = QString::fromUtf8(AppInfo::AppTitle);
     session.reportActivation = probes.reportActivation;

@@ -6,6 +6,10 @@ struct StartProbes {
     // Once the main window has been painted, print "painted <steady clock in ns>" and exit 0,
     // storing nothing.
     bool exitAfterPaint = false;
+    // With exitAfterPaint, first print "frame <x> <y> <width> <height> in <x> <y> <width>
+    // <height> at <ratio>": the main window's frame and the available area of its screen, in
+    // device-independent pixels, and the screen's device pixels per such pixel.
+    bool reportGeometry = false;
     // Print "ready" once the main window is up, and "activated: <caption>" whenever a later start
     // brings it up.
     bool reportActivation = false;

@@ -1,5 +1,6 @@
 #include "search/ResultList.h"
 
+#include "components/files/CellText.h"
 #include "components/files/FileIcons.h"
 #include "components/files/FileInfo.h"
 #include "components/files/paths/FileNames.h"
@@ -40,11 +41,17 @@ ResultList::ResultList(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSortingEnabled(false);
     setIconSize(QSize(16, 16));
+    using Cut = CellTextDelegate::Cut;
+    setItemDelegate(
+        new CellTextDelegate({Cut::End, Cut::Middle, Cut::Never, Cut::End, Cut::End}, this));
 
     QHeaderView* columns = header();
     columns->setSectionsMovable(false); // a click's column is its position
     columns->setSectionsClickable(true);
     columns->setStretchLastSection(false);
+    // The arrow shows the last click's column and the list's one direction; none before it.
+    columns->setSortIndicatorShown(true);
+    columns->setSortIndicator(-1, m_sortOrder);
     for (int column = 0; column < ResultModel::ColumnCount; ++column)
         columns->resizeSection(column, Twips::toPixels(kColumnTwips[column], this));
     connect(columns, &QHeaderView::sectionClicked, this, &ResultList::ColumnClick);
@@ -86,10 +93,13 @@ bool ResultList::addRow(RowKey key, const QString& name, const FileInfo& info) {
     // The first screenful shows at once; later rows of a batched run wait for their batch.
     const int rowHeight = std::max(1, fontMetrics().height());
     const qsizetype screenful = viewport()->height() / rowHeight + 1;
-    if (!m_batched || m_model->size() + m_model->heldCount() < screenful) {
+    const bool firstRows = m_model->size() + m_model->heldCount() < screenful;
+    if (!m_batched || firstRows) {
         // A taken key ends here: the list keeps its first row for the path and the count stays.
         if (!m_model->append(std::move(row)))
             return false;
+        if (firstRows)
+            fitSizeColumn(m_model->size() - 1);
         emit RowAdded(m_model->size());
         return true;
     }
@@ -98,6 +108,14 @@ bool ResultList::addRow(RowKey key, const QString& name, const FileInfo& info) {
     if (!m_batchTimer.isActive())
         m_batchTimer.start();
     return true;
+}
+
+void ResultList::fitSizeColumn(qsizetype row) {
+    // Sizes of the first rows only: the widest of a screenful is a fair guess of the widest, and
+    // measuring every row would cost the window its pace while many arrive.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    CellText::widenToFit(this, header(), option, m_model->index(int(row), ResultModel::Size));
 }
 
 void ResultList::addHeldRows() {
@@ -142,6 +160,8 @@ void ResultList::prepareSomeKinds() {
 void ResultList::removeAllRows() {
     m_batchTimer.stop();
     m_model->clear();
+    // Nothing is sorted any more; the direction stays for the next click to reverse.
+    header()->setSortIndicator(-1, m_sortOrder);
     m_times = ResultText::TimeTexts(); // the zone as it is now
 }
 
@@ -218,6 +238,7 @@ void ResultList::ColumnClick(int column) {
     m_sortKey = column;
     m_sortOrder = m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
     m_model->sortRows(m_sortKey, m_sortOrder);
+    header()->setSortIndicator(m_sortKey, m_sortOrder);
 }
 
 void ResultList::mouseReleaseEvent(QMouseEvent* event) {

@@ -18,7 +18,12 @@ class ResultModel;
 // A header click sorts all rows once by that column's text; the direction is one setting of the
 // whole list that every header click reverses, and rows added afterwards are appended unsorted.
 // The list starts out descending, so the first click sorts ascending. Texts compare ignoring
-// letter case; sizes compare as numbers, which is the order of their right-aligned texts.
+// letter case; sizes compare as numbers, which is the order of their right-aligned texts. The
+// header's arrow shows the column and direction of the last sort, until the rows are removed.
+//
+// A cell too narrow for its text cuts a path in the middle and other texts at the end, and shows
+// the whole text (for the path, the found file's whole path) as its tooltip; a size is never cut:
+// the first rows widen its column where they need it.
 //
 // While rows come in fast (setBatched), the rows past the first screenful reach the list, and
 // RowAdded, in batches at most a tenth of a second apart, so the list is laid out and drawn ten
@@ -95,6 +100,7 @@ protected:
 private:
     bool addRow(struct RowKey key, const QString& name, const class FileInfo& info);
     void addHeldRows();
+    void fitSizeColumn(qsizetype row);
     void prepareSomeKinds();
 
     ResultModel* m_model = nullptr;

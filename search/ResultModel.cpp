@@ -78,6 +78,9 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
     const Row& r = m_rows[size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole:
+        // The size's padding is for the text order; drawn, the digits alone align right.
+        if (index.column() == Size)
+            return QString::number(r.size);
         return columnText(index.row(), index.column());
     case Qt::DecorationRole:
         if (index.column() == Name && m_attached)
@@ -90,7 +93,10 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole:
         return int(alignment(index.column()));
     case Qt::ToolTipRole:
-        return index.column() == Name ? FileNames::displayText(r.key.text()) : QVariant();
+        // The whole text of a cell that may be cut; for the path, the found file's whole path.
+        if (index.column() == Path)
+            return FileNames::displayText(r.key.text());
+        return data(index, Qt::DisplayRole);
     default:
         return {};
     }

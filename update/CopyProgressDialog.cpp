@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -73,19 +72,6 @@ QString summaryOf(const CopyReport& report) {
 
 } // namespace
 
-QString ByteCountText(qint64 bytes) {
-    if (bytes < 1024)
-        return QStringLiteral("%1 バイト").arg(bytes);
-    static constexpr const char* units[] = {"KB", "MB", "GB", "TB"};
-    double value = double(bytes) / 1024;
-    int unit = 0;
-    while (value >= 1024 && unit < 3) {
-        value /= 1024;
-        ++unit;
-    }
-    return QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(QLatin1String(units[unit]));
-}
-
 CopyProgressDialog::CopyProgressDialog(FileCopier* copier, QWidget* parent)
     : QDialog(parent)
     , m_copier(copier) {
@@ -93,6 +79,7 @@ CopyProgressDialog::CopyProgressDialog(FileCopier* copier, QWidget* parent)
     setFixedWidth(DialogWidth);
 
     auto* progressPage = new QWidget(this);
+    m_progressPage = progressPage;
     m_current = plainLabel(progressPage);
     m_target = plainLabel(progressPage);
     m_bar = new QProgressBar(progressPage);
@@ -100,22 +87,26 @@ CopyProgressDialog::CopyProgressDialog(FileCopier* copier, QWidget* parent)
     m_bar->setTextVisible(false);
     m_files = plainLabel(progressPage);
     m_bytes = plainLabel(progressPage);
+    m_pace = plainLabel(progressPage);
     m_cancel = new QPushButton(QStringLiteral("キャンセル"), progressPage);
     auto* counts = new QHBoxLayout;
     counts->addWidget(m_files);
     counts->addStretch();
     counts->addWidget(m_bytes);
-    auto* progressButtons = new QHBoxLayout;
-    progressButtons->addStretch();
-    progressButtons->addWidget(m_cancel);
+    // The pace shares its line with the button, which would otherwise stand on one of its own.
+    auto* paceAndCancel = new QHBoxLayout;
+    paceAndCancel->addWidget(m_pace);
+    paceAndCancel->addStretch();
+    paceAndCancel->addWidget(m_cancel);
     auto* progressLayout = new QVBoxLayout(progressPage);
     progressLayout->addWidget(m_current);
     progressLayout->addWidget(m_target);
     progressLayout->addWidget(m_bar);
     progressLayout->addLayout(counts);
-    progressLayout->addLayout(progressButtons);
+    progressLayout->addLayout(paceAndCancel);
 
     auto* reportPage = new QWidget(this);
+    m_reportPage = reportPage;
     m_summary = plainLabel(reportPage);
     // Long lines (a trash on another file system) wrap rather than run past the dialog.
     m_summary->setWordWrap(true);
@@ -138,18 +129,21 @@ CopyProgressDialog::CopyProgressDialog(FileCopier* copier, QWidget* parent)
     reportLayout->addWidget(m_skipped);
     reportLayout->addLayout(reportButtons);
 
-    m_pages = new QStackedWidget(this);
-    m_pages->addWidget(progressPage);
-    m_pages->addWidget(reportPage);
+    // One page shown at a time, and the dialog as high as that page: the report's lists do not
+    // make room for themselves while the copy runs.
+    reportPage->hide();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_pages);
+    layout->addWidget(progressPage);
+    layout->addWidget(reportPage);
 
     connect(m_cancel, &QPushButton::clicked, this, &CopyProgressDialog::onCancel);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(
         copier, &FileCopier::fileStarted, this,
         [this](int, const QString& source, const QString& target) {
+            if (!m_clock.isValid())
+                m_clock.start();
             m_currentPath = source;
             const QFontMetrics metrics(m_current->font());
             const int width = DialogWidth - 40;
@@ -174,6 +168,11 @@ void CopyProgressDialog::onProgress(int filesDone, int filesTotal, qint64 bytesD
     m_files->setText(QStringLiteral("ファイル: %1 / %2").arg(filesDone).arg(filesTotal));
     m_bytes->setText(ByteCountText(qMin(bytesDone, bytesTotal)) + QStringLiteral(" / ") +
                      ByteCountText(bytesTotal));
+    const CopyPace pace =
+        CopyPace::of(m_clock.isValid() ? m_clock.elapsed() : 0, bytesDone, bytesTotal);
+    m_pace->setText(pace.known
+                        ? QStringLiteral("速度: %1　%2").arg(pace.speedText(), pace.timeLeftText())
+                        : QString());
     if (bytesTotal > 0)
         m_bar->setValue(int(qMin(bytesDone, bytesTotal) * BarSteps / bytesTotal));
     else if (filesTotal > 0)
@@ -202,7 +201,9 @@ void CopyProgressDialog::showReport(const CopyReport& report) {
     m_failures->setVisible(!report.failures.isEmpty());
     m_skippedTitle->setVisible(!report.skipped.isEmpty());
     m_skipped->setVisible(!report.skipped.isEmpty());
-    m_pages->setCurrentIndex(1);
+    m_progressPage->hide();
+    m_reportPage->show();
+    adjustSize();
 }
 
 bool CopyProgressDialog::hasNews(const CopyReport& report) {
@@ -239,8 +240,12 @@ QString CopyProgressDialog::bytesText() const {
     return m_bytes->text();
 }
 
+QString CopyProgressDialog::paceText() const {
+    return m_pace->text();
+}
+
 bool CopyProgressDialog::isReporting() const {
-    return m_pages->currentIndex() == 1;
+    return !m_reportPage->isHidden();
 }
 
 namespace ShellTools {

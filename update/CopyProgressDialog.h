@@ -1,21 +1,21 @@
 #pragma once
 
+#include "update/copy/CopyPace.h"
 #include "update/copy/FileCopier.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include <functional>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QStackedWidget;
 class QTreeWidget;
 
-// "512 バイト", "1.5 KB", "12.3 MB", "1.2 GB": a byte count as the progress line shows it.
-QString ByteCountText(qint64 bytes);
-
-// What the user sees of a running copy: the pair in hand, files and bytes done, and Cancel; and
+// What the user sees of a running copy: the pair in hand, files and bytes done of their totals,
+// from the first second on the speed and the time left, and Cancel, in as little room as they
+// need; and
 // at the end, when any pair failed or was skipped or any target was replaced, how many old files
 // are in the trash and the lists of the pairs that failed and of those skipped, apart. Esc and
 // the close box cancel while the copy runs. It follows the copier's signals and never touches
@@ -37,6 +37,7 @@ public:
     QString currentText() const;
     QString filesText() const;
     QString bytesText() const;
+    QString paceText() const;
     QPushButton* cancelButton() const { return m_cancel; }
     QTreeWidget* failureList() const { return m_failures; }
     QTreeWidget* skippedList() const { return m_skipped; }
@@ -50,11 +51,14 @@ private:
     void onCancel();
 
     FileCopier* m_copier = nullptr;
-    QStackedWidget* m_pages = nullptr;
+    QWidget* m_progressPage = nullptr;
+    QWidget* m_reportPage = nullptr;
+    QElapsedTimer m_clock; // from the first file on
     QLabel* m_current = nullptr;
     QLabel* m_target = nullptr;
     QLabel* m_files = nullptr;
     QLabel* m_bytes = nullptr;
+    QLabel* m_pace = nullptr;
     QProgressBar* m_bar = nullptr;
     QPushButton* m_cancel = nullptr;
     QLabel* m_summary = nullptr;

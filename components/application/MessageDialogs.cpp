@@ -89,10 +89,12 @@ QString aboutText(const QString& extra) {
     return text;
 }
 
-int Show(QWidget* owner, const QString& message, int style, const QString& title) {
+int Show(QWidget* owner, const QString& message, int style, const QString& title,
+         const QString& details) {
     if (handler())
-        return handler()(owner, message, style, title);
+        return handler()(owner, message, style, title, details);
     const std::unique_ptr<QMessageBox> box = createBox(owner, message, style, title);
+    box->setDetailedText(details);
     return answerOf(style, box->exec());
 }
 
@@ -101,7 +103,7 @@ void ShowAbout(QWidget* owner, QCoreApplication* application, const QString& ext
     const QString text = aboutText(extra);
     const QString title = QStringLiteral("バージョン情報");
     if (handler()) {
-        handler()(owner, text, 0, title);
+        handler()(owner, text, 0, title, QString());
         return;
     }
     QMessageBox box(owner);

@@ -25,15 +25,18 @@ inline constexpr int AnswerCancel = 2;
 inline constexpr int AnswerYes = 6;
 inline constexpr int AnswerNo = 7;
 
-int Show(QWidget* owner, const QString& message, int style, const QString& title);
+// `details`, where given, are shown folded away below the message: the words of another
+// program, for whoever wants to know more than the message says.
+int Show(QWidget* owner, const QString& message, int style, const QString& title,
+         const QString& details = {});
 
 // The application's about box: title and version.
 void ShowAbout(QWidget* owner, QCoreApplication* application, const QString& extra);
 
 // Test seam: while a handler is set, Show and ShowAbout call it instead of opening a dialog.
 // ShowAbout reaches it with style 0 and the about text as message.
-using Handler =
-    std::function<int(QWidget* owner, const QString& message, int style, const QString& title)>;
+using Handler = std::function<int(QWidget* owner, const QString& message, int style,
+                                  const QString& title, const QString& details)>;
 void SetHandler(Handler handler);
 
 // The box Show opens for a style, built but not shown (an unknown style is taken as 64).

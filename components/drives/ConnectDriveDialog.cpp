@@ -111,7 +111,8 @@ void ConnectDriveDialog::finish(bool mounted, const QString& reason) {
     }
     lblMsg->setText(reason);
     MessageDialogs::Show(this, NetworkLocation::failureMessage(m_location, reason),
-                         MessageDialogs::StyleExclamation, QLatin1String(AppInfo::ExeName));
+                         MessageDialogs::StyleExclamation, QLatin1String(AppInfo::ExeName),
+                         m_mount->details());
 }
 
 void ConnectDriveDialog::setBusy(bool busy) {

@@ -1,8 +1,10 @@
 #include "components/views/FileListView.h"
 
+#include "components/files/CellText.h"
 #include "components/files/FileIcons.h"
 #include "components/files/paths/FileNames.h"
 #include "components/files/paths/FileTypes.h"
+#include "components/files/paths/SystemErrors.h"
 #include "components/files/paths/TimeText.h"
 #include "components/geometry/WidgetTwips.h"
 
@@ -115,7 +117,7 @@ Listing readFolder(const QString& folder) {
     Listing listing;
     DIR* dir = ::opendir(FileNames::toBytes(folder).constData());
     if (!dir) {
-        listing.error = QString::fromLocal8Bit(std::strerror(errno));
+        listing.error = SystemErrors::sentence(errno);
         return listing;
     }
     const int dirFd = ::dirfd(dir);
@@ -134,7 +136,7 @@ Listing readFolder(const QString& folder) {
         const dirent* entry = ::readdir(dir);
         if (!entry) {
             if (errno != 0)
-                listing.error = QString::fromLocal8Bit(std::strerror(errno));
+                listing.error = SystemErrors::sentence(errno);
             break;
         }
         scanEntry(dirFd, entry, scan);
@@ -192,6 +194,8 @@ public:
             if (index.column() == NameColumn)
                 return FileIcons::icon(typeIdOf(index.row()));
             break;
+        case Qt::ToolTipRole:
+            return data(index, Qt::DisplayRole); // the whole text of a cell that may be cut
         case Qt::TextAlignmentRole:
             if (index.column() == SizeColumn)
                 return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
@@ -309,6 +313,7 @@ struct FileListView::Private {
     QHash<QString, qsizetype> rowByKey;
     bool keysMade = false;
     QString readError;
+    bool fitPending = false; // the size column is yet to fit the rows of the last read
 
     void makeKeys() {
         if (keysMade)
@@ -338,6 +343,8 @@ FileListView::FileListView(QWidget* parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSortingEnabled(false);
+    using Cut = CellTextDelegate::Cut;
+    setItemDelegate(new CellTextDelegate({Cut::End, Cut::Never, Cut::End, Cut::End}, this));
     header()->setSectionsMovable(false);
     const int widths[] = {3000, 1440, 2000, 2400};
     for (int column = 0; column < FileListModel::ColumnCount; ++column)
@@ -424,7 +431,28 @@ void FileListView::read(const QString& folder) {
     d->rowByKey.clear();
     d->keysMade = false;
     d->model->setListing(folder, std::move(listing));
+    d->fitPending = true;
     emit ListEnd();
+}
+
+void FileListView::paintEvent(QPaintEvent* event) {
+    // The sizes are read as their rows are first drawn: the first drawing after a read measures
+    // them, for the rows of the first screen only.
+    if (d->fitPending) {
+        d->fitPending = false;
+        fitSizeColumn();
+    }
+    QTreeView::paintEvent(event);
+}
+
+void FileListView::fitSizeColumn() {
+    const int rowHeight = std::max(1, fontMetrics().height());
+    const int rows = std::min<int>(int(rowCount()), viewport()->height() / rowHeight + 1);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    for (int row = 0; row < rows; ++row)
+        CellText::widenToFit(this, header(), option,
+                             d->model->index(row, FileListModel::SizeColumn));
 }
 
 QString FileListView::readError() const {

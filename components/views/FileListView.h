@@ -56,8 +56,12 @@ signals:
     void ListBegin();
     void ListEnd();
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void read(const QString& folder);
+    void fitSizeColumn();
 
     struct Private;
     Private* d = nullptr;

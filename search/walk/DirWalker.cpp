@@ -128,6 +128,9 @@ struct DirWalker::State {
     std::mutex exitMutex;
     std::condition_variable exitCv;
     int running = 0; // threads not yet left, and start() while it starts them
+
+    mutable std::mutex skippedMutex;
+    SkippedFolders skipped;
 };
 
 namespace {
@@ -173,6 +176,7 @@ struct Listing {
     std::vector<Folder> subfolders;
     Batch batch;
     std::string lastPassedName;
+    int readError = 0; // of a read that failed part-way
 };
 
 // Sorts one entry of `folder` into the listing.
@@ -232,6 +236,8 @@ void readFolder(State& s, const std::shared_ptr<OpenFolder>& open, const Folder&
         clock.store(nowNs(), std::memory_order_relaxed);
         const ssize_t got = ::getdents64(open->fd, buffer.data(), buffer.size());
         clock.store(0, std::memory_order_relaxed);
+        if (got < 0)
+            listing.readError = errno;
         if (got <= 0)
             break;
         for (ssize_t offset = 0; offset < got;) {
@@ -285,10 +291,16 @@ void runWorker(State& s, int index) {
         }
 
         Listing listing;
-        const std::shared_ptr<OpenFolder> open =
-            folder.parent ? openChild(s.open, folder, clock) : openRoot(s.open, clock);
+        int openError = 0;
+        const std::shared_ptr<OpenFolder> open = folder.parent
+                                                     ? openChild(s.open, folder, clock, openError)
+                                                     : openRoot(s.open, clock, openError);
         if (open)
             readFolder(s, open, folder, buffer, listing, clock);
+        if (const int error = open ? listing.readError : openError) {
+            std::lock_guard lock(s.skippedMutex);
+            s.skipped.add(folder.text, error);
+        }
         folder.parent.reset();
         if (open && !listing.subfolders.empty())
             holdForSubfolders(s.open, *open, folder.text);
@@ -484,6 +496,11 @@ bool DirWalker::waitForWorkers(int ms) {
     State& s = *m_state;
     std::unique_lock lock(s.exitMutex);
     return s.exitCv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return s.running == 0; });
+}
+
+SkippedFolders DirWalker::skipped() const {
+    std::lock_guard lock(m_state->skippedMutex);
+    return m_state->skipped;
 }
 
 void DirWalker::deliver() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/files/paths/FileTimes.h"
+#include "search/walk/SkippedFolders.h"
 
 #include <QList>
 #include <QObject>
@@ -42,7 +43,8 @@
 //   point (whose listing names the folder the mount covers) and on other file systems, the
 //   parent's entry looked up just before the open. A folder swapped meanwhile, like one that
 //   cannot be opened or read, is reported by its parent but not walked into. So is a folder that
-//   is one of its own ancestors (a folder mounted inside itself).
+//   is one of its own ancestors (a folder mounted inside itself). Only the folders that could
+//   not be opened or read are noted as skipped (skipped()).
 // - Mounts of pseudo file systems (proc, sysfs, devtmpfs and the like) are reported but not
 //   walked into, unless the root itself is inside one.
 // - A folder stays open only while folders listed in it wait to be opened through it, and only
@@ -141,6 +143,9 @@ public:
     bool waitForWorkers(int ms);
 
     struct State; // what the workers share
+
+    // The folders met so far that could not be opened or read, the root among them.
+    SkippedFolders skipped() const;
 
 signals:
     // What the workers met since the last hand-over, in hand-over order, on this object's thread.

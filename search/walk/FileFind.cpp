@@ -75,8 +75,10 @@ void FileFind::FindFiles(const QString& root, const QString& pattern) {
     m_loop = &loop;
     walker->start();
     loop.exec();
+    m_lastStopped = m_stopped;
     m_loop = nullptr;
     m_walker = nullptr;
+    m_lastSkipped = walker->skipped();
 
     walker->disconnect(this);
     if (!m_walkEnded) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "search/walk/DirWalker.h"
+#include "search/walk/SkippedFolders.h"
 
 #include <QObject>
 #include <QString>
@@ -59,6 +60,9 @@ public:
     int threadCount() const;
     // The workers of the last walk that ran to its end.
     int lastWorkerCount() const { return m_lastWorkers; }
+    // What the last walk could not read, and whether it ended by Stopped rather than at its end.
+    const SkippedFolders& lastSkipped() const { return m_lastSkipped; }
+    bool lastWalkStopped() const { return m_lastStopped; }
 
     // Test seam: given to the workers of the next walks (DirWalker::setBeforeOpen).
     void setBeforeOpen(walk::DirWalker::OpenHook hook) { m_beforeOpen = std::move(hook); }
@@ -94,6 +98,8 @@ private:
     bool m_walkEnded = false;
     int m_threadCount = 0;
     int m_lastWorkers = 0;
+    SkippedFolders m_lastSkipped;
+    bool m_lastStopped = false;
     bool m_fileDetails = false;
     std::shared_ptr<const walk::NameScreen> m_screen;
     walk::DirWalker::OpenHook m_beforeOpen;

@@ -183,11 +183,14 @@ qint64 nowNs() {
         .count();
 }
 
-std::shared_ptr<OpenFolder> openRoot(Opening& o, ReadClock& clock) {
+std::shared_ptr<OpenFolder> openRoot(Opening& o, ReadClock& clock, int& error) {
+    error = 0;
     const int fd =
         openWaiting(o, clock, [&] { return LongPaths::openFolder(o.rootBytes, O_RDONLY); });
-    if (fd < 0)
+    if (fd < 0) {
+        error = errno;
         return {};
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
@@ -198,7 +201,8 @@ std::shared_ptr<OpenFolder> openRoot(Opening& o, ReadClock& clock) {
     return o.root;
 }
 
-std::shared_ptr<OpenFolder> openChild(Opening& o, Folder& folder, ReadClock& clock) {
+std::shared_ptr<OpenFolder> openChild(Opening& o, Folder& folder, ReadClock& clock, int& error) {
+    error = 0;
     const OpenFolder& parent = *folder.parent;
     if (o.beforeOpen) {
         const Waiting waiting(clock); // a test's hook stands for the storage
@@ -209,9 +213,13 @@ std::shared_ptr<OpenFolder> openChild(Opening& o, Folder& folder, ReadClock& clo
     if (parentFd < 0)
         return {};
     struct stat st {};
+    // A folder found to be another than the one listed fails without an error of its own.
+    errno = 0;
     const int fd = openListed(o, parent, parentFd, folder, st, clock);
-    if (fd < 0)
+    if (fd < 0) {
+        error = errno;
         return {};
+    }
     const bool sameDevice = st.st_dev == parent.device;
     if (isOwnAncestor(parent.lineage.get(), st) ||
         (!sameDevice && !o.insidePseudo && isPseudoFileSystem(fd, st.st_dev))) {

@@ -75,11 +75,12 @@ struct Opening {
 using ReadClock = std::atomic<qint64>;
 qint64 nowNs();
 
-// Opens the root; nothing when it cannot be read.
-std::shared_ptr<OpenFolder> openRoot(Opening& o, ReadClock& clock);
+// Opens the root; nothing when it cannot be read, with the open's error number in `error`.
+std::shared_ptr<OpenFolder> openRoot(Opening& o, ReadClock& clock, int& error);
 // Opens a folder below the root through its parent (DirWalker's rules); nothing when it is not
-// to be walked. The parent is let go once the folder is open.
-std::shared_ptr<OpenFolder> openChild(Opening& o, Folder& folder, ReadClock& clock);
+// to be walked, and then, when an open failed, its error number in `error` (else 0). The parent
+// is let go once the folder is open.
+std::shared_ptr<OpenFolder> openChild(Opening& o, Folder& folder, ReadClock& clock, int& error);
 // After `open` was read, with folders listed in it waiting: keeps it open for them within the
 // budget, else lets it go. `text` is its full path.
 void holdForSubfolders(Opening& o, OpenFolder& open, const QString& text);

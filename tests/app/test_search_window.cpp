@@ -3,6 +3,7 @@
 // a search, the row click, and closing during a search.
 #include "app/frmZelvo.h"
 #include "components/application/MessageDialogs.h"
+#include "components/files/paths/SystemErrors.h"
 #include "components/settings/RecentPairs.h"
 #include "components/views/DirTreeView.h"
 #include "components/views/FileListView.h"
@@ -12,6 +13,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TempTree.h"
 #include "support/WindowTestSupport.h"
+#include "support/WithoutReadOverride.h"
 
 #include <QAction>
 #include <QApplication>
@@ -321,11 +323,41 @@ TEST_F(SearchWindowTest, PanelsTreesAndButtonsDuringAndAfterASearch) {
         EXPECT_EQ(parts[0], parts[1]) << "Count follows every added row";
     }
     EXPECT_EQ(text(Panel::Info), "検索終了");
+    EXPECT_EQ(text(Panel::Skipped), "") << "everything was read";
     EXPECT_TRUE(w.trvFolder->isEnabled());
     EXPECT_TRUE(w.trvFind->isEnabled());
     EXPECT_TRUE(enabled(Command::Start));
     EXPECT_FALSE(enabled(Command::Stop));
     EXPECT_FALSE(enabled(Command::Copy)) << "no row is selected";
+}
+
+TEST_F(SearchWindowTest, ASearchTellsWhichFoldersItCouldNotRead) {
+    TempTree tree;
+    makeNamesakes(tree, 3);
+    tree.file("root/locked/inside.txt");
+    const QByteArray locked = QFile::encodeName(tree.path("root/locked"));
+    ASSERT_EQ(::chmod(locked.constData(), 0), 0);
+    frmZelvo& w = open(tree);
+    {
+        WithoutReadOverride guard;
+        if (!guard.active()) {
+            ::chmod(locked.constData(), 0755);
+            GTEST_SKIP() << "running as root and the read-override capabilities cannot be dropped";
+        }
+        w.StartCommand();
+    }
+    ::chmod(locked.constData(), 0755);
+
+    EXPECT_EQ(text(Panel::Info), "検索終了") << "Info keeps its own text";
+    EXPECT_EQ(text(Panel::Skipped), "読めないフォルダ 1 件");
+    const QString tip = w.panel(Panel::Skipped)->toolTip();
+    EXPECT_TRUE(tip.contains(tree.path("root/locked"))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(SystemErrors::sentence(EACCES))) << tip.toStdString();
+
+    // The next search starts with an empty panel and finds nothing unreadable.
+    w.StartCommand();
+    EXPECT_EQ(text(Panel::Skipped), "");
+    EXPECT_EQ(w.panel(Panel::Skipped)->toolTip(), "");
 }
 
 TEST_F(SearchWindowTest, StopInMidWalkKeepsTheRowsFoundSoFar) {
@@ -340,6 +372,7 @@ TEST_F(SearchWindowTest, StopInMidWalkKeepsTheRowsFoundSoFar) {
         EXPECT_TRUE(w.lsvFind->isChecked(i));
     EXPECT_EQ(text(Panel::Count), QString::number(w.lsvFind->rowCount()));
     EXPECT_EQ(text(Panel::Info), "検索終了");
+    EXPECT_EQ(text(Panel::Skipped), "中止しました");
     EXPECT_TRUE(w.trvFolder->isEnabled());
     EXPECT_TRUE(w.trvFind->isEnabled());
     EXPECT_FALSE(w.isSearching());

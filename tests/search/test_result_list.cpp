@@ -5,6 +5,7 @@
 #include "search/ResultList.h"
 #include "search/ResultModel.h"
 #include "search/match/ResultText.h"
+#include "support/CutRecorder.h"
 #include "support/Mouse.h"
 #include "support/TempTree.h"
 
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <ostream>
 
 void PrintTo(const QString& text, std::ostream* os) {
@@ -164,6 +166,113 @@ TEST_F(ResultListTest, AHeaderClickSortsOnceAndFlipsTheOneDirection) {
     click(header->viewport(), QPoint(header->sectionViewportPosition(4) + 5, header->height() / 2));
     EXPECT_EQ(list.sortKey(), 4);
     EXPECT_EQ(texts(), (QStringList{"c.txt", "A.txt", "b.txt", "d.txt", "0.txt"}));
+}
+
+TEST_F(ResultListTest, TheArrowShowsTheColumnAndDirectionOfEveryHeaderClick) {
+    for (const char* name : {"a.txt", "b.txt"})
+        ASSERT_TRUE(list.AddResultRow(file(name), name));
+    showNow(list, 900, 300);
+    QHeaderView* header = list.header();
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), -1) << "no arrow before the first sort";
+
+    struct Click {
+        int column;
+        Qt::SortOrder order;
+    };
+    // One direction for the whole list, reversed by every click whichever the column.
+    const Click clicks[] = {{2, Qt::AscendingOrder},
+                            {2, Qt::DescendingOrder},
+                            {0, Qt::AscendingOrder},
+                            {4, Qt::DescendingOrder},
+                            {1, Qt::AscendingOrder}};
+    for (const Click& c : clicks) {
+        click(header->viewport(),
+              QPoint(header->sectionViewportPosition(c.column) + 5, header->height() / 2));
+        SCOPED_TRACE(c.column);
+        EXPECT_EQ(list.sortKey(), c.column);
+        EXPECT_EQ(list.sortOrder(), c.order);
+        EXPECT_EQ(header->sortIndicatorSection(), c.column);
+        EXPECT_EQ(header->sortIndicatorOrder(), c.order);
+    }
+
+    // An emptied list (a search starting) is sorted by nothing; the next click still reverses.
+    list.removeAllRows();
+    EXPECT_EQ(header->sortIndicatorSection(), -1);
+    ASSERT_TRUE(list.AddResultRow(file("c.txt"), "c.txt"));
+    click(header->viewport(), QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
+    EXPECT_EQ(header->sortIndicatorSection(), 0);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+namespace {
+
+// The width the cell needs to show its text whole, as the list draws it.
+int neededWidth(const ResultList& list, const QModelIndex& index) {
+    QStyleOptionViewItem option;
+    option.initFrom(&list);
+    option.font = list.font();
+    option.fontMetrics = QFontMetrics(list.font());
+    return list.itemDelegate()->sizeHint(option, index).width();
+}
+
+} // namespace
+
+TEST_F(ResultListTest, EveryCellShowsItsWholeTextAndNoSizeIsCut) {
+    const QString deep = "a-folder-with-a-rather-long-name/and-another-one-below-it/and-a-third/"
+                         "a-file-whose-name-is-too-long-for-its-column.txt";
+    const QString path = file(deep);
+    const QString big = file("big.bin");
+    ASSERT_TRUE(QFile(big).resize(7340032000LL)); // ten digits; sparse, no disk space taken
+    showNow(list, 900, 300);
+    ASSERT_TRUE(list.AddResultRow(path, "a-file-whose-name-is-too-long-for-its-column.txt"));
+    ASSERT_TRUE(list.AddResultRow(big, "big.bin"));
+
+    const QAbstractItemModel* model = list.model();
+    const auto tip = [&](int row, int column) {
+        return model->index(row, column).data(Qt::ToolTipRole).toString();
+    };
+    EXPECT_EQ(tip(0, ResultModel::Name), "a-file-whose-name-is-too-long-for-its-column.txt");
+    EXPECT_EQ(tip(0, ResultModel::Path), path) << "the whole path, not only its folder";
+    EXPECT_EQ(tip(1, ResultModel::Size), "7340032000");
+    EXPECT_EQ(tip(0, ResultModel::Type), list.subItemText(0, 3));
+    EXPECT_EQ(tip(0, ResultModel::Modified), list.subItemText(0, 4));
+
+    // Drawn, a path loses its middle, a size nothing, the other texts their end.
+    CutRecorder style;
+    list.setStyle(&style);
+    list.viewport()->repaint();
+    const std::map<int, Qt::TextElideMode> cuts = {{ResultModel::Name, Qt::ElideRight},
+                                                   {ResultModel::Path, Qt::ElideMiddle},
+                                                   {ResultModel::Size, Qt::ElideNone},
+                                                   {ResultModel::Type, Qt::ElideRight},
+                                                   {ResultModel::Modified, Qt::ElideRight}};
+    EXPECT_EQ(style.cuts, cuts);
+    list.setStyle(nullptr);
+
+    // The digits alone are drawn, and their column is wide enough for them whole.
+    const QModelIndex size = model->index(1, ResultModel::Size);
+    EXPECT_EQ(size.data().toString(), "7340032000");
+    EXPECT_EQ(list.subItemText(1, 2), spaces(5) + "7340032000")
+        << "the text order keeps its padding";
+    EXPECT_LE(neededWidth(list, size), list.header()->sectionSize(ResultModel::Size));
+}
+
+TEST_F(ResultListTest, TheFirstRowsWidenTheSizeColumnToTheirWidestSize) {
+    const QString big = file("big.bin");
+    ASSERT_TRUE(QFile(big).resize(7340032000LL));
+    QFont large = list.font();
+    large.setPointSizeF(large.pointSizeF() * 2.5); // digits wider than the design width allows
+    list.setFont(large);
+    showNow(list, 900, 300);
+    const int designWidth = list.header()->sectionSize(ResultModel::Size);
+    ASSERT_TRUE(list.AddResultRow(file("small.txt", 5), "small.txt"));
+    EXPECT_EQ(list.header()->sectionSize(ResultModel::Size), designWidth) << "one digit fits";
+    ASSERT_TRUE(list.AddResultRow(big, "big.bin"));
+
+    const int needed = neededWidth(list, list.model()->index(1, ResultModel::Size));
+    ASSERT_GT(needed, designWidth) << "the case needs a font too wide for the design width";
+    EXPECT_EQ(list.header()->sectionSize(ResultModel::Size), needed);
 }
 
 TEST_F(ResultListTest, ClicksOnARowAndOnTheList) {

@@ -18,6 +18,7 @@ bool switchOn(const char* name) {
 int main(int argc, char** argv) {
     StartProbes probes;
     probes.exitAfterPaint = switchOn("ZELVO_EXIT_AFTER_PAINT");
+    probes.reportGeometry = switchOn("ZELVO_REPORT_GEOMETRY");
     probes.reportActivation = switchOn("ZELVO_TEST_REPORT_ACTIVATION");
     return Main(argc, argv, probes);
 }

@@ -10,10 +10,13 @@
 #include "update/CopyProgressDialog.h"
 #include "update/ReplaceConfirmation.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QStyle>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -108,6 +111,34 @@ TEST(CopyProgressDialog, FollowsTheCopyAndItsCancelButtonStopsIt) {
     EXPECT_TRUE(temporariesIn(tree.path("dst")).isEmpty());
 }
 
+TEST(CopyProgressDialog, ShowsSpeedAndTimeLeftAfterTheFirstSecondWithoutEmptySpace) {
+    // The copier's own signals, as a copy of a few hundred megabytes would send them.
+    FileCopier copier;
+    CopyProgressDialog dialog(&copier);
+    dialog.show();
+    QApplication::processEvents();
+    const qint64 total = 300ll << 20;
+    emit copier.fileStarted(0, "/s/big.bin", "/t/big.bin");
+    emit copier.progress(0, 3, 40ll << 20, total);
+    EXPECT_EQ(dialog.filesText(), "ファイル: 0 / 3");
+    EXPECT_EQ(dialog.bytesText(), "40.0 MB / 300.0 MB");
+    EXPECT_EQ(dialog.paceText(), "") << "nothing is said of the pace in the first second";
+
+    QTest::qWait(1100);
+    emit copier.progress(1, 3, 100ll << 20, total);
+    const QString pace = dialog.paceText();
+    EXPECT_TRUE(pace.contains("MB/秒")) << pace.toStdString();
+    EXPECT_TRUE(pace.contains("残り")) << pace.toStdString();
+
+    // Nothing below the last line but the margin: the report's lists take no room meanwhile.
+    QApplication::processEvents();
+    const int lastLine =
+        dialog.cancelButton()->mapTo(&dialog, QPoint(0, dialog.cancelButton()->height())).y();
+    const int margin = dialog.style()->pixelMetric(QStyle::PM_LayoutBottomMargin);
+    EXPECT_LE(dialog.height() - lastLine, 2 * margin + 2) << "height " << dialog.height();
+    EXPECT_FALSE(dialog.failureList()->isVisible());
+}
+
 TEST(CopyProgressDialog, ListsTheFailuresApartFromTheSkippedPairs) {
     FileCopier copier;
     CopyProgressDialog dialog(&copier);
@@ -115,8 +146,8 @@ TEST(CopyProgressDialog, ListsTheFailuresApartFromTheSkippedPairs) {
     CopyReport report;
     report.copied = 3;
     report.failures = {
-        {"/s/a.txt", "/t/a.txt", "コピー先に書き込めません (Read-only file system)"},
-        {"/s/b.txt", "/t/b.txt", "コピー元を開けません (No such file or directory)"}};
+        {"/s/a.txt", "/t/a.txt", "コピー先に書き込めません（読み取り専用のドライブです）"},
+        {"/s/b.txt", "/t/b.txt", "コピー元を開けません（ファイルまたはフォルダが見つかりません）"}};
     report.skipped = {{"/s/c.txt", "/t/c.txt", "kept"}};
     report.trashed = 3;
     report.trashedElsewhere = 1;
@@ -133,7 +164,8 @@ TEST(CopyProgressDialog, ListsTheFailuresApartFromTheSkippedPairs) {
     ASSERT_EQ(list->topLevelItemCount(), 2);
     EXPECT_EQ(list->topLevelItem(0)->text(0), "/t/a.txt");
     EXPECT_EQ(list->topLevelItem(0)->text(1), "/s/a.txt");
-    EXPECT_EQ(list->topLevelItem(1)->text(2), "コピー元を開けません (No such file or directory)");
+    EXPECT_EQ(list->topLevelItem(1)->text(2),
+              "コピー元を開けません（ファイルまたはフォルダが見つかりません）");
     ASSERT_EQ(dialog.skippedList()->topLevelItemCount(), 1);
     EXPECT_EQ(dialog.skippedList()->topLevelItem(0)->text(0), "/t/c.txt");
     EXPECT_TRUE(dialog.skippedList()->isVisibleTo(&dialog));
@@ -144,14 +176,6 @@ TEST(CopyProgressDialog, ListsTheFailuresApartFromTheSkippedPairs) {
     EXPECT_FALSE(dialog.summaryText().contains(QString::fromUtf8("スキップ")));
     dialog.reject();
     EXPECT_FALSE(dialog.isVisible());
-}
-
-TEST(CopyProgressDialog, ByteCounts) {
-    EXPECT_EQ(ByteCountText(0), "0 バイト");
-    EXPECT_EQ(ByteCountText(1023), "1023 バイト");
-    EXPECT_EQ(ByteCountText(1536), "1.5 KB");
-    EXPECT_EQ(ByteCountText(200ll << 20), "200.0 MB");
-    EXPECT_EQ(ByteCountText(3ll << 30), "3.0 GB");
 }
 
 // CopyFiles end to end, its questions and its report answered through the seams.

@@ -1,12 +1,15 @@
 #include "update/batch/Outputs.h"
 
 #include "components/files/paths/FileNames.h"
+#include "components/files/paths/SystemErrors.h"
 #include "update/batch/BatchFile.h"
 #include "update/batch/ShellScript.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -26,27 +29,36 @@ WriteResult Write(const QString& folder, const QList<OutputFile>& files) {
         result.error = QStringLiteral("フォルダ %1 を作成できません。").arg(folder);
         return result;
     }
-    auto failed = [&result](const QSaveFile& file) {
+    // The system's reason, read right after the call that failed, which starts with errno
+    // cleared so that no older error is taken for its; Qt's own text is English.
+    auto failed = [&result](const QSaveFile& file, int error) {
         result.failedPath = file.fileName();
-        result.error = file.errorString();
+        if (QFileInfo(file.fileName()).isDir())
+            error = EISDIR; // refused by Qt before any call to the system
+        result.error = error != 0 ? SystemErrors::sentence(error) + QStringLiteral("。")
+                                  : QStringLiteral("ファイルを書き込めません。");
         return result;
     };
     // Uncommitted files are dropped with their objects, leaving their earlier files alone.
     std::vector<std::unique_ptr<QSaveFile>> saves;
     for (const OutputFile& output : files) {
         auto file = std::make_unique<QSaveFile>(FileNames::join(folder, output.name));
+        errno = 0;
         if (!file->open(QIODevice::WriteOnly))
-            return failed(*file);
+            return failed(*file, errno);
+        errno = 0;
         if (output.permissions && !file->setPermissions(*output.permissions))
-            return failed(*file);
+            return failed(*file, errno);
         // A full disk shows here, before any earlier file is replaced.
+        errno = 0;
         if (file->write(output.bytes) != output.bytes.size() || !file->flush())
-            return failed(*file);
+            return failed(*file, errno);
         saves.push_back(std::move(file));
     }
     for (const std::unique_ptr<QSaveFile>& file : saves) {
+        errno = 0;
         if (!file->commit())
-            return failed(*file);
+            return failed(*file, errno);
         result.written.append(file->fileName());
     }
     return result;

@@ -1,6 +1,7 @@
 #include "update/copy/SystemFiles.h"
 
 #include "components/files/paths/FileNames.h"
+#include "components/files/paths/SystemErrors.h"
 
 #include <cerrno>
 #include <cstring>
@@ -11,11 +12,6 @@
 namespace {
 
 constexpr qint64 NsPerSecond = 1000000000;
-
-QString osError(int error) {
-    char buffer[256];
-    return QString::fromLocal8Bit(::strerror_r(error, buffer, sizeof buffer));
-}
 
 int openFolder(const QByteArray& dir) {
     return ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -32,7 +28,7 @@ QString pathText(const QByteArray& path) {
 }
 
 QString withError(const QString& what, int error) {
-    return QStringLiteral("%1 (%2)").arg(what, osError(error));
+    return SystemErrors::withReason(what, error);
 }
 
 QDateTime toDateTime(const struct timespec& time) {

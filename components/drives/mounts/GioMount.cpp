@@ -48,7 +48,7 @@ void GioMount::start(const QString& location, std::unique_ptr<GioMountPrompts> p
         if (error != QProcess::FailedToStart)
             return;
         m_timer->stop();
-        finish(false, NetworkLocation::notStartedMessage(m_process->errorString()));
+        finish(false, NetworkLocation::notStartedMessage(), m_process->errorString());
     });
 
     m_timer->start(TimeoutMilliseconds);
@@ -89,12 +89,14 @@ void GioMount::processFinished(int exitCode, bool crashed) {
     m_prompts->redact(errorOutput);
     const QString reason =
         NetworkLocation::reasonFromProcess(exitCode, crashed, errorOutput, m_prompts->reason());
+    const QString details = NetworkLocation::detailsFromProcess(errorOutput, m_prompts->question());
     NetworkLocation::wipe(errorOutput);
-    finish(false, reason);
+    finish(false, reason, details);
 }
 
-void GioMount::finish(bool mounted, const QString& reason) {
+void GioMount::finish(bool mounted, const QString& reason, const QString& details) {
     m_prompts.reset();
+    m_details = details;
     emit finished(mounted, reason);
 }
 

@@ -30,6 +30,8 @@ public:
     bool isRunning() const;
     // Ends a running mount; its outcome is not reported.
     void stop();
+    // gio's own words about the last failed mount, for the details of what the user reads.
+    QString details() const { return m_details; }
 
 signals:
     // The reason is empty when the location was mounted.
@@ -38,9 +40,10 @@ signals:
 private:
     void answerPrompts();
     void processFinished(int exitCode, bool crashed);
-    void finish(bool mounted, const QString& reason);
+    void finish(bool mounted, const QString& reason, const QString& details = {});
 
     QString m_gio;
+    QString m_details;
     QProcess* m_process = nullptr;
     QTimer* m_timer = nullptr;
     bool m_timedOut = false;

@@ -119,8 +119,12 @@ QString GioMountPrompts::reason() const {
     if (m_credentialsNeeded)
         return NetworkLocation::credentialsNeededMessage();
     if (!m_question.isEmpty())
-        return NetworkLocation::unansweredQuestionMessage(QString::fromUtf8(m_question).trimmed());
+        return NetworkLocation::unansweredQuestionMessage();
     return {};
+}
+
+QString GioMountPrompts::question() const {
+    return QString::fromUtf8(m_question).trimmed();
 }
 
 void GioMountPrompts::redact(QByteArray& text) const {

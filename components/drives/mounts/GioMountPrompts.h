@@ -41,8 +41,9 @@ public:
 
     Step take(const QByteArray& output);
 
-    // Why the mount stopped at a question, or empty.
+    // Why the mount stopped at a question, or empty; and the question it could not answer.
     QString reason() const;
+    QString question() const;
     // Replaces the password wherever it occurs in a text gio printed.
     void redact(QByteArray& text) const;
     void wipe();

@@ -1,5 +1,7 @@
 #include "components/drives/mounts/NetworkLocation.h"
 
+#include "components/drives/mounts/GioOutput.h"
+
 #include <QRegularExpression>
 
 #include <cstring>
@@ -51,25 +53,33 @@ QString failureMessage(const QString& location, const QString& reason) {
         .arg(location, reason);
 }
 
-QString reasonFromProcess(int exitCode, bool crashed, const QByteArray& errorOutput) {
-    const QString said = QString::fromLocal8Bit(errorOutput).trimmed();
+QString reasonFromProcess(int exitCode, bool crashed, const QByteArray& errorOutput,
+                          const QString& stoppedAtQuestion) {
+    if (!stoppedAtQuestion.isEmpty())
+        return stoppedAtQuestion;
+    const QString said = GioOutput::withoutWarnings(QString::fromLocal8Bit(errorOutput));
+    const QString sentence = GioOutput::sentenceFor(said);
+    if (!sentence.isEmpty())
+        return sentence;
     if (!said.isEmpty())
-        return said;
+        return QStringLiteral("gio が接続できませんでした。gio の報告は詳細にあります。");
     if (crashed)
         return QStringLiteral("gio mount が異常終了しました。");
     return QStringLiteral("gio mount が終了コード %1 で終了しました。").arg(exitCode);
 }
 
-QString reasonFromProcess(int exitCode, bool crashed, const QByteArray& errorOutput,
-                          const QString& stoppedAtQuestion) {
-    if (stoppedAtQuestion.isEmpty())
-        return reasonFromProcess(exitCode, crashed, errorOutput);
-    const QString said = QString::fromLocal8Bit(errorOutput).trimmed();
-    return said.isEmpty() ? stoppedAtQuestion : stoppedAtQuestion + QLatin1Char('\n') + said;
+QString detailsFromProcess(const QByteArray& errorOutput, const QString& question) {
+    QStringList parts;
+    if (!question.isEmpty())
+        parts << question;
+    const QString said = GioOutput::withoutWarnings(QString::fromLocal8Bit(errorOutput));
+    if (!said.isEmpty())
+        parts << said;
+    return parts.join(QLatin1Char('\n'));
 }
 
-QString notStartedMessage(const QString& error) {
-    return QStringLiteral("gio を起動できませんでした: %1").arg(error);
+QString notStartedMessage() {
+    return QStringLiteral("gio を起動できませんでした。");
 }
 
 QString timedOutMessage(int seconds) {
@@ -84,8 +94,8 @@ QString credentialsNeededMessage() {
     return QStringLiteral("この場所にはユーザー名とパスワードが必要です。");
 }
 
-QString unansweredQuestionMessage(const QString& question) {
-    return QStringLiteral("gio の次の問いには答えられないため、中止しました。\n%1").arg(question);
+QString unansweredQuestionMessage() {
+    return QStringLiteral("gio の問いにここでは答えられないため、中止しました。");
 }
 
 } // namespace NetworkLocation

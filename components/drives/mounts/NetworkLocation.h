@@ -32,20 +32,23 @@ QString missingGioMessage();
 QString invalidLocationMessage();
 QString answersTooLongMessage();
 
-// What the user reads when the mount failed: the location and gio's own reason (its error
-// output), or the exit code where it said nothing.
+// What the user reads when the mount failed: the location and the reason, in Japanese. The
+// reason is why the mount stopped at one of gio's questions where it did, else the sentence for
+// the failure gio's error output describes (GioOutput), else one that says gio gave up, with
+// the exit code where it said nothing.
 QString failureMessage(const QString& location, const QString& reason);
-QString reasonFromProcess(int exitCode, bool crashed, const QByteArray& errorOutput);
-// The same, led by why the mount stopped at one of gio's questions, where it did.
 QString reasonFromProcess(int exitCode, bool crashed, const QByteArray& errorOutput,
-                          const QString& stoppedAtQuestion);
-// Why gio did not run, or was given up.
-QString notStartedMessage(const QString& error);
+                          const QString& stoppedAtQuestion = {});
+// gio's own words for the details: the question it stopped at, then its error output, without
+// the lines that do not belong to the mount.
+QString detailsFromProcess(const QByteArray& errorOutput, const QString& question = {});
+// Why gio did not run (the system's words go to the details), or was given up.
+QString notStartedMessage();
 QString timedOutMessage(int seconds);
 
 // Why a mount stopped at one of gio's questions (empty when it did not).
 QString refusedMessage();
 QString credentialsNeededMessage();
-QString unansweredQuestionMessage(const QString& question);
+QString unansweredQuestionMessage();
 
 } // namespace NetworkLocation

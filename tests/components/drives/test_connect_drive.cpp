@@ -94,13 +94,15 @@ TEST(ConnectDriveDialog, FailureShowsGiosReasonAndKeepsTheDialogOpenWithTheLocat
     const auto [mounted, reason] = mount(dialog);
 
     EXPECT_FALSE(mounted);
-    EXPECT_EQ(reason, QStringLiteral("gio: smb://nas/<b>x</b>/: Failed"));
+    EXPECT_EQ(reason, NetworkLocation::reasonFromProcess(2, false, "Failed"));
     EXPECT_EQ(dialog.lblMsg->text(), reason);
     EXPECT_EQ(dialog.lblMsg->textFormat(), Qt::PlainText) << "shown as it came, not as markup";
     ASSERT_EQ(dialogs.calls().size(), 1);
     EXPECT_EQ(dialogs.calls()[0].message,
               NetworkLocation::failureMessage(QStringLiteral("smb://nas/<b>x</b>"), reason));
     EXPECT_EQ(dialogs.calls()[0].style, MessageDialogs::StyleExclamation);
+    EXPECT_EQ(dialogs.calls()[0].details, QStringLiteral("gio: smb://nas/<b>x</b>/: Failed"))
+        << "gio's own words, under the details only";
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.txtLocation->text(), QStringLiteral("smb://nas/<b>x</b>"));
     EXPECT_TRUE(dialog.txtLocation->isEnabled());

@@ -3,10 +3,13 @@
 #include "components/files/FileInfo.h"
 #include "components/files/paths/FileNames.h"
 
+#include "support/CutRecorder.h"
 #include "support/TempTree.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 
 #include <gtest/gtest.h>
@@ -256,6 +259,47 @@ TEST(FileListViewOrderTest, NameOrderIsCaseInsensitiveWithTiesByExactName) {
     FileListView list;
     ASSERT_TRUE(list.setPath(tree.root()));
     EXPECT_EQ(list.Files(), expected);
+}
+
+TEST_F(FileListViewTest, EveryCellShowsItsWholeTextAndNoSizeIsCut) {
+    const QString name = "a-file-whose-name-is-far-too-long-for-the-width-of-its-column.txt";
+    tree.file(name);
+    ASSERT_TRUE(QFile(tree.file("big.bin")).resize(7340032000LL)); // sparse: no disk space taken
+    QFont large = list.font();
+    large.setPointSizeF(large.pointSizeF() * 2.5); // ten digits wider than the design width
+    list.setFont(large);
+    list.resize(900, 400);
+    list.show();
+    ASSERT_TRUE(list.setPath(tree.root()));
+    const int designWidth = list.header()->sectionSize(1);
+    QApplication::processEvents(); // drawn
+
+    const QAbstractItemModel* model = list.model();
+    const QModelIndex longName =
+        model->index(int(list.findRow(FileListView::keyFor(tree.root(), name))), 0);
+    EXPECT_EQ(longName.data(Qt::ToolTipRole).toString(), name);
+    const QModelIndex size =
+        model->index(int(list.findRow(FileListView::keyFor(tree.root(), "big.bin"))), 1);
+    EXPECT_EQ(size.data(Qt::ToolTipRole).toString(), "7340032000");
+    EXPECT_EQ(model->index(size.row(), 3).data(Qt::ToolTipRole),
+              model->index(size.row(), 3).data());
+
+    QStyleOptionViewItem option;
+    option.initFrom(&list);
+    option.font = large;
+    option.fontMetrics = QFontMetrics(large);
+    const int needed = list.itemDelegate()->sizeHint(option, size).width();
+    ASSERT_GT(needed, designWidth) << "the case needs digits wider than the design width";
+    EXPECT_GE(list.header()->sectionSize(1), needed);
+
+    // Drawn, a size loses nothing, the other texts their end.
+    CutRecorder style;
+    list.setStyle(&style);
+    list.viewport()->repaint();
+    const std::map<int, Qt::TextElideMode> cuts = {
+        {0, Qt::ElideRight}, {1, Qt::ElideNone}, {2, Qt::ElideRight}, {3, Qt::ElideRight}};
+    EXPECT_EQ(style.cuts, cuts);
+    list.setStyle(nullptr);
 }
 
 TEST_F(FileListViewTest, FileGoneBeforeItsRowIsDrawnShowsNoSizeOrTime) {

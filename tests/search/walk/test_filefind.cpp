@@ -1,8 +1,10 @@
 // The folder walk on real trees: what it reports and what it leaves out, stopping, the event loop
 // running meanwhile, and the name screen that raises only the target folder's namesakes.
 #include "components/files/paths/FileNames.h"
+#include "components/files/paths/SystemErrors.h"
 #include "search/walk/FileFind.h"
 #include "support/TempTree.h"
+#include "support/WithoutReadOverride.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -14,9 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -143,34 +143,6 @@ TEST(FileFind, FollowsNoSymbolicLink) {
     EXPECT_EQ(walk.paths(), expected);
 }
 
-// Root reads every folder whatever its permission bits; without the two capabilities that let it,
-// a folder of mode 000 is as unreadable to the walk's threads (which inherit the dropped set) as
-// to any user.
-class WithoutReadOverride {
-public:
-    WithoutReadOverride() {
-        if (::geteuid() != 0)
-            return; // permission bits already apply
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        if (::syscall(SYS_capget, &header, m_saved) != 0)
-            return;
-        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        m_dropped = ::syscall(SYS_capset, &header, reduced) == 0;
-    }
-    ~WithoutReadOverride() {
-        if (m_dropped) {
-            __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-            ::syscall(SYS_capset, &header, m_saved);
-        }
-    }
-    bool active() const { return ::geteuid() != 0 || m_dropped; }
-
-private:
-    __user_cap_data_struct m_saved[2] = {};
-    bool m_dropped = false;
-};
-
 TEST(FileFind, SkipsFoldersItCannotRead) {
     TempTree tree;
     tree.file("open/a.txt");
@@ -191,6 +163,37 @@ TEST(FileFind, SkipsFoldersItCannotRead) {
     ::chmod(QFile::encodeName(tree.path("locked")).constData(), 0755);
     const std::set<QString> expected = {"open/", "open/a.txt", "locked/"};
     EXPECT_EQ(walk.paths(), expected) << "the folder is reported, what lies in it is not";
+    const SkippedFolders& skipped = finder.lastSkipped();
+    EXPECT_EQ(skipped.count, 1);
+    ASSERT_EQ(skipped.first.size(), 1u);
+    EXPECT_EQ(skipped.first[0].path, tree.path("locked"));
+    EXPECT_EQ(skipped.first[0].error, EACCES);
+    EXPECT_FALSE(finder.lastWalkStopped());
+
+    // The next walk starts its own count.
+    walkTree(finder, tree.path("open"));
+    EXPECT_EQ(finder.lastSkipped().count, 0);
+}
+
+TEST(SkippedFolders, CountsEveryUnreadableFolderAndKeepsTheFirstTwenty) {
+    SkippedFolders skipped;
+    EXPECT_FALSE(skipped.add("/gone", ENOENT));
+    EXPECT_FALSE(skipped.add("/now-a-file", ENOTDIR));
+    EXPECT_FALSE(skipped.add("/swapped-for-a-link", ELOOP));
+    EXPECT_EQ(skipped.panelText(false), QString()) << "nothing unreadable, nothing to say";
+    for (int i = 0; i < 23; ++i)
+        EXPECT_TRUE(skipped.add(QString("/locked%1").arg(i), i == 0 ? EIO : EACCES));
+    EXPECT_EQ(skipped.count, 23);
+    EXPECT_EQ(skipped.first.size(), SkippedFolders::kKept);
+
+    EXPECT_EQ(skipped.panelText(false), QStringLiteral("読めないフォルダ 23 件"));
+    EXPECT_EQ(skipped.panelText(true), QStringLiteral("中止しました（読めないフォルダ 23 件）"));
+    EXPECT_EQ(SkippedFolders().panelText(true), QStringLiteral("中止しました"));
+    const QStringList lines = skipped.toolTip().split('\n');
+    ASSERT_EQ(lines.size(), 21);
+    EXPECT_EQ(lines[0], QStringLiteral("/locked0：") + SystemErrors::sentence(EIO));
+    EXPECT_EQ(lines[19], QStringLiteral("/locked19：") + SystemErrors::sentence(EACCES));
+    EXPECT_EQ(lines[20], QStringLiteral("ほか 3 件"));
 }
 
 TEST(FileFind, ReportsNamesThatAreNotUtf8AsTheirBytes) {
@@ -252,9 +255,11 @@ TEST(FileFind, StoppedEndsTheWalk) {
     EXPECT_EQ(raised, 1);
     EXPECT_EQ(afterStop, 0) << "nothing is raised once Stopped is set";
     EXPECT_TRUE(finder.Stopped());
+    EXPECT_TRUE(finder.lastWalkStopped());
 
     // The next walk starts afresh.
     EXPECT_EQ(walkTree(finder, tree.root()).found.size(), 400u);
+    EXPECT_FALSE(finder.lastWalkStopped()) << "a walk that reached its end was not stopped";
 }
 
 // A read that does not come back (a hook that holds its worker stands in for a stalled share):

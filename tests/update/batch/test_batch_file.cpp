@@ -3,6 +3,7 @@
 #include "update/batch/ShellScript.h"
 
 #include "components/files/paths/FileNames.h"
+#include "components/files/paths/SystemErrors.h"
 #include "support/CopyTestSupport.h"
 #include "support/TempTree.h"
 
@@ -321,7 +322,7 @@ TEST(Outputs, WriteFailuresAreReportedAndLeaveNoFile) {
     const QString blocked = tree.dir("blocked");
     tree.dir("blocked/Zelvo.bat");
     const Outputs::WriteResult result = Outputs::Write(blocked, batchOnly("PAUSE\r\n"));
-    EXPECT_NE(result.error, QString());
+    EXPECT_EQ(result.error, SystemErrors::sentence(EISDIR) + "。") << "the reason in Japanese";
     EXPECT_EQ(result.failedPath, blocked + "/Zelvo.bat");
     EXPECT_TRUE(result.written.isEmpty());
     EXPECT_TRUE(QFileInfo(blocked + "/Zelvo.bat").isDir());
@@ -467,6 +468,8 @@ TEST(Outputs, FullDiskChangesNeitherFile) {
     const Outputs::Outcome outcome = Outputs::Create(desktop, {{longPath, "/t/a"}}, "");
     expectFailure(outcome);
     EXPECT_TRUE(outcome.message.contains(sh)) << outcome.message.toStdString();
+    EXPECT_TRUE(outcome.message.endsWith(SystemErrors::sentence(ENOSPC) + "。"))
+        << outcome.message.toStdString();
     EXPECT_EQ(readAll(bat), QByteArray("earlier\r\n"));
     EXPECT_EQ(readAll(sh), QByteArray("earlier\n"));
     EXPECT_EQ(QDir(desktop).entryList(QDir::Files | QDir::Hidden),

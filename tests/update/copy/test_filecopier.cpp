@@ -1,11 +1,15 @@
 #include "update/copy/FileCopier.h"
 
+#include "components/files/paths/SystemErrors.h"
+
 #include "support/CopyTestSupport.h"
 #include "support/TempTree.h"
+#include "support/WithoutReadOverride.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +20,15 @@
 #include <unistd.h>
 
 using namespace CopyTestSupport;
+
+namespace {
+
+// A reason the user reads holds no word of the system's English.
+bool hasAsciiLetter(const QString& text) {
+    return text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")));
+}
+
+} // namespace
 
 TEST(CopyRules, SplitsAndPairsNulLists) {
     struct Row {
@@ -280,6 +293,27 @@ TEST(FileCopier, AVanishedSourceFailsAloneAndSaysWhy) {
     EXPECT_EQ(contentOf(t2), "new kept");
 }
 
+TEST(FileCopier, AnUnreadableSourceFailsWithAJapaneseReason) {
+    TempTree tree;
+    const QString locked = makeFile(tree.path("src/a.txt"), "new a", Base + 10);
+    const QString target = makeFile(tree.path("dst/a.txt"), "old a", Base);
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+
+    CopyRun run;
+    {
+        WithoutReadOverride guard;
+        if (!guard.active())
+            GTEST_SKIP() << "running as root and the read-override capabilities cannot be dropped";
+        run = runCopy({{locked, target}});
+    }
+
+    ASSERT_EQ(run.failures.size(), 1);
+    const QString reason = run.failures[0].reason;
+    EXPECT_TRUE(reason.contains(SystemErrors::sentence(EACCES))) << reason.toStdString();
+    EXPECT_FALSE(hasAsciiLetter(reason)) << reason.toStdString();
+    EXPECT_EQ(contentOf(target), "old a");
+}
+
 TEST(FileCopier, AReadOnlyTargetFailsAloneAndStaysAsItWas) {
     TempTree tree;
     TmpfsMount mount(tree.path("ro"), "size=4m");
@@ -295,7 +329,7 @@ TEST(FileCopier, AReadOnlyTargetFailsAloneAndStaysAsItWas) {
 
     ASSERT_EQ(run.failures.size(), 1);
     EXPECT_EQ(run.failures[0].target, locked);
-    EXPECT_TRUE(run.failures[0].reason.contains(QString::fromLocal8Bit(std::strerror(EROFS))))
+    EXPECT_TRUE(run.failures[0].reason.contains(SystemErrors::sentence(EROFS)))
         << run.failures[0].reason.toStdString();
     EXPECT_EQ(contentOf(locked), "old locked");
     EXPECT_EQ(contentOf(open), "new b");
@@ -316,8 +350,9 @@ TEST(FileCopier, AFullFileSystemFailsThePairLeavesNoTemporaryAndTheRestGoOn) {
 
     ASSERT_EQ(run.failures.size(), 1);
     EXPECT_EQ(run.failures[0].target, t1);
-    EXPECT_TRUE(run.failures[0].reason.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+    EXPECT_TRUE(run.failures[0].reason.contains(SystemErrors::sentence(ENOSPC)))
         << run.failures[0].reason.toStdString();
+    EXPECT_FALSE(hasAsciiLetter(run.failures[0].reason)) << run.failures[0].reason.toStdString();
     EXPECT_EQ(contentOf(t1), "old big");
     EXPECT_EQ(contentOf(t2), "new small");
     EXPECT_TRUE(temporariesIn(tree.path("full")).isEmpty());

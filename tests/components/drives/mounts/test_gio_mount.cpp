@@ -39,11 +39,49 @@ TEST(NetworkLocation, OnlyLocationsWithASchemeAreMounted) {
         EXPECT_EQ(NetworkLocation::isValid(QString::fromUtf8(row.text)), row.valid) << row.text;
 }
 
-TEST(NetworkLocation, ReasonIsGiosOwnWordsOrTheExitCode) {
-    EXPECT_EQ(NetworkLocation::reasonFromProcess(2, false, "  gio: smb://x/: No such share\n"),
-              QStringLiteral("gio: smb://x/: No such share"));
+TEST(NetworkLocation, GiosCommonFailuresReadInJapaneseWithItsWordsOnlyInTheDetails) {
+    const QByteArray warning = "(gio:4242): GVFS-WARNING **: 10:00:00.123: The peer-to-peer "
+                               "connection failed: Falling back to the session bus.\n";
+    struct Row {
+        const char* name;
+        QByteArray said;
+        const char* sentenceStart;
+    };
+    const Row rows[] = {
+        {"host not found", "gio: sftp://nas/: Error resolving \"nas\": Name or service not known\n",
+         "接続先のコンピューターが見つかりません"},
+        {"login refused",
+         "gio: smb://nas/share/: Failed to mount Windows share: Permission denied\n",
+         "ログインできませんでした"},
+        {"no such share",
+         "gio: smb://nas/nothing/: Failed to mount Windows share: No such file or directory\n",
+         "その共有フォルダは接続先にありません"},
+        {"timeout", "gio: smb://nas/share/: Timeout was reached\n", "接続先が応答しないため"},
+        {"not supported", "gio: webdav://nas/: Operation not supported\n",
+         "この種類の場所には接続できません"},
+        {"no backend",
+         "gio: smb://nas/: The name org.gtk.vfs.Daemon was not provided by any .service files\n",
+         "ネットワークの場所に接続する仕組み"},
+        {"anything else", "gio: smb://nas/: Something new went wrong\n",
+         "gio が接続できませんでした"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray said = warning + row.said + warning;
+        const QString reason = NetworkLocation::reasonFromProcess(2, false, said);
+        EXPECT_TRUE(reason.startsWith(QString::fromUtf8(row.sentenceStart)))
+            << reason.toStdString();
+        EXPECT_FALSE(reason.contains("gio: ")) << "gio's words stay in the details";
+        EXPECT_EQ(NetworkLocation::detailsFromProcess(said), QString::fromUtf8(row.said).trimmed())
+            << "the warnings that do not belong to the mount are dropped";
+    }
+
+    // Where gio said nothing: how it ended.
     EXPECT_TRUE(NetworkLocation::reasonFromProcess(2, false, {}).contains(QStringLiteral("2")));
     EXPECT_FALSE(NetworkLocation::reasonFromProcess(0, true, {}).isEmpty());
+    EXPECT_TRUE(NetworkLocation::reasonFromProcess(2, false, warning).contains("2"))
+        << "a warning alone says nothing of the mount";
+    EXPECT_EQ(NetworkLocation::detailsFromProcess(warning), "");
 }
 
 TEST(NetworkLocation, AnAnswerMustFitOnGiosOneLine) {
@@ -86,6 +124,7 @@ struct PromptCase {
     };
     std::vector<Piece> pieces;
     QString reason;
+    QString question = {}; // the one it could not answer
 };
 
 TEST(GioMountPrompts, EachQuestionIsAnsweredByItsWordOnce) {
@@ -139,8 +178,8 @@ TEST(GioMountPrompts, EachQuestionIsAnsweredByItsWordOnce) {
          "pw",
          {{"Can't verify the identity of host\n[1] Log In Anyway\n[2] Cancel Login\nChoice: ", "",
            true}},
-         NetworkLocation::unansweredQuestionMessage(QStringLiteral(
-             "Can't verify the identity of host\n[1] Log In Anyway\n[2] Cancel Login\nChoice:"))},
+         NetworkLocation::unansweredQuestionMessage(),
+         "Can't verify the identity of host\n[1] Log In Anyway\n[2] Cancel Login\nChoice:"},
         {"no answers: gio's input is closed from the start",
          "",
          "",
@@ -160,6 +199,7 @@ TEST(GioMountPrompts, EachQuestionIsAnsweredByItsWordOnce) {
             EXPECT_EQ(step.closeInput, piece.closeInput) << piece.output;
         }
         EXPECT_EQ(prompts.reason(), c.reason);
+        EXPECT_EQ(prompts.question(), c.question);
     }
 }
 
@@ -171,8 +211,8 @@ TEST(GioMountPrompts, ThePasswordIsRedactedFromWhatGioPrinted) {
     EXPECT_EQ(said, QByteArray("gio: smb://nas/x/: **** was refused (****)"));
 
     prompts.take("Echo hunter2\nChoice: ");
-    EXPECT_FALSE(prompts.reason().contains(QStringLiteral("hunter2")));
-    EXPECT_TRUE(prompts.reason().contains(QStringLiteral("Echo ****")));
+    EXPECT_FALSE(prompts.question().contains(QStringLiteral("hunter2")));
+    EXPECT_TRUE(prompts.question().contains(QStringLiteral("Echo ****")));
 }
 
 std::unique_ptr<GioMountPrompts> promptsFor(const QString& user, const QString& domain,
@@ -254,7 +294,9 @@ TEST(GioMount, WhatGioSaysIsTheReasonWithoutThePassword) {
                                          promptsFor(QStringLiteral("taro"), {}, awkwardPassword()));
 
     EXPECT_FALSE(mounted);
-    EXPECT_EQ(reason, QStringLiteral("taro **** gio: smb://nas/share/: Permission denied"));
+    EXPECT_EQ(reason, NetworkLocation::reasonFromProcess(2, false, "Permission denied"));
+    EXPECT_EQ(gio.details(), QStringLiteral("taro **** gio: smb://nas/share/: Permission denied"));
+    EXPECT_FALSE(gio.details().contains(awkwardPassword()));
 }
 
 TEST(GioMount, AQuestionItCannotAnswerEndsTheMountWithGiosWords) {
@@ -263,17 +305,19 @@ TEST(GioMount, AQuestionItCannotAnswerEndsTheMountWithGiosWords) {
         QString user;
         QList<QByteArray> questions;
         QString reason;
+        QString details; // gio's question, where the reason does not say it all
     };
     const Row rows[] = {
         {"no answers typed",
          {},
          {"Password required for share on nas\nUser [guest]: "},
-         NetworkLocation::credentialsNeededMessage()},
+         NetworkLocation::credentialsNeededMessage(),
+         {}},
         {"a choice",
          QStringLiteral("taro"),
          {"Cannot verify host\n[1] Log In Anyway\n[2] Cancel Login\nChoice: "},
-         NetworkLocation::unansweredQuestionMessage(
-             QStringLiteral("Cannot verify host\n[1] Log In Anyway\n[2] Cancel Login\nChoice:"))},
+         NetworkLocation::unansweredQuestionMessage(),
+         "Cannot verify host\n[1] Log In Anyway\n[2] Cancel Login\nChoice:"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -285,6 +329,7 @@ TEST(GioMount, AQuestionItCannotAnswerEndsTheMountWithGiosWords) {
         EXPECT_FALSE(mounted);
         EXPECT_EQ(fake.loggedAnswers(), QStringList({QStringLiteral("<EOF>")}));
         EXPECT_EQ(reason, row.reason);
+        EXPECT_EQ(gio.details(), row.details) << "gio's question under the details";
     }
 }
 
@@ -295,9 +340,8 @@ TEST(GioMount, AProgramThatCannotStartIsAFailureWithItsReason) {
         mount(gio, QStringLiteral("smb://nas/x"), std::make_unique<GioMountPrompts>());
 
     EXPECT_FALSE(mounted);
-    EXPECT_TRUE(reason.startsWith(NetworkLocation::notStartedMessage(QString())))
-        << reason.toStdString();
-    EXPECT_GT(reason.size(), NetworkLocation::notStartedMessage(QString()).size());
+    EXPECT_EQ(reason, NetworkLocation::notStartedMessage());
+    EXPECT_FALSE(gio.details().isEmpty()) << "the system's words, under the details";
     EXPECT_FALSE(gio.isRunning());
 }
 
