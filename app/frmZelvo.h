@@ -187,6 +187,18 @@ private:
     // The target folder's names, indexed for the running search (a direct call outside one indexes
     // them anew), and kept for the next search while the target list stays the same.
     std::shared_ptr<class TargetIndex> m_targetIndex;
+    // What the notes of a search's rows need beyond each row: the clock at its start and which
+    // folders keep coarse times.
+    struct SearchPair {
+        qint64 start = 0;
+        bool targetCoarse = false;
+        QString foundFolder;
+        bool foundFolderRead = false;
+        bool foundCoarse = false;
+    };
+    SearchPair m_searchPair;
+    // Whether a found file `later` seconds newer than its namesake may owe that to coarse times.
+    bool keepsCoarseTimes(const QString& foundFolder, qint64 later);
     // A close by the program waits for the running walk to end, then goes ahead.
     bool m_closeAfterSearch = false;
 

@@ -8,10 +8,14 @@
 #include "components/views/DirTreeView.h"
 #include "components/views/FileListView.h"
 #include "search/ResultList.h"
+#include "search/ResultModel.h"
+#include "search/match/RowNotes.h"
 #include "search/match/SearchMatcher.h"
 #include "search/walk/DirWalker.h"
 #include "search/walk/FileFind.h"
+#include "search/walk/FileSystems.h"
 
+#include <QDateTime>
 #include <QItemSelectionModel>
 #include <QLabel>
 
@@ -50,6 +54,7 @@ void frmZelvo::StartCommand() {
 
 void frmZelvo::StopCommand() {
     fndModify->setStopped(true);
+    lsvFind->stopContentCheck();
     UpdateCommandState();
 }
 
@@ -74,9 +79,18 @@ void frmZelvo::StartSearch() {
         m_targetIndex->names() != lsvFolder->Files())
         m_targetIndex = std::make_shared<TargetIndex>(lsvFolder->path(), lsvFolder->Files());
     m_targetIndex->beginSearch();
+    m_searchPair = {QDateTime::currentSecsSinceEpoch(),
+                    walk::keepsCoarseTimes(FileNames::toBytes(m_targetIndex->folder())),
+                    {},
+                    false};
+    lsvFind->resultModel()->setSearchStart(m_searchPair.start);
     fndModify->setScreen(m_targetIndex->screen());
     fndModify->FindFiles(panel(QStringLiteral("Find"))->text(), QStringLiteral("*.*"));
     lsvFind->setBatched(false);
+    lsvFind->searchEnded(m_targetIndex->folder(), [index = m_targetIndex](int number) {
+        const TargetIndex::Namesakes* group = index->group(number);
+        return group == nullptr ? QStringList() : group->names();
+    });
 
     ShowInfo(QStringLiteral("検索終了"));
     trvFolder->setEnabled(true);
@@ -124,15 +138,37 @@ void frmZelvo::FoundEntry(const QString& folder, const QString& name, bool isDir
             facts.details ? facts.details : fileDetails(FileNames::join(folder, name));
         if (!found)
             return;
+        FoundPair pair;
+        pair.namesake = facts.namesake >= 0 ? facts.namesake : targets->numberOf(namesakes);
+        pair.targets = int(namesakes->names().size());
         for (qsizetype i = 0; i < namesakes->names().size(); ++i) {
             const std::optional<qint64> target = targets->modifiedOf(*namesakes, i);
             if (!target)
                 return;
-            if (isNewer(found->modified, *target) && !lsvFind->AddFoundFile(folder, name, *found))
+            if (!isNewer(found->modified, *target))
+                continue;
+            pair.targetSeconds = *target;
+            pair.coarseTimes = keepsCoarseTimes(folder, found->modified - *target);
+            if (!lsvFind->AddFoundFile(folder, name, *found, pair))
                 return;
         }
     }
     CommandStateShown = false;
+}
+
+bool frmZelvo::keepsCoarseTimes(const QString& foundFolder, qint64 later) {
+    // Only a difference of a second or two makes the file systems matter; each is asked once per
+    // folder, the target's once per search.
+    if (later > RowNotes::kSlackSeconds)
+        return false;
+    if (m_searchPair.targetCoarse)
+        return true;
+    if (!m_searchPair.foundFolderRead || foundFolder != m_searchPair.foundFolder) {
+        m_searchPair.foundFolder = foundFolder;
+        m_searchPair.foundFolderRead = true;
+        m_searchPair.foundCoarse = walk::keepsCoarseTimes(FileNames::toBytes(foundFolder));
+    }
+    return m_searchPair.foundCoarse;
 }
 
 void frmZelvo::fndModify_Walked(const QString& lastPath, bool lastIsDirectory, qint64 passedFiles,

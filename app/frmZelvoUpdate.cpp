@@ -42,6 +42,8 @@ void frmZelvo::CopyCheckedFiles() {
                              MessageDialogs::StyleOkCancel, title) == MessageDialogs::AnswerCancel)
         return;
     ShowInfo(QStringLiteral("コピー中..."));
+    // The copy reads and writes the files the content check would read.
+    lsvFind->stopContentCheck();
 
     // Disabled only while the lists are built; the copy's own dialog needs the window enabled.
     setEnabled(false);

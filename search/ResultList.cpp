@@ -7,6 +7,7 @@
 #include "components/helpers/WidgetTwips.h"
 #include "search/ResultModel.h"
 #include "search/match/ResultText.h"
+#include "search/match/SameContent.h"
 
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -18,7 +19,7 @@
 namespace {
 
 // Column widths in twips, left to right.
-constexpr int kColumnTwips[ResultModel::ColumnCount] = {1440, 3000, 1440, 1440, 1440};
+constexpr int kColumnTwips[ResultModel::ColumnCount] = {1440, 3000, 1440, 1440, 1440, 2400};
 // How far apart batches of rows reach the list.
 constexpr int kBatchMs = 100;
 // When the kinds of the rows to come are first looked up, and how long one step may take.
@@ -56,21 +57,25 @@ ResultList::ResultList(QWidget* parent)
     connect(&m_prepareTimer, &QTimer::timeout, this, &ResultList::prepareSomeKinds);
 }
 
-ResultList::~ResultList() = default;
+ResultList::~ResultList() {
+    // The check's thread ends before the rows it reports on go.
+    m_contentCheck.reset();
+}
 
 bool ResultList::AddResultRow(const QString& foundPath, const QString& name) {
     FileInfo info;
-    return info.SetFile(foundPath) && addRow(RowKey::fromPath(foundPath), name, info);
+    return info.SetFile(foundPath) && addRow(RowKey::fromPath(foundPath), name, info, {});
 }
 
 bool ResultList::AddFoundFile(const QString& folder, const QString& name,
-                              const FileDetails& details) {
+                              const FileDetails& details, const FoundPair& pair) {
     FileInfo info;
     info.SetFile(folder, name, details);
-    return addRow(RowKey::of(folder, name), name, info);
+    return addRow(RowKey::of(folder, name), name, info, pair);
 }
 
-bool ResultList::addRow(RowKey key, const QString& name, const FileInfo& info) {
+bool ResultList::addRow(RowKey key, const QString& name, const FileInfo& info,
+                        const FoundPair& pair) {
     ResultModel::Row row;
     row.largeIcon = m_model->appendLargeImage(info.LargeIcon());
     row.smallIcon = m_model->appendSmallImage(info.SmallIcon());
@@ -82,6 +87,11 @@ bool ResultList::addRow(RowKey key, const QString& name, const FileInfo& info) {
     row.typeText = info.TypeText();
     row.timeText = m_times.text(info.ModifiedSeconds());
     row.checked = true;
+    row.foundSeconds = info.ModifiedSeconds();
+    row.targetSeconds = pair.targetSeconds;
+    row.namesake = pair.namesake;
+    row.targets = quint8(std::clamp(pair.targets, 0, 255));
+    row.coarseTimes = pair.coarseTimes;
 
     // The first screenful shows at once; later rows of a batched run wait for their batch.
     const int rowHeight = std::max(1, fontMetrics().height());
@@ -139,7 +149,41 @@ void ResultList::prepareSomeKinds() {
     }
 }
 
+void ResultList::searchEnded(const QString& targetFolder,
+                             const std::function<QStringList(int)>& namesOf) {
+    stopContentCheck();
+    addHeldRows();
+    m_model->rankCandidates();
+    std::vector<ContentCheck::Job> jobs;
+    jobs.reserve(size_t(m_model->size()));
+    for (qsizetype i = 0; i < m_model->size(); ++i) {
+        const ResultModel::Row& row = m_model->row(i);
+        if (row.namesake >= 0)
+            jobs.push_back({row.key, namesOf(row.namesake)});
+    }
+    if (jobs.empty())
+        return;
+    m_contentCheck = std::make_unique<ContentCheck>(targetFolder, std::move(jobs));
+    connect(m_contentCheck.get(), &ContentCheck::Same, m_model, &ResultModel::setSameContent);
+    connect(m_contentCheck.get(), &ContentCheck::Finished, this, &ResultList::ContentChecked);
+    m_contentCheck->start();
+}
+
+void ResultList::stopContentCheck() {
+    if (!m_contentCheck)
+        return;
+    const bool running = m_contentCheck->isRunning();
+    m_contentCheck.reset();
+    if (running)
+        emit ContentChecked();
+}
+
+bool ResultList::isCheckingContent() const {
+    return m_contentCheck != nullptr && m_contentCheck->isRunning();
+}
+
 void ResultList::removeAllRows() {
+    stopContentCheck();
     m_batchTimer.stop();
     m_model->clear();
     m_times = ResultText::TimeTexts(); // the zone as it is now

@@ -9,11 +9,24 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <functional>
+#include <memory>
+
+class ContentCheck;
 class ResultModel;
 
-// The result list: one checked row per newer namesake found by a search, in five columns
-// (name, path, size, type, modified). Rows are keyed by the found file's full path, unique in the
-// list. Each row keeps the indexes of its own two pictures in the large and small image lists.
+// What a search knows of a found file's pair, for the row's notes.
+struct FoundPair {
+    qint64 targetSeconds = 0; // the namesake's time that the found file is newer than
+    int namesake = -1;        // the number of the target name (the index's)
+    int targets = 1;          // the target files of that name, letter case ignored
+    bool coarseTimes = false; // one of the two is on a file system of coarse times
+};
+
+// The result list: one checked row per newer namesake found by a search, in six columns
+// (name, path, size, type, modified, notes). Rows are keyed by the found file's full path, unique
+// in the list. Each row keeps the indexes of its own two pictures in the large and small image
+// lists.
 //
 // A header click sorts all rows once by that column's text; the direction is one setting of the
 // whole list that every header click reverses, and rows added afterwards are appended unsorted.
@@ -36,7 +49,8 @@ public:
     bool AddResultRow(const QString& foundPath, const QString& name);
     // The same for the file `name` in `folder` (foundPath is FileNames::join of the two), with its
     // details already read.
-    bool AddFoundFile(const QString& folder, const QString& name, const FileDetails& details);
+    bool AddFoundFile(const QString& folder, const QString& name, const FileDetails& details,
+                      const FoundPair& pair = {});
 
     // On: rows are added in batches (above). Off: the rows held back are added now, and every
     // later row at once.
@@ -46,6 +60,14 @@ public:
     // types and pictures are looked up ahead, a few at a time while the window is idle, so that
     // the first search of the process does not wait for them.
     void prepareKindsOf(const QStringList& names);
+
+    // The rows of a search are all in: the candidates are ranked, and the found files are compared
+    // with their namesakes (`namesOf` gives the target names of a namesake number) on a thread,
+    // which notes the rows of equal bytes as it goes. A new search, Stop, a copy or the close
+    // stops it (stopContentCheck, removeAllRows, the list's end).
+    void searchEnded(const QString& targetFolder, const std::function<QStringList(int)>& namesOf);
+    void stopContentCheck();
+    bool isCheckingContent() const;
 
     // Removes all rows; the pictures stay in the image lists.
     void removeAllRows();
@@ -64,7 +86,7 @@ public:
     // Header click on the column at this 0-based position: sorts once, flipping the direction.
     void ColumnClick(int column);
 
-    // SubItems 1 (path) to 4 (time), as shown.
+    // SubItems 1 (path) to 5 (notes), as shown.
     QString subItemText(qsizetype row, int subItem) const;
     // The row's own pictures: positions in the large and small image lists.
     int largeIconOf(qsizetype row) const;
@@ -86,6 +108,8 @@ signals:
     void Click();
     // A row was added; `rows` is the number of rows now.
     void RowAdded(qsizetype rows);
+    // The content check has ended, run to its end or stopped.
+    void ContentChecked();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -93,11 +117,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    bool addRow(struct RowKey key, const QString& name, const class FileInfo& info);
+    bool addRow(struct RowKey key, const QString& name, const class FileInfo& info,
+                const FoundPair& pair);
     void addHeldRows();
     void prepareSomeKinds();
 
     ResultModel* m_model = nullptr;
+    std::unique_ptr<ContentCheck> m_contentCheck;
     ResultText::TimeTexts m_times;
     bool m_batched = false;
     QTimer m_batchTimer;

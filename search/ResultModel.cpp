@@ -4,6 +4,7 @@
 #include "search/match/ResultText.h"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <system_error>
 #include <utility>
@@ -48,6 +49,8 @@ QString ResultModel::headerText(int column) {
         return QStringLiteral("種類");
     case Modified:
         return QStringLiteral("更新日時");
+    case Notes:
+        return QStringLiteral("注記");
     default:
         return {};
     }
@@ -70,9 +73,26 @@ QString ResultModel::columnText(qsizetype i, int column) const {
         return r.typeText;
     case Modified:
         return r.timeText;
+    case Notes:
+        return notesText(i);
     default:
         return {};
     }
+}
+
+QString ResultModel::notesText(qsizetype i) const {
+    const Row& r = row(i);
+    RowNotes::PairFacts facts;
+    facts.foundSeconds = r.foundSeconds;
+    facts.targetSeconds = r.targetSeconds;
+    facts.coarseTimes = r.coarseTimes;
+    facts.searchStartSeconds = m_searchStart;
+    facts.candidateRank = r.candidateRank;
+    facts.candidates = r.candidates;
+    facts.targets = r.targets;
+    facts.sameContent = r.sameContent;
+    // A row not found by a search has no pair to tell of.
+    return r.namesake < 0 && !r.sameContent ? QString() : RowNotes::text(facts);
 }
 
 QVariant ResultModel::data(const QModelIndex& index, int role) const {
@@ -219,6 +239,56 @@ void ResultModel::setChecked(qsizetype i, bool checked) {
     emit dataChanged(at, at, {Qt::CheckStateRole});
 }
 
+qsizetype ResultModel::find(const RowKey& key) const {
+    qsizetype at = -1;
+    m_keys.contains(key.hash(), [&](quint32 n) {
+        if (n >= m_shown || !(m_rows[n].key == key))
+            return false;
+        at = qsizetype(n);
+        return true;
+    });
+    return at;
+}
+
+void ResultModel::rankCandidates() {
+    release();
+    std::vector<std::vector<quint32>> groups;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const int number = m_rows[i].namesake;
+        if (number < 0)
+            continue;
+        if (size_t(number) >= groups.size())
+            groups.resize(size_t(number) + 1);
+        groups[size_t(number)].push_back(quint32(i));
+    }
+    for (std::vector<quint32>& group : groups) {
+        // Newest first; equal times keep their row order.
+        std::stable_sort(group.begin(), group.end(), [this](quint32 a, quint32 b) {
+            return m_rows[a].foundSeconds > m_rows[b].foundSeconds;
+        });
+        const auto count =
+            qint16(std::min<size_t>(group.size(), std::numeric_limits<qint16>::max()));
+        for (size_t k = 0; k < group.size(); ++k) {
+            Row& r = m_rows[group[k]];
+            r.candidates = group.size() >= 2 ? count : qint16(0);
+            r.candidateRank = qint16(std::min<size_t>(k + 1, std::numeric_limits<qint16>::max()));
+        }
+    }
+    if (m_shown > 0)
+        emit dataChanged(index(0, Notes), index(int(m_shown) - 1, Notes), {Qt::DisplayRole});
+}
+
+void ResultModel::setSameContent(const QList<RowKey>& keys) {
+    for (const RowKey& key : keys) {
+        const qsizetype i = find(key);
+        if (i < 0 || m_rows[size_t(i)].sameContent)
+            continue;
+        m_rows[size_t(i)].sameContent = true;
+        const QModelIndex at = index(int(i), Notes);
+        emit dataChanged(at, at, {Qt::DisplayRole});
+    }
+}
+
 int ResultModel::appendLargeImage(const QIcon& icon) {
     m_large.push_back(icon);
     return int(m_large.size() - 1);
@@ -260,10 +330,11 @@ void ResultModel::sortRows(int column, Qt::SortOrder order) {
     // sorts before every digit), for every size below 10^16 bytes. The other columns compare
     // their texts as shown, ignoring letter case.
     std::vector<QString> shownNames;
-    if (column == Name) {
+    if (column == Name || column == Notes) {
         shownNames.reserve(m_rows.size());
-        for (const Row& r : m_rows)
-            shownNames.push_back(FileNames::displayText(r.text));
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            shownNames.push_back(column == Name ? FileNames::displayText(m_rows[i].text)
+                                                : notesText(qsizetype(i)));
     }
     auto less = [this, column, &shownNames](size_t a, size_t b) {
         const Row& x = m_rows[a];
@@ -272,6 +343,7 @@ void ResultModel::sortRows(int column, Qt::SortOrder order) {
         case Size:
             return x.size < y.size;
         case Name:
+        case Notes:
             return QString::compare(shownNames[a], shownNames[b], Qt::CaseInsensitive) < 0;
         case Path:
             return QString::compare(x.pathText, y.pathText, Qt::CaseInsensitive) < 0;

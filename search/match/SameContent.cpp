@@ -1,0 +1,156 @@
+#include "search/match/SameContent.h"
+
+#include "components/base/FileNames.h"
+#include "components/base/FileTimes.h"
+
+#include <cstring>
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t kChunk = 128 * 1024;
+// Results reach the owner in batches of this many rows (and at the end).
+constexpr qsizetype kBatchRows = 256;
+
+class Descriptor final {
+public:
+    explicit Descriptor(const QString& path)
+        : m_fd(::open(FileNames::toBytes(path).constData(), O_RDONLY | O_CLOEXEC)) {
+        if (m_fd >= 0)
+            ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    ~Descriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Q_DISABLE_COPY_MOVE(Descriptor)
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+};
+
+// Reads up to `size` bytes, fewer only at the end of the file; -1 on a failure.
+ssize_t readFull(int fd, char* buffer, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, buffer + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += size_t(n);
+    }
+    return ssize_t(got);
+}
+
+} // namespace
+
+namespace SameContent {
+
+Outcome compare(const QString& a, const QString& b, const std::atomic<bool>* stop) {
+    Descriptor first(a);
+    Descriptor second(b);
+    if (first.fd() < 0 || second.fd() < 0)
+        return {};
+    thread_local std::unique_ptr<char[]> buffers(new char[2 * kChunk]);
+    char* x = buffers.get();
+    char* y = x + kChunk;
+    qint64 offset = 0;
+    for (;;) {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed))
+            return {};
+        const ssize_t nx = readFull(first.fd(), x, kChunk);
+        const ssize_t ny = readFull(second.fd(), y, kChunk);
+        if (nx < 0 || ny < 0)
+            return {};
+        const size_t common = size_t(std::min(nx, ny));
+        if (std::memcmp(x, y, common) != 0) {
+            size_t at = 0;
+            while (x[at] == y[at])
+                ++at;
+            return {true, false, offset + qint64(at)};
+        }
+        if (nx != ny)
+            return {true, false, offset + qint64(common)};
+        if (nx == 0)
+            return {true, true, std::nullopt};
+        offset += nx;
+    }
+}
+
+} // namespace SameContent
+
+ContentCheck::ContentCheck(QString targetFolder, std::vector<Job> jobs, QObject* parent)
+    : QObject(parent)
+    , m_targetFolder(std::move(targetFolder))
+    , m_jobs(std::move(jobs)) {}
+
+ContentCheck::~ContentCheck() {
+    stop();
+}
+
+void ContentCheck::start() {
+    if (m_thread != nullptr)
+        return;
+    m_thread = QThread::create([this] { run(); });
+    m_thread->start(QThread::LowPriority);
+}
+
+void ContentCheck::stop() {
+    m_stopped = true;
+    if (m_thread == nullptr)
+        return;
+    m_stop.store(true);
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+}
+
+void ContentCheck::run() {
+    QList<RowKey> same;
+    // The results are handed over as values, to this object on its owner's thread; a batch that
+    // arrives after stop() is dropped there.
+    auto handOver = [this](QList<RowKey> paths) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, paths = std::move(paths)] {
+                if (!m_stopped && !paths.isEmpty())
+                    emit Same(paths);
+            },
+            Qt::QueuedConnection);
+    };
+    for (const Job& job : m_jobs) {
+        if (m_stop.load())
+            return;
+        const QString foundPath = job.found.text();
+        const std::optional<FileDetails> found = fileDetails(foundPath);
+        bool all = found && !job.targetNames.isEmpty();
+        for (const QString& name : job.targetNames) {
+            const QString target = FileNames::join(m_targetFolder, name);
+            // Files of different sizes differ; only equal sizes are read.
+            const std::optional<FileDetails> other = fileDetails(target);
+            all = all && other && other->size == found->size &&
+                  SameContent::compare(foundPath, target, &m_stop).same;
+            if (!all)
+                break;
+        }
+        if (all)
+            same.append(job.found);
+        if (same.size() >= kBatchRows)
+            handOver(std::exchange(same, {}));
+    }
+    handOver(std::exchange(same, {}));
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_stopped)
+                emit Finished();
+        },
+        Qt::QueuedConnection);
+}
