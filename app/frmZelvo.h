@@ -70,6 +70,8 @@ public:
     void StartSearch();
     void Found(const QString& folder, const QString& name);
     bool isSearching() const;
+    // Opens the comparison of a result row with its namesake in the target folder.
+    void CompareRow(qsizetype row);
 
     // --- update (frmZelvoUpdate.cpp) ---
     void CopyCheckedFiles();

@@ -26,6 +26,7 @@ void frmZelvo::wireSearch() {
     connect(fndModify, &FileFind::Walked, this, &frmZelvo::fndModify_Walked);
     connect(lsvFind, &ResultList::ItemClick, this, &frmZelvo::lsvFind_ItemClick);
     connect(lsvFind, &ResultList::Click, this, &frmZelvo::UpdateCommandState);
+    connect(lsvFind, &ResultList::CompareRequested, this, &frmZelvo::CompareRow);
     // A selection made with the keyboard enables the copy and batch commands as a click does.
     connect(lsvFind->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &frmZelvo::UpdateCommandState);
@@ -179,6 +180,15 @@ void frmZelvo::fndModify_Walked(const QString& lastPath, bool lastIsDirectory, q
     if (passed.refreshes)
         UpdateCommandState();
     CommandStateShown = passed.shownAfter;
+}
+
+void frmZelvo::CompareRow(qsizetype row) {
+    // The namesake the copy would write first, in the target folder as it is listed now.
+    const QString folder = panel(QStringLiteral("Folder"))->text();
+    const qsizetype target =
+        lsvFolder->findRow(FileListView::keyFor(folder, lsvFind->rowText(row)));
+    const QString name = target >= 0 ? lsvFolder->rowText(target) : lsvFind->rowText(row);
+    lsvFind->compareRow(row, FileNames::join(folder, name));
 }
 
 void frmZelvo::lsvFind_ItemClick(qsizetype row) {

@@ -5,6 +5,7 @@
 #include "components/helpers/FileIcons.h"
 #include "components/helpers/FileInfo.h"
 #include "components/helpers/WidgetTwips.h"
+#include "search/CompareWindow.h"
 #include "search/ResultModel.h"
 #include "search/match/ResultText.h"
 #include "search/match/SameContent.h"
@@ -51,6 +52,8 @@ ResultList::ResultList(QWidget* parent)
     connect(columns, &QHeaderView::sectionClicked, this, &ResultList::ColumnClick);
     connect(this, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { emit ItemClick(index.row()); });
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { emit CompareRequested(index.row()); });
     m_batchTimer.setSingleShot(true);
     m_batchTimer.setInterval(kBatchMs);
     connect(&m_batchTimer, &QTimer::timeout, this, &ResultList::addHeldRows);
@@ -60,6 +63,10 @@ ResultList::ResultList(QWidget* parent)
 ResultList::~ResultList() {
     // The check's thread ends before the rows it reports on go.
     m_contentCheck.reset();
+    // The comparisons go before the table of them, which their end updates.
+    const QHash<QString, QPointer<CompareWindow>> open = std::exchange(m_comparisons, {});
+    for (const QPointer<CompareWindow>& window : open)
+        delete window.data();
 }
 
 bool ResultList::AddResultRow(const QString& foundPath, const QString& name) {
@@ -182,6 +189,21 @@ bool ResultList::isCheckingContent() const {
     return m_contentCheck != nullptr && m_contentCheck->isRunning();
 }
 
+CompareWindow* ResultList::compareRow(qsizetype row, const QString& targetPath) {
+    if (row < 0 || row >= rowCount())
+        return nullptr;
+    const QString key = rowKey(row);
+    QPointer<CompareWindow>& open = m_comparisons[key];
+    if (open.isNull()) {
+        open = new CompareWindow(rowText(row), targetPath, key, window());
+        connect(open, &QObject::destroyed, this, [this, key] { m_comparisons.remove(key); });
+    }
+    open->show();
+    open->raise();
+    open->activateWindow();
+    return open;
+}
+
 void ResultList::removeAllRows() {
     stopContentCheck();
     m_batchTimer.stop();
@@ -273,6 +295,11 @@ void ResultList::keyPressEvent(QKeyEvent* event) {
     const QModelIndex before = currentIndex();
     if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && before.isValid()) {
         setChecked(before.row(), !isChecked(before.row()));
+        event->accept();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && before.isValid()) {
+        emit CompareRequested(before.row());
         event->accept();
         return;
     }

@@ -3,7 +3,9 @@
 #include "components/base/FileTimes.h"
 #include "search/match/ResultText.h"
 
+#include <QHash>
 #include <QIcon>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -69,6 +71,10 @@ public:
     void stopContentCheck();
     bool isCheckingContent() const;
 
+    // Opens the comparison of the row with the target file at `targetPath`, or raises the one
+    // already open for that row.
+    class CompareWindow* compareRow(qsizetype row, const QString& targetPath);
+
     // Removes all rows; the pictures stay in the image lists.
     void removeAllRows();
     // Detaches and empties both image lists (a search starting).
@@ -108,6 +114,8 @@ signals:
     void Click();
     // A row was added; `rows` is the number of rows now.
     void RowAdded(qsizetype rows);
+    // A double click or Enter on a row asks for its comparison.
+    void CompareRequested(qsizetype row);
     // The content check has ended, run to its end or stopped.
     void ContentChecked();
 
@@ -124,6 +132,7 @@ private:
 
     ResultModel* m_model = nullptr;
     std::unique_ptr<ContentCheck> m_contentCheck;
+    QHash<QString, QPointer<class CompareWindow>> m_comparisons; // by the row's key
     ResultText::TimeTexts m_times;
     bool m_batched = false;
     QTimer m_batchTimer;
