@@ -83,9 +83,13 @@ void frmZelvo::CopyCheckedFiles() {
 void frmZelvo::CreateBatchFile() {
     // The caption is left alone here, even while minimized.
     SetInfoText(QStringLiteral("バッチファイルを作成中・・・"));
-    const QList<BatchFile::Pair> pairs = BatchFile::MatchPairs(
-        resultRows(*lsvFind), targetNames(*lsvFolder), panel(QStringLiteral("Folder"))->text());
-    const BatchFile::Outcome outcome = BatchFile::Create(GetDesktopPath(), pairs, XOption());
+    const QList<ResultRowData> rows = resultRows(*lsvFind);
+    const QStringList names = targetNames(*lsvFolder);
+    const QString folder = panel(QStringLiteral("Folder"))->text();
+    // Zelvo.sh makes the copy's pairs; Zelvo.bat keeps to the case-exact ones.
+    const BatchFile::Outcome outcome = BatchFile::Create(
+        GetDesktopPath(), BatchFile::MatchPairs(rows, names, folder),
+        BatchFile::MatchPairs(rows, names, folder, Qt::CaseInsensitive), XOption());
     SetInfoText(outcome.info);
     MessageDialogs::Show(this, outcome.message, outcome.style, QString());
 }

@@ -89,9 +89,9 @@ bool isInterpreterSafeName(QStringView name) {
 } // namespace
 
 QList<Pair> MatchPairs(const QList<ResultRowData>& rows, const QStringList& targetNames,
-                       const QString& folder) {
+                       const QString& folder, Qt::CaseSensitivity sensitivity) {
     QList<Pair> pairs;
-    for (const RowPair& pair : FindPairs(rows, targetNames, Qt::CaseSensitive))
+    for (const RowPair& pair : FindPairs(rows, targetNames, sensitivity))
         pairs.append({rows[pair.row].key, FileNames::join(folder, targetNames[pair.target])});
     return pairs;
 }
@@ -198,6 +198,11 @@ WriteResult Write(const QString& folder, const QList<OutputFile>& files) {
 }
 
 Outcome Create(const QString& desktopFolder, const QList<Pair>& pairs, const QString& option) {
+    return Create(desktopFolder, pairs, pairs, option);
+}
+
+Outcome Create(const QString& desktopFolder, const QList<Pair>& pairs, const QList<Pair>& copyPairs,
+               const QString& option) {
     Outcome outcome;
     outcome.style = 48;
     outcome.info = FailedText;
@@ -217,7 +222,7 @@ Outcome Create(const QString& desktopFolder, const QList<Pair>& pairs, const QSt
             option;
         return outcome;
     }
-    const Content script = ShellScript::Build(pairs);
+    const Content script = ShellScript::Build(copyPairs);
     const WriteResult result =
         Write(desktopFolder, {{FileName(), batch.bytes, std::nullopt},
                               {ShellScript::FileName(), script.bytes, ShellScript::Permissions()}});
@@ -246,6 +251,10 @@ Outcome Create(const QString& desktopFolder, const QList<Pair>& pairs, const QSt
                 .arg(FileNames::displayText(batch.firstLeftOut));
         outcome.style = 48;
     }
+    if (const qsizetype caseOnly = copyPairs.size() - pairs.size(); caseOnly > 0)
+        outcome.message += QStringLiteral("\n大文字小文字が違う %1 件は %2 に書きませんでした。")
+                               .arg(caseOnly)
+                               .arg(FileName());
     if (script.leftOut > 0) {
         outcome.message += QStringLiteral("\n%1 に書けない名前を含むため、%2 件を除きました。"
                                           "\n最初の1件: %3")

@@ -22,9 +22,10 @@ struct Pair {
     QString target;
 };
 
-// Pairs by name with letter case counting, in row order.
+// Pairs by name with letter case counting (Zelvo.bat's), or ignoring it as the copy pairs them
+// (Zelvo.sh's), in row order.
 QList<Pair> MatchPairs(const QList<ResultRowData>& rows, const QStringList& targetNames,
-                       const QString& folder);
+                       const QString& folder, Qt::CaseSensitivity sensitivity = Qt::CaseSensitive);
 
 // The longest command line, CR LF not counted, in bytes. The interpreter takes at most 8,191
 // characters; Wine's reads a line in 8,192 bytes and runs the rest as a command of its own, and
@@ -98,5 +99,10 @@ struct Outcome {
 // Builds Zelvo.bat and Zelvo.sh and writes them into the desktop folder (empty text: none is
 // known).
 Outcome Create(const QString& desktopFolder, const QList<Pair>& pairs, const QString& option);
+// The same with the copy's pairs for Zelvo.sh (`copyPairs`, letter case ignored) beside the
+// case-exact ones for Zelvo.bat, which are among them; the message counts the pairs that only
+// the letter case kept out of Zelvo.bat.
+Outcome Create(const QString& desktopFolder, const QList<Pair>& pairs, const QList<Pair>& copyPairs,
+               const QString& option);
 
 } // namespace BatchFile
