@@ -88,10 +88,10 @@ void frmZelvo::StartSearch() {
     fndModify->setScreen(m_targetIndex->screen());
     fndModify->FindFiles(panel(QStringLiteral("Find"))->text(), QStringLiteral("*.*"));
     lsvFind->setBatched(false);
-    lsvFind->searchEnded(m_targetIndex->folder(), [index = m_targetIndex](int number) {
-        const TargetIndex::Namesakes* group = index->group(number);
-        return group == nullptr ? QStringList() : group->names();
-    });
+    std::vector<QStringList> namesakes;
+    for (int n = 0; m_targetIndex->group(n) != nullptr; ++n)
+        namesakes.push_back(m_targetIndex->group(n)->names());
+    lsvFind->searchEnded(m_targetIndex->folder(), std::move(namesakes));
 
     ShowInfo(QStringLiteral("検索終了"));
     trvFolder->setEnabled(true);

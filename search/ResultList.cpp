@@ -8,7 +8,6 @@
 #include "search/CompareWindow.h"
 #include "search/ResultModel.h"
 #include "search/match/ResultText.h"
-#include "search/match/SameContent.h"
 
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -61,8 +60,9 @@ ResultList::ResultList(QWidget* parent)
 }
 
 ResultList::~ResultList() {
-    // The check's thread ends before the rows it reports on go.
+    // The checks' threads end before the rows they report on go.
     m_contentCheck.reset();
+    m_endingChecks.clear();
     // The comparisons go before the table of them, which their end updates.
     const QHash<QString, QPointer<CompareWindow>> open = std::exchange(m_comparisons, {});
     for (const QPointer<CompareWindow>& window : open)
@@ -99,6 +99,7 @@ bool ResultList::addRow(RowKey key, const QString& name, const FileInfo& info,
     row.namesake = pair.namesake;
     row.targets = quint8(std::clamp(pair.targets, 0, 255));
     row.coarseTimes = pair.coarseTimes;
+    const ContentCheck::Job job{row.key, row.namesake, row.foundSeconds};
 
     // The first screenful shows at once; later rows of a batched run wait for their batch.
     const int rowHeight = std::max(1, fontMetrics().height());
@@ -107,11 +108,15 @@ bool ResultList::addRow(RowKey key, const QString& name, const FileInfo& info,
         // A taken key ends here: the list keeps its first row for the path and the count stays.
         if (!m_model->append(std::move(row)))
             return false;
+        if (job.namesake >= 0)
+            m_checkJobs.push_back(job);
         emit RowAdded(m_model->size());
         return true;
     }
     if (!m_model->hold(std::move(row)))
         return false;
+    if (job.namesake >= 0)
+        m_checkJobs.push_back(job);
     if (!m_batchTimer.isActive())
         m_batchTimer.start();
     return true;
@@ -156,21 +161,14 @@ void ResultList::prepareSomeKinds() {
     }
 }
 
-void ResultList::searchEnded(const QString& targetFolder,
-                             const std::function<QStringList(int)>& namesOf) {
+void ResultList::searchEnded(const QString& targetFolder, std::vector<QStringList> targetNames) {
     stopContentCheck();
     addHeldRows();
-    m_model->rankCandidates();
-    std::vector<ContentCheck::Job> jobs;
-    jobs.reserve(size_t(m_model->size()));
-    for (qsizetype i = 0; i < m_model->size(); ++i) {
-        const ResultModel::Row& row = m_model->row(i);
-        if (row.namesake >= 0)
-            jobs.push_back({row.key, namesOf(row.namesake)});
-    }
-    if (jobs.empty())
+    if (m_checkJobs.empty())
         return;
-    m_contentCheck = std::make_unique<ContentCheck>(targetFolder, std::move(jobs));
+    m_contentCheck = std::make_unique<ContentCheck>(targetFolder, std::move(targetNames),
+                                                    std::exchange(m_checkJobs, {}));
+    connect(m_contentCheck.get(), &ContentCheck::Ranked, m_model, &ResultModel::setRanks);
     connect(m_contentCheck.get(), &ContentCheck::Same, m_model, &ResultModel::setSameContent);
     connect(m_contentCheck.get(), &ContentCheck::Finished, this, &ResultList::ContentChecked);
     m_contentCheck->start();
@@ -180,9 +178,23 @@ void ResultList::stopContentCheck() {
     if (!m_contentCheck)
         return;
     const bool running = m_contentCheck->isRunning();
-    m_contentCheck.reset();
-    if (running)
-        emit ContentChecked();
+    if (!running) {
+        m_contentCheck.reset();
+        return;
+    }
+    // The thread frees what it was given before it ends: the window does not wait for that.
+    m_contentCheck->requestStop();
+    ContentCheck* ending = m_contentCheck.get();
+    connect(ending, &ContentCheck::Done, this, [this, ending] {
+        // Not deleted in the middle of its own signal.
+        for (std::unique_ptr<ContentCheck>& check : m_endingChecks) {
+            if (check.get() == ending)
+                check.release()->deleteLater();
+        }
+        std::erase(m_endingChecks, nullptr);
+    });
+    m_endingChecks.push_back(std::move(m_contentCheck));
+    emit ContentChecked();
 }
 
 bool ResultList::isCheckingContent() const {
@@ -206,6 +218,7 @@ CompareWindow* ResultList::compareRow(qsizetype row, const QString& targetPath) 
 
 void ResultList::removeAllRows() {
     stopContentCheck();
+    m_checkJobs.clear();
     m_batchTimer.stop();
     m_model->clear();
     m_times = ResultText::TimeTexts(); // the zone as it is now

@@ -11,10 +11,11 @@
 #include <QTimer>
 #include <QTreeView>
 
-#include <functional>
-#include <memory>
+#include "search/match/ContentCheck.h"
 
-class ContentCheck;
+#include <memory>
+#include <vector>
+
 class ResultModel;
 
 // What a search knows of a found file's pair, for the row's notes.
@@ -63,11 +64,11 @@ public:
     // the first search of the process does not wait for them.
     void prepareKindsOf(const QStringList& names);
 
-    // The rows of a search are all in: the candidates are ranked, and the found files are compared
-    // with their namesakes (`namesOf` gives the target names of a namesake number) on a thread,
-    // which notes the rows of equal bytes as it goes. A new search, Stop, a copy or the close
+    // The rows of a search are all in: on a thread, the candidates are ranked and the found files
+    // compared with their namesakes (`targetNames[n]`: the target names of namesake number n),
+    // and the rows' notes follow as the results come. A new search, Stop, a copy or the close
     // stops it (stopContentCheck, removeAllRows, the list's end).
-    void searchEnded(const QString& targetFolder, const std::function<QStringList(int)>& namesOf);
+    void searchEnded(const QString& targetFolder, std::vector<QStringList> targetNames);
     void stopContentCheck();
     bool isCheckingContent() const;
 
@@ -132,6 +133,11 @@ private:
 
     ResultModel* m_model = nullptr;
     std::unique_ptr<ContentCheck> m_contentCheck;
+    // Stopped checks whose threads are still ending; they go when their thread is done.
+    std::vector<std::unique_ptr<ContentCheck>> m_endingChecks;
+    // The rows of the running search as the check will take them, gathered as they come so that
+    // the search's end has nothing to go through.
+    std::vector<ContentCheck::Job> m_checkJobs;
     QHash<QString, QPointer<class CompareWindow>> m_comparisons; // by the row's key
     ResultText::TimeTexts m_times;
     bool m_batched = false;

@@ -250,32 +250,17 @@ qsizetype ResultModel::find(const RowKey& key) const {
     return at;
 }
 
-void ResultModel::rankCandidates() {
-    release();
-    std::vector<std::vector<quint32>> groups;
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        const int number = m_rows[i].namesake;
-        if (number < 0)
+void ResultModel::setRanks(const QList<ContentCheck::Rank>& ranks) {
+    constexpr int most = std::numeric_limits<qint16>::max();
+    for (const ContentCheck::Rank& rank : ranks) {
+        const qsizetype i = find(rank.found);
+        if (i < 0)
             continue;
-        if (size_t(number) >= groups.size())
-            groups.resize(size_t(number) + 1);
-        groups[size_t(number)].push_back(quint32(i));
+        m_rows[size_t(i)].candidateRank = qint16(std::min(rank.rank, most));
+        m_rows[size_t(i)].candidates = qint16(std::min(rank.candidates, most));
+        const QModelIndex at = index(int(i), Notes);
+        emit dataChanged(at, at, {Qt::DisplayRole});
     }
-    for (std::vector<quint32>& group : groups) {
-        // Newest first; equal times keep their row order.
-        std::stable_sort(group.begin(), group.end(), [this](quint32 a, quint32 b) {
-            return m_rows[a].foundSeconds > m_rows[b].foundSeconds;
-        });
-        const auto count =
-            qint16(std::min<size_t>(group.size(), std::numeric_limits<qint16>::max()));
-        for (size_t k = 0; k < group.size(); ++k) {
-            Row& r = m_rows[group[k]];
-            r.candidates = group.size() >= 2 ? count : qint16(0);
-            r.candidateRank = qint16(std::min<size_t>(k + 1, std::numeric_limits<qint16>::max()));
-        }
-    }
-    if (m_shown > 0)
-        emit dataChanged(index(0, Notes), index(int(m_shown) - 1, Notes), {Qt::DisplayRole});
 }
 
 void ResultModel::setSameContent(const QList<RowKey>& keys) {

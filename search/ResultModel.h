@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QString>
 
+#include "search/match/ContentCheck.h"
 #include "search/match/RowKeys.h"
 #include "search/match/RowNotes.h"
 
@@ -83,7 +84,7 @@ public:
     // Notes: the clock at the search's start, the candidates' ranks (once the rows of a search
     // are all in), and the rows whose files hold their namesakes' bytes.
     void setSearchStart(qint64 seconds) { m_searchStart = seconds; }
-    void rankCandidates();
+    void setRanks(const QList<ContentCheck::Rank>& ranks);
     void setSameContent(const QList<RowKey>& keys);
     QString notesText(qsizetype i) const;
 

@@ -1,7 +1,6 @@
 #include "search/match/SameContent.h"
 
 #include "components/base/FileNames.h"
-#include "components/base/FileTimes.h"
 
 #include <cstring>
 #include <memory>
@@ -12,8 +11,6 @@
 namespace {
 
 constexpr size_t kChunk = 128 * 1024;
-// Results reach the owner in batches of this many rows (and at the end).
-constexpr qsizetype kBatchRows = 256;
 
 class Descriptor final {
 public:
@@ -85,72 +82,3 @@ Outcome compare(const QString& a, const QString& b, const std::atomic<bool>* sto
 }
 
 } // namespace SameContent
-
-ContentCheck::ContentCheck(QString targetFolder, std::vector<Job> jobs, QObject* parent)
-    : QObject(parent)
-    , m_targetFolder(std::move(targetFolder))
-    , m_jobs(std::move(jobs)) {}
-
-ContentCheck::~ContentCheck() {
-    stop();
-}
-
-void ContentCheck::start() {
-    if (m_thread != nullptr)
-        return;
-    m_thread = QThread::create([this] { run(); });
-    m_thread->start(QThread::LowPriority);
-}
-
-void ContentCheck::stop() {
-    m_stopped = true;
-    if (m_thread == nullptr)
-        return;
-    m_stop.store(true);
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
-}
-
-void ContentCheck::run() {
-    QList<RowKey> same;
-    // The results are handed over as values, to this object on its owner's thread; a batch that
-    // arrives after stop() is dropped there.
-    auto handOver = [this](QList<RowKey> paths) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, paths = std::move(paths)] {
-                if (!m_stopped && !paths.isEmpty())
-                    emit Same(paths);
-            },
-            Qt::QueuedConnection);
-    };
-    for (const Job& job : m_jobs) {
-        if (m_stop.load())
-            return;
-        const QString foundPath = job.found.text();
-        const std::optional<FileDetails> found = fileDetails(foundPath);
-        bool all = found && !job.targetNames.isEmpty();
-        for (const QString& name : job.targetNames) {
-            const QString target = FileNames::join(m_targetFolder, name);
-            // Files of different sizes differ; only equal sizes are read.
-            const std::optional<FileDetails> other = fileDetails(target);
-            all = all && other && other->size == found->size &&
-                  SameContent::compare(foundPath, target, &m_stop).same;
-            if (!all)
-                break;
-        }
-        if (all)
-            same.append(job.found);
-        if (same.size() >= kBatchRows)
-            handOver(std::exchange(same, {}));
-    }
-    handOver(std::exchange(same, {}));
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (!m_stopped)
-                emit Finished();
-        },
-        Qt::QueuedConnection);
-}

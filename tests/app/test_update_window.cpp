@@ -353,7 +353,8 @@ TEST_F(UpdateWindowTest, BatchFileHoldsOneLinePerExactPair) {
     const QString a = source("1/a.txt");
     const QString b1 = source("2/b.txt");
     const QString b2 = source("3/b.txt");
-    addRow(source("4/C.TXT"));
+    const QString upper = source("4/C.TXT");
+    addRow(upper);
     addRow(source("5/d.txt"), false);
     const QString jp = source(QString::fromUtf8("6/日本.txt"));
     const QString percent = source("7/100%.txt");
@@ -377,10 +378,11 @@ TEST_F(UpdateWindowTest, BatchFileHoldsOneLinePerExactPair) {
     auto cp = [](const QString& from, const QString& to) {
         return "cp --preserve=timestamps -u -- '" + from.toUtf8() + "' '" + to.toUtf8() + "'\n";
     };
+    // Zelvo.sh pairs as the copy does: C.TXT goes over c.txt there, not in Zelvo.bat.
     const QByteArray script =
-        "#!/bin/sh\n" + cp(a, folder + "/a.txt") + cp(b1, folder + "/b.txt") +
-        cp(b2, folder + "/b.txt") + cp(jp, folder + QString::fromUtf8("/日本.txt")) +
-        cp(percent, folder + "/100%.txt") +
+        "#!/bin/sh\n" + cp(upper, folder + "/c.txt") + cp(a, folder + "/a.txt") +
+        cp(b1, folder + "/b.txt") + cp(b2, folder + "/b.txt") +
+        cp(jp, folder + QString::fromUtf8("/日本.txt")) + cp(percent, folder + "/100%.txt") +
         "printf '%s' '続行するには Enter キーを押してください . . . '; read -r _\n";
 
     ScriptedDialogs dialogs;
@@ -389,7 +391,9 @@ TEST_F(UpdateWindowTest, BatchFileHoldsOneLinePerExactPair) {
     EXPECT_EQ(readAll(scriptPath()), script);
     EXPECT_EQ(infoText(), "バッチファイルを作成しました");
     ASSERT_EQ(dialogs.calls().size(), 1);
-    EXPECT_EQ(dialogs.calls()[0].message, "バッチファイルを作成しました");
+    EXPECT_EQ(
+        dialogs.calls()[0].message,
+        "バッチファイルを作成しました\n大文字小文字が違う 1 件は Zelvo.bat に書きませんでした。");
     EXPECT_EQ(dialogs.calls()[0].style, MessageDialogs::StyleInformation);
     EXPECT_EQ(dialogs.calls()[0].title, QString());
     EXPECT_EQ(window->windowTitle(), caption) << "the caption stays while minimized";

@@ -1,5 +1,6 @@
 // The notes a result row carries, as a function of its pair's facts, and the byte comparison
 // behind "内容が同じ", over real files.
+#include "search/match/ContentCheck.h"
 #include "search/match/RowNotes.h"
 #include "search/match/SameContent.h"
 #include "support/TempTree.h"
@@ -100,8 +101,8 @@ TEST(SameContentTest, ComparesBytesAndFindsTheFirstDifference) {
 }
 
 // Only rows whose file holds the bytes of every namesake are handed back; files of other sizes
-// are not read.
-TEST(ContentCheckTest, HandsBackTheRowsOfEqualBytes) {
+// are not read. The ranks come first: newest first, equal times in the order the rows came.
+TEST(ContentCheckTest, RanksCandidatesAndHandsBackTheRowsOfEqualBytes) {
     TempTree tree;
     const QString target = tree.dir("target");
     tree.file("target/same.txt", "hello");
@@ -109,37 +110,58 @@ TEST(ContentCheckTest, HandsBackTheRowsOfEqualBytes) {
     tree.file("target/size.txt", "hello");
     tree.file("target/both.txt", "one");
     tree.file("target/BOTH.TXT", "two");
-    std::vector<ContentCheck::Job> jobs;
-    for (const char* name : {"same.txt", "diff.txt", "size.txt"})
-        jobs.push_back({RowKey::of(tree.dir("root"), name), {QString::fromUtf8(name)}});
-    jobs.push_back({RowKey::of(tree.dir("root"), "both.txt"), {"both.txt", "BOTH.TXT"}});
+    const QString root = tree.dir("root");
     tree.file("root/same.txt", "hello");
     tree.file("root/diff.txt", "hellO");
     tree.file("root/size.txt", "hello!");
     tree.file("root/both.txt", "one");
+    tree.file("root/x/diff.txt", "hello");
+    tree.file("root/y/diff.txt", "hello");
+    const std::vector<QStringList> names = {
+        {"same.txt"}, {"diff.txt"}, {"size.txt"}, {"both.txt", "BOTH.TXT"}};
+    std::vector<ContentCheck::Job> jobs = {
+        {RowKey::of(root, "same.txt"), 0, 100},
+        {RowKey::of(root, "diff.txt"), 1, 100},
+        {RowKey::of(root, "size.txt"), 2, 100},
+        {RowKey::of(root, "both.txt"), 3, 100},
+        {RowKey::of(root + "/x", "diff.txt"), 1, 300},
+        {RowKey::of(root + "/y", "diff.txt"), 1, 100},
+    };
 
-    ContentCheck check(target, std::move(jobs));
+    ContentCheck check(target, names, std::move(jobs));
+    QSignalSpy ranked(&check, &ContentCheck::Ranked);
     QSignalSpy same(&check, &ContentCheck::Same);
     QSignalSpy finished(&check, &ContentCheck::Finished);
     check.start();
     ASSERT_TRUE(finished.wait(5000));
-    ASSERT_EQ(same.size(), 1);
-    const auto keys = same.at(0).at(0).value<QList<RowKey>>();
-    ASSERT_EQ(keys.size(), 1);
-    EXPECT_EQ(keys[0].name, "same.txt");
+    ASSERT_EQ(ranked.size(), 1);
+    QStringList ranks;
+    for (const ContentCheck::Rank& r : ranked.at(0).at(0).value<QList<ContentCheck::Rank>>())
+        ranks.append(QString("%1 %2/%3")
+                         .arg(r.found.text().mid(root.size() + 1))
+                         .arg(r.rank)
+                         .arg(r.candidates));
+    EXPECT_EQ(ranks, QStringList({"x/diff.txt 1/3", "diff.txt 2/3", "y/diff.txt 3/3"}));
+    QStringList equal;
+    for (const QVariantList& batch : same)
+        for (const RowKey& key : batch.at(0).value<QList<RowKey>>())
+            equal.append(key.text().mid(root.size() + 1));
+    EXPECT_EQ(equal, QStringList({"same.txt", "x/diff.txt", "y/diff.txt"}));
 }
 
 // A stopped check sends nothing more, even what its thread had queued before the stop.
 TEST(ContentCheckTest, NoSignalAfterStop) {
     TempTree tree;
     std::vector<ContentCheck::Job> jobs;
+    std::vector<QStringList> names;
     for (int i = 0; i < 2000; ++i) {
         const QString name = QString("f%1").arg(i);
         tree.file("target/" + name, "same");
         tree.file("root/" + name, "same");
-        jobs.push_back({RowKey::of(tree.path("root"), name), {name}});
+        jobs.push_back({RowKey::of(tree.path("root"), name), i, 0});
+        names.push_back({name});
     }
-    ContentCheck check(tree.path("target"), std::move(jobs));
+    ContentCheck check(tree.path("target"), names, std::move(jobs));
     QSignalSpy same(&check, &ContentCheck::Same);
     QSignalSpy finished(&check, &ContentCheck::Finished);
     check.start();
