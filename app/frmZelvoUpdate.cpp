@@ -66,6 +66,8 @@ void frmZelvo::CopyCheckedFiles() {
     // The outcome, and where the replaced files' old content went, so that a wrong check mark
     // can be undone from the trash.
     QString message = panel(QStringLiteral("Info"))->text();
+    if (report.timeOnly > 0)
+        message += QLatin1Char('\n') + ShellTools::TimeOnlyText(report.timeOnly);
     if (report.trashed > 0)
         message += QLatin1Char('\n') + ShellTools::TrashedFilesText(report.trashed);
     // A close that nobody watches (a signal, the session ending) ended the copy: no box waits.

@@ -179,6 +179,25 @@ TEST_F(UpdateWindowTest, CopyReplacesTheCheckedRowsNamesakes) {
     EXPECT_EQ(infoText(), "コピー完了しました");
 }
 
+// A row whose file holds its target's bytes is still the success of the copy: the outcome counts
+// it apart from the copied ones, and no old file of it goes to the trash.
+TEST_F(UpdateWindowTest, TheOutcomeCountsTheTargetsThatTookOnlyTheirTime) {
+    const QString same = target("a.txt", "same");
+    target("b.txt", "old b");
+    showTarget("t");
+    addRow(source("x/a.txt", "same"));
+    addRow(source("x/b.txt", "new b"));
+    ScriptedDialogs dialogs({MessageDialogs::AnswerOk});
+    window->CopyCheckedFiles();
+    EXPECT_TRUE(copyFailures.isEmpty());
+    EXPECT_EQ(infoText(), "コピー完了しました");
+    ASSERT_FALSE(dialogs.calls().isEmpty());
+    EXPECT_EQ(dialogs.calls().last().message, "コピー完了しました\n" + ShellTools::TimeOnlyText(1) +
+                                                  "\n" + ShellTools::TrashedFilesText(1));
+    EXPECT_EQ(dialogs.calls().last().style, MessageDialogs::StyleInformation);
+    EXPECT_EQ(QFileInfo(same).lastModified(), TempTree::at(11, 0, 0));
+}
+
 TEST_F(UpdateWindowTest, CloseDuringTheCopyWaitsForItThenStores) {
     // A newer target makes the copy ask; the window is closed from inside that question.
     const QString kept = tree.file("t/a.txt", "newer target", TempTree::at(12, 0, 0));

@@ -1,5 +1,7 @@
 #include "update/copy/FileCopier.h"
 
+#include "components/base/FileNames.h"
+#include "search/match/SameContent.h"
 #include "update/copy/ByteCopy.h"
 #include "update/copy/CopyBatch.h"
 #include "update/copy/SystemFiles.h"
@@ -68,6 +70,7 @@ void FileCopier::start(const QList<CopyPair>& pairs) {
     m_trashed = 0;
     m_trashedElsewhere = 0;
     m_replacedWithoutTrash = 0;
+    m_timeOnly = 0;
     m_cancel = false;
     m_running = true;
     m_thread = std::thread([this] { run(); });
@@ -120,7 +123,8 @@ CopyReport FileCopier::report() const {
             bool(m_cancel),
             m_trashed,
             m_trashedElsewhere,
-            m_replacedWithoutTrash};
+            m_replacedWithoutTrash,
+            m_timeOnly};
 }
 
 ReplaceAnswer FileCopier::ask(const ReplaceQuestion& question) {
@@ -270,6 +274,10 @@ FileCopier::Step FileCopier::copyOne(Work& work, int index) {
         const Step decided = decideReplace(work, index, source, target);
         if (decided != Step::Queued)
             return decided;
+    } else if (target.state.exists && target.st.st_size == source.st_size) {
+        const Step same = setTimeIfSame(work, index, source, target);
+        if (same != Step::Queued)
+            return same;
     }
     Step step = writeTemporary(work, index, in.get(), source, target, work.batch.isEmpty());
     // The renames put the old targets' room back, which the pairs before may be holding twice.
@@ -352,6 +360,30 @@ FileCopier::Step FileCopier::decideReplace(Work& work, int index, const struct s
         return Step::Next;
     }
     return Step::Queued;
+}
+
+// For an older target of the source's size: Next when it held the source's bytes and took the
+// source's times (or that failed), Queued to copy it as any other.
+FileCopier::Step FileCopier::setTimeIfSame(Work& work, int index, const struct stat& source,
+                                           const TargetCheck& target) {
+    const Job& job = work.jobs[size_t(index)];
+    const SameContent::Outcome same = SameContent::compare(
+        FileNames::fromBytes(job.source), FileNames::fromBytes(job.target), &m_cancel);
+    if (m_cancel)
+        return Step::Stop;
+    if (!same.same)
+        return Step::Queued;
+    if (!(TargetState::of(job.target) == target.state)) {
+        fail(index, QStringLiteral("コピー先がコピー中に変更されたため、置き換えませんでした"));
+        return Step::Next;
+    }
+    const struct timespec times[2] = {source.st_atim, source.st_mtim};
+    if (::utimensat(AT_FDCWD, job.target.constData(), times, 0) != 0) {
+        fail(index, withError(QStringLiteral("コピー先の更新日時を設定できません"), errno));
+        return Step::Next;
+    }
+    ++m_timeOnly;
+    return Step::Next;
 }
 
 namespace {

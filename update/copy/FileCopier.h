@@ -48,6 +48,7 @@ struct CopyReport {
     int trashed = 0;              // replaced targets whose old content is in a trash
     int trashedElsewhere = 0;     // of those, copied to a trash on another file system
     int replacedWithoutTrash = 0; // as the user allowed where no trash could be had
+    int timeOnly = 0;             // targets that held the source's bytes: only their time was set
 };
 
 // Copies a list of pairs on a thread of its own and reports through signals, which arrive on the
@@ -58,7 +59,8 @@ struct CopyReport {
 // Yes (or Yes to all); unanswered questions (nobody connected) count as No. The old content of a
 // replaced target goes to the desktop's trash (see Trash); where no trash can be had, the pairs
 // concerned are replaced only after trashQuestion is answered true, once per copy, before
-// anything is replaced.
+// anything is replaced. An older target that already holds the source's bytes is not written
+// and nothing goes to the trash: it only takes the source's times, so no later search lists it.
 class FileCopier final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FileCopier)
@@ -89,10 +91,14 @@ public:
     // Pairs left as they were by the user's choice, with why; they are neither copied nor failed.
     const QList<CopyFailure>& skipped() const { return m_skipped; }
     int skippedCount() const { return int(m_skipped.size()); }
-    bool allCopied() const { return m_copied == m_pairs.size(); }
+    bool allCopied() const { return m_copied + m_timeOnly == m_pairs.size(); }
+    // Pairs whose target held the source's bytes and took only its times.
+    int timeOnlyCount() const { return m_timeOnly; }
     CopyReport report() const;
     // Every pair copied or skipped, nothing failed and no cancel.
-    bool allDone() const { return !m_cancel && m_copied + m_skipped.size() == m_pairs.size(); }
+    bool allDone() const {
+        return !m_cancel && m_copied + m_timeOnly + m_skipped.size() == m_pairs.size();
+    }
 
 signals:
     void fileStarted(int index, const QString& source, const QString& target);
@@ -120,6 +126,7 @@ private:
     bool openSource(const Job& job, int index, Fd& in, struct stat& source);
     bool checkTarget(Work& work, int index, const struct stat& source, TargetCheck& target);
     Step decideReplace(Work& work, int index, const struct stat& source, const TargetCheck& target);
+    Step setTimeIfSame(Work& work, int index, const struct stat& source, const TargetCheck& target);
     Step writeTemporary(Work& work, int index, int in, const struct stat& source,
                         const TargetCheck& target, bool lastTry);
     Step finishTemporary(Work& work, int index, Fd out, const QByteArray& temporary,
@@ -137,6 +144,7 @@ private:
     int m_trashed = 0;
     int m_trashedElsewhere = 0;
     int m_replacedWithoutTrash = 0;
+    int m_timeOnly = 0;
     Trash::Hook m_trashHook;
     bool m_running = false;
     std::atomic_bool m_cancel = false;
