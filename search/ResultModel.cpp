@@ -274,6 +274,20 @@ void ResultModel::setSameContent(const QList<RowKey>& keys) {
     }
 }
 
+void ResultModel::checkNewestCandidates() {
+    for (qsizetype i = 0; i < size(); ++i) {
+        if (m_rows[size_t(i)].candidates >= 2)
+            setChecked(i, m_rows[size_t(i)].candidateRank == 1);
+    }
+}
+
+void ResultModel::uncheckSameContent() {
+    for (qsizetype i = 0; i < size(); ++i) {
+        if (m_rows[size_t(i)].sameContent)
+            setChecked(i, false);
+    }
+}
+
 int ResultModel::appendLargeImage(const QIcon& icon) {
     m_large.push_back(icon);
     return int(m_large.size() - 1);

@@ -87,6 +87,11 @@ public:
     void setRanks(const QList<ContentCheck::Rank>& ranks);
     void setSameContent(const QList<RowKey>& keys);
     QString notesText(qsizetype i) const;
+    // In every group of candidates the newest row is checked and the others cleared; rows in no
+    // group keep their marks.
+    void checkNewestCandidates();
+    // Clears the marks of the rows noted "内容が同じ".
+    void uncheckSameContent();
 
     // Image lists: append gives the new picture's position.
     int appendLargeImage(const QIcon& icon);

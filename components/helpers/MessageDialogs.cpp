@@ -30,6 +30,9 @@ StyleLayout layoutOf(int style) {
     case StyleOkCancel:
         return {QMessageBox::Information, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok,
                 QMessageBox::Cancel};
+    case StyleWarningOkCancel:
+        return {QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel,
+                QMessageBox::Cancel};
     case StyleYesNo:
         return {QMessageBox::Information, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
                 QMessageBox::No};
@@ -83,9 +86,16 @@ QString aboutText(const QString& extra) {
 }
 
 int Show(QWidget* owner, const QString& message, int style, const QString& title) {
+    return Show(owner, message, style, title, QString());
+}
+
+int Show(QWidget* owner, const QString& message, int style, const QString& title,
+         const QString& details) {
     if (handler())
-        return handler()(owner, message, style, title);
+        return handler()(owner, message, style, title, details);
     const std::unique_ptr<QMessageBox> box = createBox(owner, message, style, title);
+    if (!details.isEmpty())
+        box->setDetailedText(details);
     return answerOf(style, box->exec());
 }
 
@@ -94,7 +104,7 @@ void ShowAbout(QWidget* owner, QCoreApplication* application, const QString& ext
     const QString text = aboutText(extra);
     const QString title = QStringLiteral("バージョン情報");
     if (handler()) {
-        handler()(owner, text, 0, title);
+        handler()(owner, text, 0, title, QString());
         return;
     }
     QMessageBox box(owner);

@@ -11,6 +11,7 @@ public:
         QString message;
         int style = 0;
         QString title;
+        QString details; // behind Show Details
     };
 
     explicit ScriptedDialogs(QList<int> answers = {}, int fallback = 1);

@@ -35,6 +35,13 @@ const StyleRow kStyles[] = {
      {"OK", "キャンセル"},
      QMessageBox::Cancel,
      2},
+    {"warning ok cancel",
+     49,
+     QMessageBox::Warning,
+     {QMessageBox::Ok, QMessageBox::Cancel},
+     {"OK", "キャンセル"},
+     QMessageBox::Cancel,
+     2},
     {"yes no",
      68,
      QMessageBox::Information,
@@ -67,6 +74,9 @@ TEST_F(MessageDialogsTest, EachStyleBuildsItsIconAndJapaneseButtons) {
         }
         EXPECT_EQ(box->escapeButton(), box->button(row.escape));
     }
+    // The warning's question defaults to its safe answer.
+    const auto warning = MessageDialogs::createBox(nullptr, "t", 49, "");
+    EXPECT_EQ(warning->defaultButton(), warning->button(QMessageBox::Cancel));
 }
 
 // The boxes are shown without a modal loop, so the keys reach them without waiting for one.
