@@ -15,36 +15,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
-
-// Up to `limit` + 1 bytes of the file, so that a longer file shows as longer; nothing when it
-// cannot be read.
-std::optional<QByteArray> readUpTo(const QString& path, qint64 limit) {
-    const int fd = ::open(FileNames::toBytes(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    QByteArray bytes(limit + 1, Qt::Uninitialized);
-    qint64 got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n < 0) {
-                ::close(fd);
-                return std::nullopt;
-            }
-            break;
-        }
-        got += n;
-    }
-    ::close(fd);
-    bytes.truncate(got);
-    return bytes;
-}
 
 QColor colourOf(LineDiff::Line::Kind kind) {
     switch (kind) {
@@ -122,8 +93,10 @@ void CompareWindow::showDifference(const QString& targetPath, const QString& fou
                                     : QStringLiteral("内容が違います"));
     if (outcome.same)
         return;
-    const std::optional<QByteArray> target = readUpTo(targetPath, LineDiff::kMaxTextBytes);
-    const std::optional<QByteArray> found = readUpTo(foundPath, LineDiff::kMaxTextBytes);
+    const std::optional<QByteArray> target =
+        SameContent::readUpTo(targetPath, LineDiff::kMaxTextBytes);
+    const std::optional<QByteArray> found =
+        SameContent::readUpTo(foundPath, LineDiff::kMaxTextBytes);
     const std::optional<QStringList> targetLines =
         target ? LineDiff::textLines(*target) : std::nullopt;
     const std::optional<QStringList> foundLines =

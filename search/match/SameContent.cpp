@@ -1,6 +1,7 @@
 #include "search/match/SameContent.h"
 
 #include "components/base/FileNames.h"
+#include "update/copy/SystemFiles.h"
 
 #include <cstring>
 #include <memory>
@@ -12,23 +13,12 @@ namespace {
 
 constexpr size_t kChunk = 128 * 1024;
 
-class Descriptor final {
-public:
-    explicit Descriptor(const QString& path)
-        : m_fd(::open(FileNames::toBytes(path).constData(), O_RDONLY | O_CLOEXEC)) {
-        if (m_fd >= 0)
-            ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    }
-    ~Descriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Q_DISABLE_COPY_MOVE(Descriptor)
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd = -1;
-};
+Fd openForReading(const QString& path) {
+    Fd fd(::open(FileNames::toBytes(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (fd.valid())
+        ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    return fd;
+}
 
 // Reads up to `size` bytes, fewer only at the end of the file; -1 on a failure.
 ssize_t readFull(int fd, char* buffer, size_t size) {
@@ -51,9 +41,9 @@ ssize_t readFull(int fd, char* buffer, size_t size) {
 namespace SameContent {
 
 Outcome compare(const QString& a, const QString& b, const std::atomic<bool>* stop) {
-    Descriptor first(a);
-    Descriptor second(b);
-    if (first.fd() < 0 || second.fd() < 0)
+    const Fd first = openForReading(a);
+    const Fd second = openForReading(b);
+    if (!first.valid() || !second.valid())
         return {};
     thread_local std::unique_ptr<char[]> buffers(new char[2 * kChunk]);
     char* x = buffers.get();
@@ -62,8 +52,8 @@ Outcome compare(const QString& a, const QString& b, const std::atomic<bool>* sto
     for (;;) {
         if (stop != nullptr && stop->load(std::memory_order_relaxed))
             return {};
-        const ssize_t nx = readFull(first.fd(), x, kChunk);
-        const ssize_t ny = readFull(second.fd(), y, kChunk);
+        const ssize_t nx = readFull(first.get(), x, kChunk);
+        const ssize_t ny = readFull(second.get(), y, kChunk);
         if (nx < 0 || ny < 0)
             return {};
         const size_t common = size_t(std::min(nx, ny));
@@ -79,6 +69,18 @@ Outcome compare(const QString& a, const QString& b, const std::atomic<bool>* sto
             return {true, true, std::nullopt};
         offset += nx;
     }
+}
+
+std::optional<QByteArray> readUpTo(const QString& path, qint64 limit) {
+    const Fd fd = openForReading(path);
+    if (!fd.valid())
+        return std::nullopt;
+    QByteArray bytes(limit + 1, Qt::Uninitialized);
+    const ssize_t got = readFull(fd.get(), bytes.data(), size_t(bytes.size()));
+    if (got < 0)
+        return std::nullopt;
+    bytes.truncate(got);
+    return bytes;
 }
 
 } // namespace SameContent

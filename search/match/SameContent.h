@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
@@ -19,5 +20,9 @@ struct Outcome {
 
 // Compares the files at the two paths; a set `stop` ends it early as unreadable.
 Outcome compare(const QString& a, const QString& b, const std::atomic<bool>* stop = nullptr);
+
+// The file's first `limit` + 1 bytes at most, so that a longer file shows as longer than
+// `limit`; nothing when it cannot be read.
+std::optional<QByteArray> readUpTo(const QString& path, qint64 limit);
 
 } // namespace SameContent
