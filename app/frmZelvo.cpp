@@ -397,6 +397,8 @@ void frmZelvo::Unload() {
     if (m_unloaded || !m_settings)
         return;
     m_unloaded = true;
+    // The window is going: its rows' content check has nobody to tell.
+    lsvFind->stopContentCheck();
     namespace S = WindowSettings;
     // A panel no folder ever filled stores nothing: an empty path would open no folder next time.
     const QString folder = panel(QStringLiteral("Folder"))->text();

@@ -7,9 +7,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -98,6 +101,9 @@ TEST(SameContentTest, ComparesBytesAndFindsTheFirstDifference) {
     const SameContent::Outcome gone = SameContent::compare(tree.file("a", "x"), tree.path("none"));
     EXPECT_FALSE(gone.readable);
     EXPECT_FALSE(gone.same);
+    // A FIFO in a file's place has no writer: reading it would wait for ever.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tree.path("fifo")).constData(), 0600), 0);
+    EXPECT_FALSE(SameContent::compare(tree.path("fifo"), tree.path("fifo")).readable);
 }
 
 // Only rows whose file holds the bytes of every namesake are handed back; files of other sizes
