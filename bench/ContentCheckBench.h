@@ -55,7 +55,7 @@ inline double timeCat(const QString& root) {
 
 // The whole check, from its start until it says it is finished; the count of identical pairs.
 inline double timeCheck(const QString& root, int& same) {
-    std::vector<ContentCheck::Job> jobs;
+    ContentCheck::Jobs jobs;
     std::vector<QStringList> names;
     for (int i = 0; i < kPairs; ++i) {
         jobs.push_back({RowKey::of(root + "/found", name(i)), i, 0});

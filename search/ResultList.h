@@ -137,7 +137,7 @@ private:
     std::vector<std::unique_ptr<ContentCheck>> m_endingChecks;
     // The rows of the running search as the check will take them, gathered as they come so that
     // the search's end has nothing to go through.
-    std::vector<ContentCheck::Job> m_checkJobs;
+    ContentCheck::Jobs m_checkJobs;
     QHash<QString, QPointer<class CompareWindow>> m_comparisons; // by the row's key
     ResultText::TimeTexts m_times;
     bool m_batched = false;

@@ -15,8 +15,8 @@ constexpr qsizetype kBatchRows = 256;
 
 } // namespace
 
-ContentCheck::ContentCheck(QString targetFolder, std::vector<QStringList> targetNames,
-                           std::vector<Job> jobs, QObject* parent)
+ContentCheck::ContentCheck(QString targetFolder, std::vector<QStringList> targetNames, Jobs jobs,
+                           QObject* parent)
     : QObject(parent)
     , m_targetFolder(std::move(targetFolder))
     , m_targetNames(std::move(targetNames))
@@ -32,7 +32,7 @@ void ContentCheck::start() {
     m_thread = QThread::create([this] {
         run();
         // Freed here, so that a large search's jobs do not hold up the window when it ends.
-        std::vector<Job>().swap(m_jobs);
+        Jobs().swap(m_jobs);
         std::vector<QStringList>().swap(m_targetNames);
         m_targetSizes.clear();
     });

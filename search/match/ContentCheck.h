@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -29,6 +30,8 @@ public:
         int namesake = -1; // the number of its target name
         qint64 foundSeconds = 0;
     };
+    // Rows come by the hundred thousand: a deque grows without copying what it holds.
+    using Jobs = std::deque<Job>;
     struct Rank {
         RowKey found;
         int rank = 0;       // 1 the newest
@@ -36,7 +39,7 @@ public:
     };
 
     // `targetNames[n]` are the target folder's names of namesake number n.
-    ContentCheck(QString targetFolder, std::vector<QStringList> targetNames, std::vector<Job> jobs,
+    ContentCheck(QString targetFolder, std::vector<QStringList> targetNames, Jobs jobs,
                  QObject* parent = nullptr);
     ~ContentCheck() override;
 
@@ -65,7 +68,7 @@ private:
 
     QString m_targetFolder;
     std::vector<QStringList> m_targetNames;
-    std::vector<Job> m_jobs;
+    Jobs m_jobs;
     QHash<QString, std::optional<qint64>> m_targetSizes; // the thread's alone
     std::atomic<bool> m_stop{false};
     QThread* m_thread = nullptr;

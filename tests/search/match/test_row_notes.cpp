@@ -125,7 +125,7 @@ TEST(ContentCheckTest, RanksCandidatesAndHandsBackTheRowsOfEqualBytes) {
     tree.file("root/y/diff.txt", "hello");
     const std::vector<QStringList> names = {
         {"same.txt"}, {"diff.txt"}, {"size.txt"}, {"both.txt", "BOTH.TXT"}};
-    std::vector<ContentCheck::Job> jobs = {
+    ContentCheck::Jobs jobs = {
         {RowKey::of(root, "same.txt"), 0, 100},
         {RowKey::of(root, "diff.txt"), 1, 100},
         {RowKey::of(root, "size.txt"), 2, 100},
@@ -158,7 +158,7 @@ TEST(ContentCheckTest, RanksCandidatesAndHandsBackTheRowsOfEqualBytes) {
 // A stopped check sends nothing more, even what its thread had queued before the stop.
 TEST(ContentCheckTest, NoSignalAfterStop) {
     TempTree tree;
-    std::vector<ContentCheck::Job> jobs;
+    ContentCheck::Jobs jobs;
     std::vector<QStringList> names;
     for (int i = 0; i < 2000; ++i) {
         const QString name = QString("f%1").arg(i);
