@@ -1,9 +1,12 @@
 // The "注記" column through the real main window and a real search over files with set times:
-// what each row's note says once the search and its content check have ended.
+// what each row's note says once the search and its content check have ended; and a row's
+// comparison opened from the list.
 #include "app/frmZelvo.h"
 #include "components/views/DirTreeView.h"
+#include "search/CompareWindow.h"
 #include "search/ResultList.h"
 #include "search/ResultModel.h"
+#include "support/Mouse.h"
 #include "support/TempTree.h"
 #include "support/WindowTestSupport.h"
 
@@ -119,6 +122,39 @@ TEST_F(NotesColumnTest, SortingByTheNotesSortsByTheirText) {
     for (qsizetype i = 0; i < window->lsvFind->rowCount(); ++i)
         shown.append(window->lsvFind->subItemText(i, ResultModel::Notes));
     EXPECT_EQ(shown, QStringList({"1時間差", "候補 1/2", "候補 2/2"}));
+}
+
+// Enter and a double click on a row open its comparison with the namesake the copy would write,
+// letter case ignored; one window per row.
+TEST_F(NotesColumnTest, EnterOrADoubleClickComparesARowWithItsNamesake) {
+    TempTree tree;
+    make(tree, "target", {{"Notes.txt", 0, "one\ntwo\n"}});
+    make(tree, "root", {{"x/notes.TXT", 10, "one\n2\n"}});
+    notesAfterSearch(tree.dir("target"), tree.dir("root"));
+    ResultList* list = window->lsvFind;
+    ASSERT_EQ(list->rowCount(), 1);
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    const QList<CompareWindow*> open = window->findChildren<CompareWindow*>();
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_EQ(open[0]->windowTitle(), "比較 - notes.TXT");
+    EXPECT_EQ(open[0]->fieldText(CompareWindow::Target, CompareWindow::NameField), "Notes.txt");
+    EXPECT_EQ(open[0]->detailLines(),
+              QStringList({"       1      1  one", "-      2         two", "+             2  2"}));
+
+    QTest::keyClick(list, Qt::Key_Enter);
+    EXPECT_EQ(window->findChildren<CompareWindow*>(), open) << "one window per row";
+
+    open[0]->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(window->findChildren<CompareWindow*>().isEmpty());
+    const QRect cell = list->visualRect(list->model()->index(0, 1));
+    // As the window system delivers a double click: press, release, double click, release.
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                    QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease})
+        sendMouse(list->viewport(), type, cell.center(),
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton);
+    EXPECT_EQ(window->findChildren<CompareWindow*>().size(), 1);
 }
 
 // A FAT file system keeps times to two seconds: a found file a second or two newer there is noted.
