@@ -164,6 +164,7 @@ void ResultList::prepareSomeKinds() {
 void ResultList::searchEnded(const QString& targetFolder, std::vector<QStringList> targetNames) {
     stopContentCheck();
     addHeldRows();
+    m_searchedFolder = targetFolder;
     if (m_checkJobs.empty())
         return;
     m_contentCheck = std::make_unique<ContentCheck>(targetFolder, std::move(targetNames),
@@ -216,9 +217,23 @@ CompareWindow* ResultList::compareRow(qsizetype row, const QString& targetPath) 
     return open;
 }
 
+qsizetype ResultList::singleSelectedRow() const {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.size() == 1 ? rows[0].row() : -1;
+}
+
+void ResultList::checkNewestCandidates() {
+    m_model->checkNewestCandidates();
+}
+
+void ResultList::uncheckSameContent() {
+    m_model->uncheckSameContent();
+}
+
 void ResultList::removeAllRows() {
     stopContentCheck();
     m_checkJobs.clear();
+    m_searchedFolder.clear();
     m_batchTimer.stop();
     m_model->clear();
     m_times = ResultText::TimeTexts(); // the zone as it is now

@@ -70,6 +70,13 @@ public:
     // stops it (stopContentCheck, removeAllRows, the list's end).
     void searchEnded(const QString& targetFolder, std::vector<QStringList> targetNames);
     void stopContentCheck();
+    // The target folder the rows were searched against; empty for rows of no search.
+    const QString& searchedFolder() const { return m_searchedFolder; }
+    // The one selected row; -1 with none or several.
+    qsizetype singleSelectedRow() const;
+    // The edit commands on the check marks (the notes tell which rows they concern).
+    void checkNewestCandidates();
+    void uncheckSameContent();
     bool isCheckingContent() const;
 
     // Opens the comparison of the row with the target file at `targetPath`, or raises the one
@@ -135,6 +142,7 @@ private:
     std::unique_ptr<ContentCheck> m_contentCheck;
     // Stopped checks whose threads are still ending; they go when their thread is done.
     std::vector<std::unique_ptr<ContentCheck>> m_endingChecks;
+    QString m_searchedFolder;
     // The rows of the running search as the check will take them, gathered as they come so that
     // the search's end has nothing to go through.
     ContentCheck::Jobs m_checkJobs;
