@@ -205,6 +205,8 @@ private:
     bool m_closeAfterSearch = false;
 
     // --- update state (frmZelvoUpdate.cpp) ---
+    // True when the user lets the copy start.
+    bool ConfirmCopy(const QString& title);
     // A close that arrives while the copy runs waits for it to end, then goes ahead.
     bool m_copyRunning = false;
     bool m_closeAfterCopy = false;

@@ -3,12 +3,16 @@
 #include "app/frmZelvo.h"
 
 #include "AppInfo.h"
+#include "components/base/FileNames.h"
 #include "components/helpers/MessageDialogs.h"
 #include "components/views/FileListView.h"
 #include "search/ResultList.h"
+#include "search/ResultModel.h"
+#include "update/CopyProgressDialog.h"
 #include "update/ShellCopy.h"
 #include "update/batch/BatchFile.h"
 #include "update/copy/CopyLists.h"
+#include "update/copy/CopyQuestion.h"
 #include "update/copy/FileCopier.h"
 
 #include <QLabel>
@@ -36,10 +40,32 @@ QStringList targetNames(const FileListView& list) {
 
 } // namespace
 
+// The question before the copy: where it writes, the pairs and their bytes, and a warning when
+// the target folder is not the one the rows were searched against.
+bool frmZelvo::ConfirmCopy(const QString& title) {
+    const QList<ResultRowData> rows = resultRows(*lsvFind);
+    const QStringList names = targetNames(*lsvFolder);
+    const QString folder = panel(QStringLiteral("Folder"))->text();
+    QStringList sources;
+    QStringList targets;
+    qint64 bytes = 0;
+    for (const RowPair& pair : FindPairs(rows, names, Qt::CaseInsensitive)) {
+        sources.append(rows[pair.row].key);
+        targets.append(FileNames::join(folder, names[pair.target]));
+        bytes += lsvFind->resultModel()->row(pair.row).size;
+    }
+    const QString searched = lsvFind->searchedFolder();
+    const CopyQuestion::Text question = CopyQuestion::Build(
+        folder, searched.isEmpty() ? folder : searched, sources, targets, ByteCountText(bytes));
+    const int style =
+        question.otherFolder ? MessageDialogs::StyleWarningOkCancel : MessageDialogs::StyleOkCancel;
+    return MessageDialogs::Show(this, question.message, style, title, question.details) !=
+           MessageDialogs::AnswerCancel;
+}
+
 void frmZelvo::CopyCheckedFiles() {
     const QString title = QString::fromUtf8(AppInfo::ExeName);
-    if (MessageDialogs::Show(this, QStringLiteral("コピーを開始します"),
-                             MessageDialogs::StyleOkCancel, title) == MessageDialogs::AnswerCancel)
+    if (!ConfirmCopy(title))
         return;
     ShowInfo(QStringLiteral("コピー中..."));
     // The copy reads and writes the files the content check would read.

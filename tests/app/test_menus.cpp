@@ -151,7 +151,8 @@ TEST_F(MenuTest, ShortcutsActOnTheStateLastSetAndEverythingIsEnabledBeforeTheFir
         ScriptedDialogs dialogs({MessageDialogs::AnswerCancel});
         QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier);
         ASSERT_EQ(dialogs.calls().size(), 1);
-        EXPECT_EQ(dialogs.calls()[0].message, QStringLiteral("コピーを開始します"));
+        EXPECT_EQ(dialogs.calls()[0].message.section(u'\n', 0, 0),
+                  QStringLiteral("コピーを開始します"));
     }
     // Once the menu opened with nothing selected, the same shortcut does nothing.
     drop(w.mnuFile);
@@ -315,7 +316,7 @@ TEST_F(MenuTest, EachFileItemReachesItsOperation) {
     const QString stored = QStringLiteral("/E /D");
     struct Row {
         int index;
-        QString firstMessage; // of the message boxes the item opens; empty for none
+        QString firstMessage; // the first line of the first box the item opens; empty for none
         QString optionAfter;  // the XCOPY options once the item has run
     };
     const Row rows[] = {
@@ -336,7 +337,8 @@ TEST_F(MenuTest, EachFileItemReachesItsOperation) {
                 dialog->close();
         });
         w.mnuF[row.index]->trigger();
-        EXPECT_EQ(dialogs.calls().isEmpty() ? QString() : dialogs.calls()[0].message,
+        EXPECT_EQ(dialogs.calls().isEmpty() ? QString()
+                                            : dialogs.calls()[0].message.section(u'\n', 0, 0),
                   row.firstMessage);
         EXPECT_EQ(w.XOption(), row.optionAfter);
     }

@@ -163,7 +163,11 @@ TEST_F(UpdateWindowTest, CopyReplacesTheCheckedRowsNamesakes) {
     EXPECT_TRUE(window->lsvFolder->Files().contains("e.txt"));
     EXPECT_EQ(infoText(), "コピー完了しました");
     ASSERT_GE(dialogs.calls().size(), 2);
-    EXPECT_EQ(dialogs.calls().first().message, "コピーを開始します");
+    // The question names the folder and the pairs: a.TXT over A.txt and d.txt (both 5 bytes).
+    EXPECT_EQ(dialogs.calls().first().message,
+              "コピーを開始します\nコピー先: " + folderText() + "\n2 件、合計 10 バイト");
+    EXPECT_EQ(dialogs.calls().first().details, tree.path("s/x/a.TXT") + " → " + targetA + "\n" +
+                                                   tree.path("s/w/d.txt") + " → " + targetD);
     EXPECT_EQ(dialogs.calls().first().style, MessageDialogs::StyleOkCancel);
     EXPECT_EQ(dialogs.calls().first().title, ExeName);
     // The outcome names where the replaced files' old content went.
@@ -177,6 +181,44 @@ TEST_F(UpdateWindowTest, CopyReplacesTheCheckedRowsNamesakes) {
     window->CopyCheckedFiles();
     EXPECT_EQ(readAll(targetA), "new a");
     EXPECT_EQ(infoText(), "コピー完了しました");
+}
+
+// Rows searched against one folder and a copy into another picked since: the question warns and
+// names both, with the warning icon; its buttons stay OK and Cancel.
+TEST_F(UpdateWindowTest, TheQuestionWarnsOfAnotherFolderThanTheSearchedOne) {
+    target("a.txt");
+    tree.file("u/a.txt", "old", TempTree::at(10, 0, 0));
+    source("x/a.txt", "new!");
+    showTarget("t");
+    ASSERT_TRUE(window->trvFind->setPath(tree.path("s")));
+    window->StartCommand();
+    ASSERT_EQ(window->lsvFind->rowCount(), 1);
+    struct Case {
+        const char* name;
+        const char* folder;
+        QString message;
+        int style;
+    };
+    const Case cases[] = {
+        {"the searched folder", "t",
+         "コピーを開始します\nコピー先: " + tree.path("t") + "\n1 件、合計 4 バイト",
+         MessageDialogs::StyleOkCancel},
+        {"another folder", "u",
+         "コピーを開始します\nコピー先: " + tree.path("u") +
+             "\n1 件、合計 4 バイト\n検索した比較対象 (" + tree.path("t") +
+             ") と違うフォルダです。",
+         MessageDialogs::StyleWarningOkCancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        showTarget(c.folder);
+        ScriptedDialogs dialogs({MessageDialogs::AnswerCancel});
+        window->CopyCheckedFiles();
+        ASSERT_EQ(dialogs.calls().size(), 1);
+        EXPECT_EQ(dialogs.calls()[0].message, c.message);
+        EXPECT_EQ(dialogs.calls()[0].style, c.style);
+        EXPECT_EQ(readAll(tree.path(QString(c.folder) + "/a.txt")), "old") << "cancelled";
+    }
 }
 
 // A row whose file holds its target's bytes is still the success of the copy: the outcome counts
