@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QThread>
 
 namespace {
 
@@ -66,7 +67,7 @@ CompareWindow::CompareWindow(const QString& name, const QString& targetPath,
 
     fillSide(Target, targetPath);
     fillSide(Found, foundPath);
-    showDifference(targetPath, foundPath);
+    startComparing(targetPath, foundPath);
     resize(720, 480);
 }
 
@@ -83,8 +84,34 @@ void CompareWindow::fillSide(Side side, const QString& path) {
     m_fields[side][TimeField]->setText(ResultText::TimeText(info.Modified()));
 }
 
-void CompareWindow::showDifference(const QString& targetPath, const QString& foundPath) {
-    const SameContent::Outcome outcome = SameContent::compare(targetPath, foundPath);
+CompareWindow::~CompareWindow() {
+    m_stop.store(true);
+    if (m_thread != nullptr) {
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+// Large files take long to read: the window stays responsive while a thread compares them, and
+// hands the result over to it by a queued call.
+void CompareWindow::startComparing(const QString& targetPath, const QString& foundPath) {
+    m_verdict->setText(QStringLiteral("比較中..."));
+    m_thread = QThread::create([this, targetPath, foundPath] {
+        LineDiff::Comparison comparison = LineDiff::compareFiles(targetPath, foundPath, &m_stop);
+        QMetaObject::invokeMethod(
+            this,
+            [this, comparison = std::move(comparison)] {
+                m_compared = true;
+                showDifference(comparison);
+                emit Compared();
+            },
+            Qt::QueuedConnection);
+    });
+    m_thread->start();
+}
+
+void CompareWindow::showDifference(const LineDiff::Comparison& comparison) {
+    const SameContent::Outcome& outcome = comparison.outcome;
     if (!outcome.readable) {
         m_verdict->setText(QStringLiteral("ファイルを読めません"));
         return;
@@ -93,22 +120,14 @@ void CompareWindow::showDifference(const QString& targetPath, const QString& fou
                                     : QStringLiteral("内容が違います"));
     if (outcome.same)
         return;
-    const std::optional<QByteArray> target =
-        SameContent::readUpTo(targetPath, LineDiff::kMaxTextBytes);
-    const std::optional<QByteArray> found =
-        SameContent::readUpTo(foundPath, LineDiff::kMaxTextBytes);
-    const std::optional<QStringList> targetLines =
-        target ? LineDiff::textLines(*target) : std::nullopt;
-    const std::optional<QStringList> foundLines =
-        found ? LineDiff::textLines(*found) : std::nullopt;
-    if (!targetLines || !foundLines) {
+    if (!comparison.lines) {
         m_detail->setPlainText(
             QStringLiteral("最初に違うバイトの位置: %1").arg(*outcome.firstDifference));
         return;
     }
     QTextCursor cursor(m_detail->document());
     bool first = true;
-    for (const LineDiff::Line& line : LineDiff::diff(*targetLines, *foundLines)) {
+    for (const LineDiff::Line& line : *comparison.lines) {
         if (!first)
             cursor.insertBlock();
         first = false;

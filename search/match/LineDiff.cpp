@@ -140,4 +140,18 @@ QString lineText(const Line& line) {
     }
 }
 
+Comparison compareFiles(const QString& targetPath, const QString& foundPath,
+                        const std::atomic<bool>* stop) {
+    Comparison comparison{SameContent::compare(targetPath, foundPath, stop), std::nullopt};
+    if (!comparison.outcome.readable || comparison.outcome.same)
+        return comparison;
+    const std::optional<QByteArray> target = SameContent::readUpTo(targetPath, kMaxTextBytes);
+    const std::optional<QByteArray> found = SameContent::readUpTo(foundPath, kMaxTextBytes);
+    const std::optional<QStringList> targetLines = target ? textLines(*target) : std::nullopt;
+    const std::optional<QStringList> foundLines = found ? textLines(*found) : std::nullopt;
+    if (targetLines && foundLines)
+        comparison.lines = diff(*targetLines, *foundLines);
+    return comparison;
+}
+
 } // namespace LineDiff

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "search/match/SameContent.h"
+
+#include <atomic>
 #include <optional>
 
 // The line diff of the comparison window: a file's bytes as lines of text when they are text,
@@ -34,5 +37,14 @@ QList<Line> diff(const QStringList& target, const QStringList& found, int contex
 // One line of text per diff line: the mark ("-", "+" or a space), the target's and the found
 // file's line numbers, the text; a fold as "… N 行省略 …".
 QString lineText(const Line& line);
+
+// The whole comparison of a target file and a found file: the byte comparison, and the diff of
+// their lines where both are text and they differ.
+struct Comparison {
+    SameContent::Outcome outcome;
+    std::optional<QList<Line>> lines;
+};
+Comparison compareFiles(const QString& targetPath, const QString& foundPath,
+                        const std::atomic<bool>* stop = nullptr);
 
 } // namespace LineDiff

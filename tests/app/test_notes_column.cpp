@@ -138,6 +138,7 @@ TEST_F(NotesColumnTest, EnterOrADoubleClickComparesARowWithItsNamesake) {
     const QList<CompareWindow*> open = window->findChildren<CompareWindow*>();
     ASSERT_EQ(open.size(), 1);
     EXPECT_EQ(open[0]->windowTitle(), "比較 - notes.TXT");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !open[0]->isComparing(); }, 5000));
     EXPECT_EQ(open[0]->fieldText(CompareWindow::Target, CompareWindow::NameField), "Notes.txt");
     EXPECT_EQ(open[0]->detailLines(),
               QStringList({"       1      1  one", "-      2         two", "+             2  2"}));

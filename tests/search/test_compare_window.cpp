@@ -16,11 +16,21 @@ void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
 
+namespace {
+
+// The files are compared on a thread; true once the window shows the result.
+bool compared(const CompareWindow& window) {
+    return QTest::qWaitFor([&] { return !window.isComparing(); }, 5000);
+}
+
+} // namespace
+
 TEST(CompareWindowTest, TextFilesShowTheirLineDiff) {
     TempTree tree;
     const QString target = tree.file("target/a.txt", "one\ntwo\nthree\n", TempTree::at(9, 0, 0));
     const QString found = tree.file("root/A.TXT", "one\n2\nthree\nfour\n", TempTree::at(10, 0, 0));
     CompareWindow window("A.TXT", target, found);
+    ASSERT_TRUE(compared(window));
     EXPECT_EQ(window.windowTitle(), "比較 - A.TXT");
     EXPECT_FALSE(window.isModal());
     EXPECT_EQ(window.fieldText(CompareWindow::Target, CompareWindow::NameField), "a.txt");
@@ -59,6 +69,7 @@ TEST(CompareWindowTest, OtherFilesShowTheFirstDifferingByte) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CompareWindow window("a.bin", target, tree.file("root/a.bin", c.found));
+        ASSERT_TRUE(compared(window));
         EXPECT_EQ(window.verdictText(), c.verdict);
         EXPECT_EQ(window.detailLines(), c.detail);
     }
@@ -80,6 +91,7 @@ TEST(CompareWindowTest, OneWindowPerRow) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     CompareWindow* again = list.compareRow(0, target);
     ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(compared(*again));
     EXPECT_EQ(again->verdictText(), "内容が違います");
     EXPECT_EQ(list.compareRow(1, target), other);
 }
