@@ -1,8 +1,8 @@
 #include "app/frmTitle.h"
 
 #include "AppInfo.h"
-#include "components/base/AppVersion.h"
-#include "components/helpers/WidgetTwips.h"
+#include "components/application/process/AppVersion.h"
+#include "components/geometry/WidgetTwips.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>

@@ -4,8 +4,8 @@
 #include "app/frmZelvo.h"
 
 #include "AppInfo.h"
-#include "components/base/SettingsStore.h"
-#include "components/helpers/MessageDialogs.h"
+#include "components/application/MessageDialogs.h"
+#include "components/settings/store/SettingsStore.h"
 #include "search/walk/FileFind.h"
 #include "update/ShellCopy.h"
 

@@ -4,7 +4,7 @@
 
 #include "AppInfo.h"
 #include "app/rules/LayoutMath.h"
-#include "components/helpers/WidgetTwips.h"
+#include "components/geometry/WidgetTwips.h"
 #include "components/views/Splitters.h"
 #include "components/views/StatusBar.h"
 

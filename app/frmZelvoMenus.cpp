@@ -3,9 +3,9 @@
 #include "app/frmZelvo.h"
 
 #include "app/rules/CommandRouting.h"
-#include "components/helpers/MessageDialogs.h"
-#include "components/helpers/RecentPairs.h"
-#include "components/helpers/ShellTools.h"
+#include "components/application/MessageDialogs.h"
+#include "components/drives/ConnectDrive.h"
+#include "components/settings/RecentPairs.h"
 #include "components/views/DirTreeView.h"
 #include "components/views/FileListView.h"
 #include "components/views/StatusBar.h"

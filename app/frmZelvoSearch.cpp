@@ -2,9 +2,9 @@
 // of each entry the walk reports, and the row click that finds a result's namesake.
 #include "app/frmZelvo.h"
 
-#include "components/base/FileNames.h"
-#include "components/base/FileTimes.h"
-#include "components/helpers/RecentPairs.h"
+#include "components/files/paths/FileNames.h"
+#include "components/files/paths/FileTimes.h"
+#include "components/settings/RecentPairs.h"
 #include "components/views/DirTreeView.h"
 #include "components/views/FileListView.h"
 #include "search/ResultList.h"

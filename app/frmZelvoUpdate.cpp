@@ -3,8 +3,8 @@
 #include "app/frmZelvo.h"
 
 #include "AppInfo.h"
-#include "components/base/FileNames.h"
-#include "components/helpers/MessageDialogs.h"
+#include "components/application/MessageDialogs.h"
+#include "components/files/paths/FileNames.h"
 #include "components/views/FileListView.h"
 #include "search/ResultList.h"
 #include "search/ResultModel.h"

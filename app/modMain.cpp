@@ -4,11 +4,11 @@
 #include "app/frmTitle.h"
 #include "app/frmZelvo.h"
 #include "app/rules/WindowSettings.h"
-#include "components/base/SettingsStore.h"
-#include "components/helpers/ShellTools.h"
-#include "components/helpers/ThemeIcons.h"
-#include "components/helpers/Translations.h"
+#include "components/application/Translations.h"
+#include "components/icons/ThemeIcons.h"
+#include "components/instance/ActivateWindow.h"
 #include "components/instance/SingleInstance.h"
+#include "components/settings/store/SettingsStore.h"
 #include "components/views/FileListView.h"
 
 #include <QApplication>

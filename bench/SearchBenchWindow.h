@@ -4,7 +4,7 @@
 // engine without a window, and one whole search through the offscreen main window with the gaps
 // between the events processed meanwhile. Header-only, for the one program that uses it.
 #include "app/frmZelvo.h"
-#include "components/base/FileTimes.h"
+#include "components/files/paths/FileTimes.h"
 #include "components/views/DirTreeView.h"
 #include "components/views/FileListView.h"
 #include "search/ResultList.h"

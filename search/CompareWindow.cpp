@@ -1,8 +1,8 @@
 #include "search/CompareWindow.h"
 
-#include "components/base/FileNames.h"
-#include "components/base/FileTimes.h"
-#include "components/helpers/FileInfo.h"
+#include "components/files/FileInfo.h"
+#include "components/files/paths/FileNames.h"
+#include "components/files/paths/FileTimes.h"
 #include "search/match/LineDiff.h"
 #include "search/match/ResultText.h"
 #include "search/match/SameContent.h"

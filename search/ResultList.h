@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/base/FileTimes.h"
+#include "components/files/paths/FileTimes.h"
 #include "search/match/ResultText.h"
 
 #include <QHash>

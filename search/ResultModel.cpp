@@ -1,6 +1,6 @@
 #include "search/ResultModel.h"
 
-#include "components/base/FileNames.h"
+#include "components/files/paths/FileNames.h"
 #include "search/match/ResultText.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "update/CopyProgressDialog.h"
 
-#include "components/base/FileNames.h"
+#include "components/files/paths/FileNames.h"
 #include "update/ShellCopy.h"
 
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "update/ReplaceConfirmation.h"
 
-#include "components/base/FileNames.h"
+#include "components/files/paths/FileNames.h"
 
-#include "components/base/TimeText.h"
+#include "components/files/paths/TimeText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

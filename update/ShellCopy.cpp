@@ -1,8 +1,8 @@
 #include "update/ShellCopy.h"
 
 #include "AppInfo.h"
-#include "components/base/FileNames.h"
-#include "components/helpers/MessageDialogs.h"
+#include "components/application/MessageDialogs.h"
+#include "components/files/paths/FileNames.h"
 #include "update/CopyProgressDialog.h"
 #include "update/ReplaceConfirmation.h"
 #include "update/copy/FileCopier.h"

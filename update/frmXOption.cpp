@@ -1,8 +1,8 @@
 #include "update/frmXOption.h"
 
-#include "components/base/FitRects.h"
-#include "components/helpers/UiFont.h"
-#include "components/helpers/WidgetTwips.h"
+#include "components/application/UiFont.h"
+#include "components/geometry/WidgetTwips.h"
+#include "components/geometry/layout/FitRects.h"
 
 #include <QEvent>
 #include <QLabel>

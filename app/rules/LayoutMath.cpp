@@ -1,6 +1,6 @@
 #include "app/rules/LayoutMath.h"
 
-#include "components/base/Twips.h"
+#include "components/geometry/layout/Twips.h"
 
 #include <cmath>
 #include <limits>

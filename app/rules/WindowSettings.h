@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/base/Setting.h"
+#include "components/settings/store/Setting.h"
 
 #include <QDir>
 #include <QString>

@@ -1,10 +1,10 @@
 #include "components/views/FileListView.h"
 
-#include "components/base/FileNames.h"
-#include "components/base/FileTypes.h"
-#include "components/base/TimeText.h"
-#include "components/helpers/FileIcons.h"
-#include "components/helpers/WidgetTwips.h"
+#include "components/files/FileIcons.h"
+#include "components/files/paths/FileNames.h"
+#include "components/files/paths/FileTypes.h"
+#include "components/files/paths/TimeText.h"
+#include "components/geometry/WidgetTwips.h"
 
 #include <QAbstractTableModel>
 #include <QDateTime>

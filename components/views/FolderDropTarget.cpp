@@ -1,6 +1,6 @@
 #include "components/views/FolderDropTarget.h"
 
-#include "components/base/DroppedFolder.h"
+#include "components/files/paths/DroppedFolder.h"
 #include "components/views/DirTreeView.h"
 
 #include <QDropEvent>

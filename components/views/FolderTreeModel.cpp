@@ -1,8 +1,8 @@
 #include "components/views/FolderTreeModel.h"
 
-#include "components/base/AppLifetime.h"
-#include "components/base/FileNames.h"
-#include "components/helpers/ThemeIcons.h"
+#include "components/application/process/AppLifetime.h"
+#include "components/files/paths/FileNames.h"
+#include "components/icons/ThemeIcons.h"
 
 #include <QIcon>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "components/views/Splitters.h"
 
-#include "components/base/SplitGeometry.h"
-#include "components/helpers/WidgetTwips.h"
+#include "components/geometry/WidgetTwips.h"
+#include "components/geometry/layout/SplitGeometry.h"
 
 #include <QEvent>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #include "search/match/ContentCheck.h"
 
-#include "components/base/FileNames.h"
-#include "components/base/FileTimes.h"
+#include "components/files/paths/FileNames.h"
+#include "components/files/paths/FileTimes.h"
 #include "search/match/SameContent.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "search/match/LineDiff.h"
 
-#include "components/base/FileNames.h"
+#include "components/files/paths/FileNames.h"
 
 #include <QHash>
 #include <QStringDecoder>

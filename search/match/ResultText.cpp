@@ -1,6 +1,6 @@
 #include "search/match/ResultText.h"
 
-#include "components/base/TimeText.h"
+#include "components/files/paths/TimeText.h"
 
 #include <ctime>
 

@@ -1,6 +1,6 @@
 #include "search/match/SameContent.h"
 
-#include "components/base/FileNames.h"
+#include "components/files/paths/FileNames.h"
 #include "update/copy/SystemFiles.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "search/match/SearchMatcher.h"
 
-#include "components/base/FileNames.h"
+#include "components/files/paths/FileNames.h"
 #include "search/walk/DirWalker.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "search/walk/FileSystems.h"
 
-#include "components/base/DriveFilter.h"
-#include "components/base/LongPaths.h"
+#include "components/drives/mounts/DriveFilter.h"
+#include "components/files/paths/LongPaths.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #include "search/walk/WalkOpen.h"
 
-#include "components/base/FileNames.h"
-#include "components/base/LongPaths.h"
+#include "components/files/paths/FileNames.h"
+#include "components/files/paths/LongPaths.h"
 #include "search/walk/FileSystems.h"
 
 #include <algorithm>

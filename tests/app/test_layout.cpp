@@ -3,7 +3,7 @@
 #include "AppInfo.h"
 #include "app/frmZelvo.h"
 #include "app/rules/LayoutMath.h"
-#include "components/helpers/WidgetTwips.h"
+#include "components/geometry/WidgetTwips.h"
 #include "components/views/DirTreeView.h"
 #include "components/views/FileListView.h"
 #include "components/views/Splitters.h"

@@ -2,9 +2,9 @@
 // 932 bytes and in broken UTF-8, and a file 5,000 bytes deep, from the search to their rows, the
 // row click, the copy and the batch file.
 #include "app/frmZelvo.h"
-#include "components/base/FileNames.h"
-#include "components/base/LongPaths.h"
-#include "components/helpers/MessageDialogs.h"
+#include "components/application/MessageDialogs.h"
+#include "components/files/paths/FileNames.h"
+#include "components/files/paths/LongPaths.h"
 #include "components/views/DirTreeView.h"
 #include "components/views/FileListView.h"
 #include "search/ResultList.h"

@@ -2,8 +2,8 @@
 // found files become rows, the panels, trees and buttons around a search, stopping, a Start during
 // a search, the row click, and closing during a search.
 #include "app/frmZelvo.h"
-#include "components/helpers/MessageDialogs.h"
-#include "components/helpers/RecentPairs.h"
+#include "components/application/MessageDialogs.h"
+#include "components/settings/RecentPairs.h"
 #include "components/views/DirTreeView.h"
 #include "components/views/FileListView.h"
 #include "search/ResultList.h"

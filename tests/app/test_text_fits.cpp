@@ -3,8 +3,8 @@
 // controls holding it, and no toolbar button is pushed off into the toolbar's overflow.
 #include "app/frmTitle.h"
 #include "app/frmZelvo.h"
-#include "components/helpers/ConnectDriveDialog.h"
-#include "components/helpers/UiFont.h"
+#include "components/application/UiFont.h"
+#include "components/drives/ConnectDriveDialog.h"
 #include "components/views/StatusBar.h"
 #include "support/TempTree.h"
 #include "support/WindowTestSupport.h"

@@ -1,7 +1,7 @@
 #include "app/frmTitle.h"
 
-#include "components/base/AppVersion.h"
-#include "components/helpers/WidgetTwips.h"
+#include "components/application/process/AppVersion.h"
+#include "components/geometry/WidgetTwips.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -2,7 +2,7 @@
 // temporary folder, with the message boxes answered through their seam.
 #include "AppInfo.h"
 #include "app/frmZelvo.h"
-#include "components/helpers/MessageDialogs.h"
+#include "components/application/MessageDialogs.h"
 #include "components/views/DirTreeView.h"
 #include "components/views/FileListView.h"
 #include "search/ResultList.h"

@@ -1,7 +1,7 @@
 // The result list on real files: what a row holds, the size and time texts, the columns, sorting
 // by a header click, the click signals, and emptying the rows and the image lists.
-#include "components/helpers/FileInfo.h"
-#include "components/helpers/WidgetTwips.h"
+#include "components/files/FileInfo.h"
+#include "components/geometry/WidgetTwips.h"
 #include "search/ResultList.h"
 #include "search/ResultModel.h"
 #include "search/match/ResultText.h"

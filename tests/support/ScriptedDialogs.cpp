@@ -1,6 +1,6 @@
 #include "support/ScriptedDialogs.h"
 
-#include "components/helpers/MessageDialogs.h"
+#include "components/application/MessageDialogs.h"
 
 ScriptedDialogs::ScriptedDialogs(QList<int> answers, int fallback)
     : m_answers(std::move(answers))

@@ -2,8 +2,8 @@
 // ShellTools::CopyFiles end to end with its questions and report answered through the seams.
 #include "update/ShellCopy.h"
 
-#include "components/base/FileNames.h"
-#include "components/helpers/MessageDialogs.h"
+#include "components/application/MessageDialogs.h"
+#include "components/files/paths/FileNames.h"
 #include "support/CopyTestSupport.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempTree.h"

@@ -1,6 +1,6 @@
 #include "update/frmXOption.h"
 
-#include "components/helpers/WidgetTwips.h"
+#include "components/geometry/WidgetTwips.h"
 
 #include <QApplication>
 #include <QKeyEvent>

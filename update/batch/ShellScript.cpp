@@ -1,6 +1,6 @@
 #include "update/batch/ShellScript.h"
 
-#include "components/base/FileNames.h"
+#include "components/files/paths/FileNames.h"
 
 #include "AppInfo.h"
 

@@ -1,6 +1,6 @@
 #include "update/copy/CopyBatch.h"
 
-#include "components/base/TimeText.h"
+#include "components/files/paths/TimeText.h"
 #include "update/copy/CopyRules.h"
 
 #include <QHash>

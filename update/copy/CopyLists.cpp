@@ -1,6 +1,6 @@
 #include "update/copy/CopyLists.h"
 
-#include "components/base/FileNames.h"
+#include "components/files/paths/FileNames.h"
 
 QList<RowPair> FindPairs(const QList<ResultRowData>& rows, const QStringList& targetNames,
                          Qt::CaseSensitivity sensitivity) {

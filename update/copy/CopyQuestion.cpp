@@ -1,6 +1,6 @@
 #include "update/copy/CopyQuestion.h"
 
-#include "components/base/FileNames.h"
+#include "components/files/paths/FileNames.h"
 
 namespace CopyQuestion {
 

@@ -1,6 +1,6 @@
 #include "update/copy/CopyRules.h"
 
-#include "components/base/FileTimes.h"
+#include "components/files/paths/FileTimes.h"
 
 #include <climits>
 

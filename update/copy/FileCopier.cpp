@@ -1,6 +1,6 @@
 #include "update/copy/FileCopier.h"
 
-#include "components/base/FileNames.h"
+#include "components/files/paths/FileNames.h"
 #include "search/match/SameContent.h"
 #include "update/copy/ByteCopy.h"
 #include "update/copy/CopyBatch.h"

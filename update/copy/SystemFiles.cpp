@@ -1,6 +1,6 @@
 #include "update/copy/SystemFiles.h"
 
-#include "components/base/FileNames.h"
+#include "components/files/paths/FileNames.h"
 
 #include <cerrno>
 #include <cstring>

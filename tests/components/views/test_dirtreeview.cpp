@@ -1,7 +1,7 @@
 #include "components/views/DirTreeView.h"
 
-#include "components/base/DriveFilter.h"
-#include "components/base/FileNames.h"
+#include "components/drives/mounts/DriveFilter.h"
+#include "components/files/paths/FileNames.h"
 #include "components/views/FolderTreeModel.h"
 
 #include "support/TempTree.h"

@@ -1,7 +1,7 @@
 #include "components/views/FileListView.h"
 
-#include "components/base/FileNames.h"
-#include "components/helpers/FileInfo.h"
+#include "components/files/FileInfo.h"
+#include "components/files/paths/FileNames.h"
 
 #include "support/TempTree.h"
 

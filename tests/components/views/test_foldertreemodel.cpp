@@ -1,6 +1,6 @@
 #include "components/views/FolderTreeModel.h"
 
-#include "components/base/FileNames.h"
+#include "components/files/paths/FileNames.h"
 
 #include "support/TempTree.h"
 

@@ -1,6 +1,6 @@
 // The splitters on real widgets: the bar and the two sides laid out for a rectangle, the minimums
 // on whole pixels, and dragging the bar with the mouse.
-#include "components/helpers/WidgetTwips.h"
+#include "components/geometry/WidgetTwips.h"
 #include "components/views/Splitters.h"
 #include "support/Mouse.h"
 

@@ -1,4 +1,4 @@
-#include "components/base/TimeText.h"
+#include "components/files/paths/TimeText.h"
 #include "search/match/ResultText.h"
 
 #include <QDate>

@@ -1,7 +1,7 @@
 // The matching rule's parts without a window: the case-folded index of the target folder, its
 // numbering shared with the walk's screen, the target times read once per search, and the
 // whole-second modification time.
-#include "components/base/FileNames.h"
+#include "components/files/paths/FileNames.h"
 #include "search/match/SearchMatcher.h"
 #include "search/walk/DirWalker.h"
 #include "support/TempTree.h"

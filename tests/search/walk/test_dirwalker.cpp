@@ -1,7 +1,7 @@
 // The folder walk over real trees that change under it, hold long paths and names of any bytes,
 // and have mounts below them: what it reports and what it keeps out.
-#include "components/base/FileNames.h"
-#include "components/base/LongPaths.h"
+#include "components/files/paths/FileNames.h"
+#include "components/files/paths/LongPaths.h"
 #include "search/walk/DirWalker.h"
 #include "support/TempTree.h"
 
@@ -409,6 +409,11 @@ bool walksAllWithDescriptorsTakenMeanwhile() {
 }
 
 TEST(DirWalkerDeathTest, DescriptorsRunningOutAreWaitedFor) {
+#ifdef ZELVO_SANITIZED
+    // The sanitizers' type check opens a pipe to see whether memory can be read; with every
+    // descriptor taken it cannot, and reports a sound object as a bad one.
+    GTEST_SKIP() << "takes every descriptor, which the sanitizers' runtime needs";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(walksAllWithDescriptorsTakenMeanwhile() ? 0 : 1),
                 ::testing::ExitedWithCode(0), "");

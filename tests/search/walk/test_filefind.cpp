@@ -1,6 +1,6 @@
 // The folder walk on real trees: what it reports and what it leaves out, stopping, the event loop
 // running meanwhile, and the name screen that raises only the target folder's namesakes.
-#include "components/base/FileNames.h"
+#include "components/files/paths/FileNames.h"
 #include "search/walk/FileFind.h"
 #include "support/TempTree.h"
 

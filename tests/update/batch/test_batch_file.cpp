@@ -1,7 +1,7 @@
 #include "update/batch/BatchFile.h"
 #include "update/batch/ShellScript.h"
 
-#include "components/base/FileNames.h"
+#include "components/files/paths/FileNames.h"
 #include "support/CopyTestSupport.h"
 #include "support/TempTree.h"
 

@@ -1,4 +1,4 @@
-#include "components/base/FileNames.h"
+#include "components/files/paths/FileNames.h"
 #include "update/batch/BatchFile.h"
 #include "update/copy/CopyLists.h"
 

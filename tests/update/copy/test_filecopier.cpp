@@ -17,7 +17,7 @@
 
 using namespace CopyTestSupport;
 
-TEST(CopyLists, SplitsAndPairsNulLists) {
+TEST(CopyRules, SplitsAndPairsNulLists) {
     struct Row {
         const char* name;
         QString list;

@@ -1,0 +1,225 @@
+// The single instance in one process: its lock and socket names and folders, the lock only the
+// first copy holds, a crashed copy's leftovers, and what the socket takes from a later start.
+#include "components/instance/SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kName = QStringLiteral("ZelvoInstanceTest");
+
+// Each test gets a runtime folder of its own, as a fresh login would.
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_saved = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
+    }
+    void TearDown() override { qputenv("XDG_RUNTIME_DIR", m_saved); }
+
+    QTemporaryDir m_runtime;
+    QByteArray m_saved;
+};
+
+qint64 deadProcessId() {
+    QProcess process;
+    process.start("true", {});
+    process.waitForStarted();
+    const qint64 pid = process.processId();
+    process.waitForFinished();
+    return pid;
+}
+
+// Runs the event loop until `done` holds or the time is up.
+template <typename Predicate> bool runUntil(Predicate done, int timeoutMs = 5000) {
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    tick.start(5);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    ::lstat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode;
+}
+
+} // namespace
+
+TEST_F(SingleInstanceTest, NamesLieInTheUsersOwnRuntimeFolder) {
+    EXPECT_EQ(SingleInstance::lockPath(kName), m_runtime.path() + "/" + kName + ".lock");
+    EXPECT_EQ(SingleInstance::serverName(kName), m_runtime.path() + "/" + kName + ".socket");
+
+    // Unset, missing or a relative path: a folder of this user under /tmp, closed to others.
+    const QString own = QStringLiteral("/tmp/zelvo-%1").arg(::getuid());
+    for (const QByteArray& value :
+         {QByteArray(), QByteArray("/no/such/folder"), QByteArray("rel")}) {
+        SCOPED_TRACE(value.constData());
+        qputenv("XDG_RUNTIME_DIR", value);
+        EXPECT_EQ(SingleInstance::lockPath(kName), own + "/" + kName + ".lock");
+        EXPECT_EQ(modeOf(own) & 0777, 0700u);
+    }
+
+    // A runtime folder others can reach (where they could remove the lock and the socket), a
+    // link, or a folder of another user is never taken for this user's runtime folder.
+    QTemporaryDir open;
+    const QByteArray openPath = QFile::encodeName(open.path());
+    const QByteArray link = openPath + "-link";
+    ASSERT_EQ(::symlink(QFile::encodeName(m_runtime.path()).constData(), link.constData()), 0);
+    struct Row {
+        const char* name;
+        QByteArray path;
+        mode_t mode;
+    };
+    const Row rows[] = {
+        {"world-writable", openPath, 0777},
+        {"group-readable", openPath, 0750},
+        {"a link to a private folder", link, 0700},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(::chmod(openPath.constData(), row.mode), 0);
+        qputenv("XDG_RUNTIME_DIR", row.path);
+        EXPECT_EQ(SingleInstance::lockPath(kName), own + "/" + kName + ".lock");
+    }
+    ::unlink(link.constData());
+    if (::getuid() == 0) {
+        QTemporaryDir foreign;
+        ASSERT_EQ(::chown(QFile::encodeName(foreign.path()).constData(), 65534, 65534), 0);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(foreign.path()));
+        EXPECT_EQ(SingleInstance::lockPath(kName), own + "/" + kName + ".lock");
+    }
+}
+
+// The fallback folder is made this user's alone, or refused.
+TEST_F(SingleInstanceTest, AFallbackFolderIsTheUsersAloneOrRefused) {
+    QTemporaryDir base;
+    const QString fresh = base.path() + "/fresh";
+    ASSERT_TRUE(SingleInstance::makePrivateFolder(fresh));
+    EXPECT_EQ(modeOf(fresh) & 07777, 0700u);
+
+    const QString opened = base.path() + "/opened";
+    ASSERT_TRUE(QDir().mkdir(opened));
+    ASSERT_EQ(::chmod(QFile::encodeName(opened).constData(), 0777), 0);
+    EXPECT_TRUE(SingleInstance::makePrivateFolder(opened));
+    EXPECT_EQ(modeOf(opened) & 07777, 0700u) << "others' permissions are taken off";
+
+    const QString link = base.path() + "/link";
+    ASSERT_TRUE(QFile::link(fresh, link));
+    EXPECT_FALSE(SingleInstance::makePrivateFolder(link));
+    const QString file = base.path() + "/file";
+    QFile(file).open(QIODevice::WriteOnly);
+    EXPECT_FALSE(SingleInstance::makePrivateFolder(file));
+    if (::getuid() == 0) {
+        const QString foreign = base.path() + "/foreign";
+        ASSERT_TRUE(QDir().mkdir(foreign));
+        ASSERT_EQ(::chmod(QFile::encodeName(foreign).constData(), 0777), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+        EXPECT_FALSE(SingleInstance::makePrivateFolder(foreign));
+        EXPECT_EQ(modeOf(foreign) & 07777, 0777u) << "another user's folder is left alone";
+    }
+}
+
+TEST_F(SingleInstanceTest, OnlyTheFirstHoldsTheLockUntilItGoes) {
+    auto first = std::make_unique<SingleInstance>(kName);
+    ASSERT_TRUE(first->tryBecomeFirst());
+    EXPECT_TRUE(first->isListening());
+    EXPECT_TRUE(QFile::exists(SingleInstance::lockPath(kName)));
+
+    SingleInstance second(kName);
+    EXPECT_FALSE(second.tryBecomeFirst());
+    EXPECT_FALSE(second.isListening());
+
+    // Another name is another program.
+    SingleInstance other(kName + "Other");
+    EXPECT_TRUE(other.tryBecomeFirst());
+
+    first.reset();
+    EXPECT_FALSE(QFile::exists(SingleInstance::lockPath(kName)));
+    EXPECT_FALSE(QFile::exists(SingleInstance::serverName(kName)));
+    SingleInstance third(kName);
+    EXPECT_TRUE(third.tryBecomeFirst());
+}
+
+TEST_F(SingleInstanceTest, LeftoversOfACrashedCopyDoNotBlockAStart) {
+    // The lock of a process that is gone, in the form the lock file keeps.
+    QFile lock(SingleInstance::lockPath(kName));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write(QByteArray::number(deadProcessId()) + "\nZelvo\n" +
+               QSysInfo::machineHostName().toUtf8() + "\n");
+    lock.close();
+    // And its socket file, bound and never removed.
+    const QByteArray socketPath = QFile::encodeName(SingleInstance::serverName(kName));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socketPath.constData(), socketPath.size());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFileInfo::exists(SingleInstance::serverName(kName)));
+
+    SingleInstance instance(kName);
+    EXPECT_TRUE(instance.tryBecomeFirst());
+    EXPECT_TRUE(instance.isListening());
+    QFile held(SingleInstance::lockPath(kName));
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    EXPECT_EQ(held.readLine().trimmed(), QByteArray::number(QCoreApplication::applicationPid()));
+}
+
+TEST_F(SingleInstanceTest, SocketIsTheUsersAloneAndAnswersACaption) {
+    SingleInstance instance(kName);
+    ASSERT_TRUE(instance.tryBecomeFirst());
+    const mode_t mode = modeOf(SingleInstance::serverName(kName));
+    EXPECT_TRUE(S_ISSOCK(mode));
+    EXPECT_EQ(mode & 077, 0u) << std::oct << mode;
+
+    QStringList requests;
+    QObject::connect(&instance, &SingleInstance::activateRequested,
+                     [&](const QString& caption) { requests.append(caption); });
+    QLocalSocket client;
+    QByteArray reply;
+    QObject::connect(&client, &QLocalSocket::readyRead, [&] { reply += client.readAll(); });
+    client.connectToServer(SingleInstance::serverName(kName));
+    ASSERT_TRUE(client.waitForConnected(2000));
+    client.write("Zelvo フォルダ更新ツール\n");
+    ASSERT_TRUE(runUntil([&] { return reply.contains('\n'); }));
+    EXPECT_EQ(requests, QStringList{"Zelvo フォルダ更新ツール"});
+    EXPECT_EQ(reply, "ok\n");
+}
+
+TEST_F(SingleInstanceTest, AnOversizedRequestIsDroppedWithoutAnActivation) {
+    SingleInstance instance(kName);
+    ASSERT_TRUE(instance.tryBecomeFirst());
+    int requests = 0;
+    QObject::connect(&instance, &SingleInstance::activateRequested, [&] { ++requests; });
+    QLocalSocket client;
+    client.connectToServer(SingleInstance::serverName(kName));
+    ASSERT_TRUE(client.waitForConnected(2000));
+    client.write(QByteArray(200 * 1024, 'x'));
+    EXPECT_TRUE(runUntil([&] { return client.state() == QLocalSocket::UnconnectedState; }));
+    EXPECT_EQ(requests, 0);
+}
