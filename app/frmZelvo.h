@@ -1,5 +1,9 @@
 #pragma once
 
+#include "app/rules/ActivityState.h"
+#include "app/rules/CommandRouting.h"
+#include "app/rules/WindowState.h"
+
 #include <QList>
 #include <QMainWindow>
 #include <QString>
@@ -7,19 +11,18 @@
 #include <array>
 #include <memory>
 
-namespace walk {
-struct Facts;
-}
-
+class AxisSplitter;
 class DirTreeView;
 class FileFind;
 class FileListView;
+class FolderUpdate;
 class QAction;
 class QLabel;
 class QMenu;
 class QToolBar;
 class RecentPairs;
 class ResultList;
+class SearchRun;
 class SettingsStore;
 class SplitterH;
 class SplitterV;
@@ -27,22 +30,23 @@ class StatusBar;
 
 // The main window: the hub through which every command meets. It stacks the target pane (folder
 // tree and file list) above the search pane (search-root tree and result list), with the toolbar
-// band above and the status bar below. Its operations are spread over files by concern:
-// frmZelvo.cpp (composition, settings, command state), frmZelvoClose.cpp (the close),
-// frmZelvoLayout.cpp (layout passes), frmZelvoMenus.cpp (menus, toolbar dispatch, view options,
-// refresh), frmZelvoSearch.cpp (the search run) and frmZelvoUpdate.cpp (copy and batch file).
+// band above and the status bar below. What it shows and keeps between runs is one WindowState,
+// what it is doing one ActivityState; the search is a SearchRun and the update a FolderUpdate of
+// its own. Its operations are spread over files by concern: frmZelvo.cpp (composition, load and
+// unload), frmZelvoState.cpp (the window state and the events that change it),
+// frmZelvoCommands.cpp (the actions, menus and toolbar, the command state), frmZelvoMenus.cpp
+// (the menus' and toolbar's handlers, view options, refresh), frmZelvoClose.cpp (the close),
+// frmZelvoLayout.cpp (layout passes), frmZelvoSearch.cpp (the search run) and frmZelvoUpdate.cpp
+// (copy and batch file).
 class frmZelvo final : public QMainWindow {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmZelvo)
 
 public:
-    // Why a close was asked for: only a close through the window frame is questioned.
-    enum class CloseReason { Frame, Program, System };
-    // A close from the window system is the user's through the frame; close() from code, and any
-    // close while Exit runs, is the program's.
-    static constexpr CloseReason closeReasonFor(bool byProgram, bool spontaneous) {
-        return (byProgram || !spontaneous) ? CloseReason::Program : CloseReason::Frame;
-    }
+    using Command = CommandRouting::Command;
+    using CloseReason = ::CloseReason;
+    // The status panels with a key.
+    enum class Panel { Folder, Find, Count, Info };
 
     explicit frmZelvo(QWidget* parent = nullptr);
     ~frmZelvo() override;
@@ -52,7 +56,13 @@ public:
     // True once the unload sequence has begun.
     bool isUnloaded() const { return m_unloaded; }
 
-    // --- command state (frmZelvo.cpp) ---
+    // --- state (frmZelvoState.cpp) ---
+    QString XOption() const { return m_state.xOption; }
+    void setXOption(const QString& option);
+
+    // --- command state (frmZelvoCommands.cpp) ---
+    // Sets every command's enabled state, menu items and toolbar buttons alike, from the activity
+    // and the selection; runs wherever either changes.
     void UpdateCommandState();
     bool HasSelectedItem(const ResultList* list) const;
 
@@ -69,7 +79,7 @@ public:
     void StopCommand();
     void StartSearch();
     void Found(const QString& folder, const QString& name);
-    bool isSearching() const;
+    bool isSearching() const { return m_activity.activity == Activity::Searching; }
     // Opens the comparison of a result row with its namesake in the target folder.
     void CompareRow(qsizetype row);
 
@@ -95,7 +105,7 @@ public:
     void tlbZelvo_ButtonClick(const QString& key);
     void RefreshAll();
     void NetworkDriveCommand();
-    void RecentPairPick(int index);
+    void RecentPairPick(const QAction* item);
     void Exit();
 
     // --- parts, for the operations and for tests ---
@@ -103,8 +113,8 @@ public:
     FileListView* lsvFolder = nullptr;
     DirTreeView* trvFind = nullptr;
     ResultList* lsvFind = nullptr;
-    FileFind* fndModify = nullptr;
-    QWidget* clbZelvo = nullptr; // the band holding the toolbar
+    FileFind* fndModify = nullptr; // the search run's engine
+    QWidget* clbZelvo = nullptr;   // the band holding the toolbar
     QToolBar* tlbZelvo = nullptr;
     StatusBar* stbZelvo = nullptr;
     StatusBar* stbFolder = nullptr;
@@ -118,16 +128,14 @@ public:
     QMenu* mnuSearch = nullptr;
     QMenu* mnuView = nullptr;
     QMenu* mnuHelp = nullptr;
-    QList<QAction*> mnuF; // 0 to 11, separators included
+    // The menus' items by index, separators included: the commands' actions in menu order.
+    QList<QAction*> mnuF; // 0 to 11
     QList<QAction*> mnuS; // 0 to 1
-    QList<QAction*> mnuV; // 0 to 8, separators included
+    QList<QAction*> mnuV; // 0 to 8
     QList<QAction*> mnuH; // 0
-    // Toolbar buttons by key: Start, Stop, Copy, Bat, Drive, Refresh.
-    QAction* button(const QString& key) const;
-    // Status panels by key: Folder, Find, Count, Info.
-    QLabel* panel(const QString& key) const;
-    QString XOption() const { return m_XOption; }
-    void setXOption(const QString& option) { m_XOption = option; }
+    // The one action of a command; a toolbar button shows the same action as its menu item.
+    QAction* action(Command command) const { return m_actions[CommandRouting::indexOf(command)]; }
+    QLabel* panel(Panel key) const { return m_panels[static_cast<std::size_t>(key)]; }
     RecentPairs* recentPairs() const { return m_recentPairs; }
     SplitterV* splitterV() const { return m_splitV; }
     SplitterH* splitterFolder() const { return m_splitH1; }
@@ -147,17 +155,39 @@ protected:
 
 private:
     void createControls();
-    void createMenus();
-    void createToolBar();
     void createStatusBars();
+    void createCommands();
+    void createToolBar();
+    void createMenus();
+    void wireSplitter(AxisSplitter* splitter, float WindowState::*split);
     // Load step 11: the stored folders, each one that cannot be set giving way to the default.
     void applyStoredFolders(const QString& folderPath, const QString& findPath);
     void Unload();
     void ReportSettingsNotSaved();
+
+    // --- state (frmZelvoState.cpp) ---
+    // The one way in: the new state, then the widgets show what changed.
+    void setState(const WindowState& next);
+    // Shows what differs from `before`; everything when there is nothing before (the load).
+    void showState(const WindowState* before);
+    void setActivity(Activity activity);
     void trvFolder_Change();
     void trvFind_Change();
     void lsvFolder_ListBegin();
     void lsvFolder_ListEnd();
+
+    // --- commands (frmZelvoMenus.cpp) ---
+    void runCommand(Command command);
+    void toggle(bool WindowState::*option);
+
+    // --- search (frmZelvoSearch.cpp) ---
+    // Connects the search run, the result list and the panels; called once by the constructor.
+    void wireSearch();
+    void lsvFind_ItemClick(qsizetype row);
+
+    // --- update (frmZelvoUpdate.cpp) ---
+    // True when the user lets the copy start.
+    bool ConfirmCopy(const QString& title);
 
     std::unique_ptr<SettingsStore> m_settings;
     RecentPairs* m_recentPairs = nullptr;
@@ -165,51 +195,14 @@ private:
     SplitterH* m_splitH1 = nullptr;
     SplitterH* m_splitH2 = nullptr;
     QWidget* m_client = nullptr;
-    QList<QAction*> m_buttons;
-    std::array<QAction*, 5> m_stateButtons{}; // Start, Stop, Copy, Bat, Refresh
-    QString m_XOption;
-    bool m_closeByProgram = false;
-    // Kept once set: a close that waits for a search or a copy is still the system's.
-    bool m_closeBySystem = false;
+    std::array<QAction*, CommandRouting::CommandCount> m_actions{};
+    std::array<QLabel*, 4> m_panels{};
+    SearchRun* m_search = nullptr;
+    std::unique_ptr<FolderUpdate> m_update;
+
+    WindowState m_state;
+    ActivityState m_activity;
+    // While the target list reads its folder, Start and Refresh wait for it.
+    bool m_listingTargets = false;
     bool m_unloaded = false;
-
-    // --- search state (frmZelvoSearch.cpp) ---
-    // Connects the search engine and the result list; called once by the constructor.
-    void wireSearch();
-    void lsvFind_ItemClick(qsizetype row);
-    // Found for an entry the walk has already seen to be a folder or not, without the Info panel,
-    // which follows once per batch (fndModify_Walked).
-    void FoundEntry(const QString& folder, const QString& name, bool isDirectory,
-                    const walk::Facts& facts);
-    void fndModify_Walked(const QString& lastPath, bool lastIsDirectory, qint64 passedFiles,
-                          qint64 passedFolders);
-    bool CommandStateShown = false;
-    // True while StartSearch runs, also after a stop until FindFiles has returned.
-    bool m_searchRunning = false;
-    // The target folder's names, indexed for the running search (a direct call outside one indexes
-    // them anew), and kept for the next search while the target list stays the same.
-    std::shared_ptr<class TargetIndex> m_targetIndex;
-    // What the notes of a search's rows need beyond each row: the clock at its start and which
-    // folders keep coarse times.
-    struct SearchPair {
-        qint64 start = 0;
-        bool targetCoarse = false;
-        QString foundFolder;
-        bool foundFolderRead = false;
-        bool foundCoarse = false;
-    };
-    SearchPair m_searchPair;
-    // Whether a found file `later` seconds newer than its namesake may owe that to coarse times.
-    bool keepsCoarseTimes(const QString& foundFolder, qint64 later);
-    // A close by the program waits for the running walk to end, then goes ahead.
-    bool m_closeAfterSearch = false;
-
-    // --- update state (frmZelvoUpdate.cpp) ---
-    // True when the user lets the copy start.
-    bool ConfirmCopy(const QString& title);
-    // A close that arrives while the copy runs waits for it to end, then goes ahead.
-    bool m_copyRunning = false;
-    bool m_closeAfterCopy = false;
-
-    // --- layout and menu state (frmZelvoLayout.cpp, frmZelvoMenus.cpp) ---
 };

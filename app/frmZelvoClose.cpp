@@ -4,9 +4,9 @@
 #include "app/frmZelvo.h"
 
 #include "AppInfo.h"
+#include "app/SearchRun.h"
 #include "components/application/MessageDialogs.h"
 #include "components/settings/store/SettingsStore.h"
-#include "search/walk/FileFind.h"
 #include "update/ShellCopy.h"
 
 #include <QApplication>
@@ -18,7 +18,7 @@
 
 void frmZelvo::ReportSettingsNotSaved() {
     const QString path = QDir::toNativeSeparators(m_settings->fileName());
-    if (m_closeBySystem) {
+    if (m_activity.close == CloseReason::System) {
         // Nobody may be there to read a box: one line on standard error, and the close goes on.
         QByteArray line = QFile::encodeName(path);
         for (char& c : line) {
@@ -34,11 +34,11 @@ void frmZelvo::ReportSettingsNotSaved() {
 }
 
 void frmZelvo::CloseBySystem() {
-    m_closeBySystem = true;
+    m_activity.askClose(CloseReason::System);
     // A running copy would ask and report to a person who may not be there: it ends as its
     // Cancel button ends it (each target keeps its old or its new content), and the close
     // follows once it has returned.
-    if (m_copyRunning)
+    if (m_activity.activity == Activity::Copying)
         ShellTools::CancelCopyUnattended();
     // A box or dialog open over the window waits for that person too: it is closed as Esc closes
     // it, and the close follows once its caller has returned.
@@ -60,29 +60,23 @@ bool frmZelvo::CloseRequest(CloseReason reason) {
         MessageDialogs::Show(this, QStringLiteral("検索中です。検索を終了しますか？"),
                              MessageDialogs::StyleYesNo, QLatin1String(AppInfo::ExeName));
     if (answer == MessageDialogs::AnswerYes)
-        fndModify->setStopped(true);
+        m_search->stop();
     return true;
 }
 
 void frmZelvo::closeEvent(QCloseEvent* event) {
-    const CloseReason reason = m_closeBySystem
-                                   ? CloseReason::System
-                                   : closeReasonFor(m_closeByProgram, event->spontaneous());
-    m_closeByProgram = false;
+    const CloseReason reason = m_activity.closeReasonFor(event->spontaneous());
     if (CloseRequest(reason)) {
         event->ignore();
         return;
     }
-    if (m_copyRunning) {
-        // The copy and its report run below us on the stack; leaving now would unload under them.
-        m_closeAfterCopy = true;
-        event->ignore();
-        return;
-    }
-    if (isSearching()) {
-        // The walk runs inside StartSearch below us on the stack; it ends first, then closes us.
-        fndModify->setStopped(true);
-        m_closeAfterSearch = true;
+    if (m_activity.activity != Activity::Idle) {
+        // The walk runs inside StartSearch, the copy and its report inside CopyCheckedFiles, below
+        // us on the stack; leaving now would unload under them. The walk is stopped; the close
+        // goes ahead once they have returned (setActivity).
+        if (isSearching())
+            m_search->stop();
+        m_activity.askClose(reason);
         event->ignore();
         return;
     }

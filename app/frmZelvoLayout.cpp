@@ -82,7 +82,7 @@ void frmZelvo::MainLayoutPass() {
         m_splitV->Move(r.left, r.top, r.width, r.height);
     }
 
-    const QLabel* info = panel(QStringLiteral("Info"));
+    const QLabel* info = panel(Panel::Info);
     setWindowTitle(LayoutMath::caption(isMinimized(), info != nullptr ? info->text() : QString(),
                                        QString::fromUtf8(AppInfo::AppTitle)));
 }

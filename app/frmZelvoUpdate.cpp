@@ -1,41 +1,22 @@
-// The folder update: copying the checked files over their namesakes, and the batch file that
-// does the same later through XCOPY.
+// The folder update as the window shows it: the copy's question, steps and outcome, and the batch
+// file's, around the work of the FolderUpdate.
 #include "app/frmZelvo.h"
 
 #include "AppInfo.h"
+#include "app/FolderUpdate.h"
 #include "components/application/MessageDialogs.h"
-#include "components/files/paths/FileNames.h"
-#include "components/views/FileListView.h"
 #include "search/ResultList.h"
-#include "search/ResultModel.h"
 #include "update/CopyProgressDialog.h"
-#include "update/ShellCopy.h"
-#include "update/batch/BatchFile.h"
-#include "update/copy/CopyLists.h"
 #include "update/copy/CopyQuestion.h"
-#include "update/copy/FileCopier.h"
 
-#include <QLabel>
 #include <QStandardPaths>
 
 namespace {
 
-QList<ResultRowData> resultRows(const ResultList& list) {
-    QList<ResultRowData> rows;
-    const qsizetype count = list.rowCount();
-    rows.reserve(count);
-    for (qsizetype i = 0; i < count; ++i)
-        rows.append({list.rowKey(i), list.rowText(i), list.isChecked(i)});
-    return rows;
-}
-
-QStringList targetNames(const FileListView& list) {
-    QStringList names;
-    const qsizetype count = list.rowCount();
-    names.reserve(count);
-    for (qsizetype i = 0; i < count; ++i)
-        names.append(list.rowText(i));
-    return names;
+// The message box's style for an outcome: the information icon, or the exclamation mark.
+int styleOf(Outputs::Severity severity) {
+    return severity == Outputs::Severity::Information ? MessageDialogs::StyleInformation
+                                                      : MessageDialogs::StyleExclamation;
 }
 
 } // namespace
@@ -43,20 +24,19 @@ QStringList targetNames(const FileListView& list) {
 // The question before the copy: where it writes, the pairs and their bytes, and a warning when
 // the target folder is not the one the rows were searched against.
 bool frmZelvo::ConfirmCopy(const QString& title) {
-    const QList<ResultRowData> rows = resultRows(*lsvFind);
-    const QStringList names = targetNames(*lsvFolder);
-    const QString folder = panel(QStringLiteral("Folder"))->text();
+    const QList<CopyPair> pairs = m_update->pairs(m_state.folderPath, Qt::CaseInsensitive);
     QStringList sources;
     QStringList targets;
     qint64 bytes = 0;
-    for (const RowPair& pair : FindPairs(rows, names, Qt::CaseInsensitive)) {
-        sources.append(rows[pair.row].key);
-        targets.append(FileNames::join(folder, names[pair.target]));
-        bytes += lsvFind->resultModel()->row(pair.row).size;
+    for (const CopyPair& pair : pairs) {
+        sources.append(pair.source);
+        targets.append(pair.target);
+        bytes += lsvFind->sizeOf(pair.source);
     }
-    const QString searched = lsvFind->searchedFolder();
-    const CopyQuestion::Text question = CopyQuestion::Build(
-        folder, searched.isEmpty() ? folder : searched, sources, targets, ByteCountText(bytes));
+    const QString& searched = lsvFind->searchedFolder();
+    const CopyQuestion::Text question =
+        CopyQuestion::Build(m_state.folderPath, searched.isEmpty() ? m_state.folderPath : searched,
+                            sources, targets, ByteCountText(bytes));
     const int style =
         question.otherFolder ? MessageDialogs::StyleWarningOkCancel : MessageDialogs::StyleOkCancel;
     return MessageDialogs::Show(this, question.message, style, title, question.details) !=
@@ -71,55 +51,27 @@ void frmZelvo::CopyCheckedFiles() {
     // The copy reads and writes the files the content check would read.
     lsvFind->stopContentCheck();
 
-    // Disabled only while the lists are built; the copy's own dialog needs the window enabled.
+    // Disabled only while the pairs are found; the copy's own dialog needs the window enabled.
     setEnabled(false);
-    const CopyLists lists = BuildCopyLists(resultRows(*lsvFind), targetNames(*lsvFolder),
-                                           panel(QStringLiteral("Folder"))->text());
+    const QList<CopyPair> pairs = m_update->pairs(m_state.folderPath, Qt::CaseInsensitive);
     setEnabled(true);
 
-    m_copyRunning = true;
-    CopyReport report;
-    const int result = ShellTools::CopyFiles(lists.sources, lists.targets, 0, this, &report);
-
-    for (qsizetype i = 0; i < lsvFind->rowCount(); ++i)
-        lsvFind->setChecked(i, false);
-    lsvFolder->Refresh();
-
-    // Pairs the user chose to keep count as done: only a failure or a cancel is reported as one.
-    const bool copied = result == ShellTools::CopySucceeded;
-    ShowInfo(copied ? QStringLiteral("コピー完了しました")
-                    : QStringLiteral("コピー失敗、または中断しました"));
-    // The outcome, and where the replaced files' old content went, so that a wrong check mark
-    // can be undone from the trash.
-    QString message = panel(QStringLiteral("Info"))->text();
-    if (report.timeOnly > 0)
-        message += QLatin1Char('\n') + ShellTools::TimeOnlyText(report.timeOnly);
-    if (report.trashed > 0)
-        message += QLatin1Char('\n') + ShellTools::TrashedFilesText(report.trashed);
+    setActivity(Activity::Copying);
+    const FolderUpdate::CopyOutcome outcome = m_update->copy(pairs, this);
+    ShowInfo(outcome.info);
     // A close that nobody watches (a signal, the session ending) ended the copy: no box waits.
-    if (!m_closeBySystem)
-        MessageDialogs::Show(
-            this, message,
-            copied ? MessageDialogs::StyleInformation : MessageDialogs::StyleExclamation, title);
-    m_copyRunning = false;
-    if (m_closeAfterCopy) {
-        m_closeAfterCopy = false;
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-    }
+    if (m_activity.close != CloseReason::System)
+        MessageDialogs::Show(this, outcome.message, styleOf(outcome.severity), title);
+    setActivity(Activity::Idle);
 }
 
 void frmZelvo::CreateBatchFile() {
     // The caption is left alone here, even while minimized.
     SetInfoText(QStringLiteral("バッチファイルを作成中・・・"));
-    const QList<ResultRowData> rows = resultRows(*lsvFind);
-    const QStringList names = targetNames(*lsvFolder);
-    const QString folder = panel(QStringLiteral("Folder"))->text();
-    // Zelvo.sh makes the copy's pairs; Zelvo.bat keeps to the case-exact ones.
-    const BatchFile::Outcome outcome = BatchFile::Create(
-        GetDesktopPath(), BatchFile::MatchPairs(rows, names, folder),
-        BatchFile::MatchPairs(rows, names, folder, Qt::CaseInsensitive), XOption());
+    const Outputs::Outcome outcome =
+        m_update->batch(m_state.folderPath, GetDesktopPath(), XOption());
     SetInfoText(outcome.info);
-    MessageDialogs::Show(this, outcome.message, outcome.style, QString());
+    MessageDialogs::Show(this, outcome.message, styleOf(outcome.severity), QString());
 }
 
 QString frmZelvo::GetDesktopPath() {

@@ -223,11 +223,11 @@ inline WindowResult timeWindow(frmZelvo& window, const QString& root) {
                      result.firstEventMs);
         static_cast<TimingApplication*>(qApp)->report();
     }
-    if (window.panel("Info")->text() != QStringLiteral("検索終了"))
+    if (window.panel(frmZelvo::Panel::Info)->text() != QStringLiteral("検索終了"))
         std::fprintf(stderr, "the search did not end with 検索終了\n");
-    if (window.panel("Count")->text() != QString::number(result.rows))
+    if (window.panel(frmZelvo::Panel::Count)->text() != QString::number(result.rows))
         std::fprintf(stderr, "Count reads %s for %lld rows\n",
-                     qPrintable(window.panel("Count")->text()),
+                     qPrintable(window.panel(frmZelvo::Panel::Count)->text()),
                      static_cast<long long>(result.rows));
     return result;
 }

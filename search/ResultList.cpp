@@ -217,6 +217,11 @@ CompareWindow* ResultList::compareRow(qsizetype row, const QString& targetPath) 
     return open;
 }
 
+qint64 ResultList::sizeOf(const QString& key) const {
+    const qsizetype row = m_model->find(RowKey::fromPath(key));
+    return row >= 0 ? m_model->row(row).size : 0;
+}
+
 qsizetype ResultList::singleSelectedRow() const {
     const QModelIndexList rows = selectionModel()->selectedRows();
     return rows.size() == 1 ? rows[0].row() : -1;

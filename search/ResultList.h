@@ -72,6 +72,8 @@ public:
     void stopContentCheck();
     // The target folder the rows were searched against; empty for rows of no search.
     const QString& searchedFolder() const { return m_searchedFolder; }
+    // The size of the row of this key (a found file's path); 0 without such a row.
+    qint64 sizeOf(const QString& key) const;
     // The one selected row; -1 with none or several.
     qsizetype singleSelectedRow() const;
     // The edit commands on the check marks (the notes tell which rows they concern).

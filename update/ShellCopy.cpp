@@ -68,23 +68,11 @@ QString TrashedFilesText(int trashed) {
     return QStringLiteral("置き換えた %1 件の元のファイルはごみ箱にあります。").arg(trashed);
 }
 
-int CopyFiles(const QString& sources, const QString& targets, int flags, QWidget* owner,
-              CopyReport* outcome) {
-    Q_UNUSED(flags) // the shell's option bits: the window passes none
-
+CopyResult CopyFiles(const QList<CopyPair>& pairs, QWidget* owner, CopyReport* outcome) {
     FileCopier copier;
     CopyProgressDialog dialog(&copier, owner);
-    const CopyPairs parsed = PairsFromLists(sources, targets);
-    if (!parsed.error.isEmpty()) {
-        CopyReport report;
-        report.failures.append({QString(), QString(), parsed.error});
-        dialog.report(report);
-        if (outcome != nullptr)
-            *outcome = report;
-        return CopyFailed;
-    }
-    if (parsed.pairs.isEmpty())
-        return CopySucceeded;
+    if (pairs.isEmpty())
+        return CopyResult::Succeeded;
 
     const RunningCopy running(&copier);
     QObject::connect(
@@ -103,7 +91,7 @@ int CopyFiles(const QString& sources, const QString& targets, int flags, QWidget
     delay.setSingleShot(true);
     QObject::connect(&delay, &QTimer::timeout, &loop, &QEventLoop::quit);
 
-    copier.start(parsed.pairs);
+    copier.start(pairs);
     delay.start(DialogDelayMs);
     // Until the modal dialog shows, clicks and keys wait, so the window cannot start a second
     // copy under this one.
@@ -118,8 +106,24 @@ int CopyFiles(const QString& sources, const QString& targets, int flags, QWidget
     if (outcome != nullptr)
         *outcome = copier.report();
     if (copier.wasCancelled())
-        return CopyCancelled;
-    return copier.allDone() ? CopySucceeded : CopyFailed;
+        return CopyResult::Cancelled;
+    return copier.allDone() ? CopyResult::Succeeded : CopyResult::Failed;
+}
+
+int CopyFiles(const QString& sources, const QString& targets, int flags, QWidget* owner,
+              CopyReport* outcome) {
+    Q_UNUSED(flags) // the shell's option bits: no caller passes any
+    const CopyPairs parsed = PairsFromLists(sources, targets);
+    if (parsed.error.isEmpty())
+        return static_cast<int>(CopyFiles(parsed.pairs, owner, outcome));
+    FileCopier copier;
+    CopyProgressDialog dialog(&copier, owner);
+    CopyReport report;
+    report.failures.append({QString(), QString(), parsed.error});
+    dialog.report(report);
+    if (outcome != nullptr)
+        *outcome = report;
+    return static_cast<int>(CopyResult::Failed);
 }
 
 } // namespace ShellTools

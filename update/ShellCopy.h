@@ -1,5 +1,8 @@
 #pragma once
 
+#include "update/copy/CopyPair.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -8,17 +11,20 @@ struct CopyReport;
 
 namespace ShellTools {
 
-// What CopyFiles answers. A pair the user chose to keep as it was is no failure: with every pair
+// How a copy ended. A pair the user chose to keep as it was is no failure: with every pair
 // copied or kept by choice the copy succeeded.
-inline constexpr int CopySucceeded = 0;
-inline constexpr int CopyFailed = 1;
-inline constexpr int CopyCancelled = 2;
+enum class CopyResult { Succeeded, Failed, Cancelled };
 
-// Copies the i-th source to the i-th target with FileCopier, showing its progress and asking
-// before a target that is not older is replaced. Each path in a list ends with a NUL, and one
-// more NUL ends the list. The report page shows only what the user must see (failures, pairs
-// left as they were, old files not kept in a trash of their own); `outcome`, when given, receives
-// the whole report for the window's own outcome message.
+// Copies each pair's source to its target with FileCopier, showing its progress and asking
+// before a target that is not older is replaced. The report page shows only what the user must
+// see (failures, pairs left as they were, old files not kept in a trash of their own); `outcome`,
+// when given, receives the whole report for the window's own outcome message.
+CopyResult CopyFiles(const QList<CopyPair>& pairs, QWidget* owner, CopyReport* outcome = nullptr);
+
+// The same over the shell's interface: the i-th source of one list to the i-th target of the
+// other, each path ending with a NUL and one more NUL ending each list (ToNulLists); the shell's
+// option bits in `flags` (none is taken). Answers 0 when the copy succeeded, 1 when it failed
+// (lists of different lengths included), 2 when it was cancelled.
 int CopyFiles(const QString& sources, const QString& targets, int flags, QWidget* owner,
               CopyReport* outcome = nullptr);
 

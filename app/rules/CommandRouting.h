@@ -2,92 +2,93 @@
 
 #include <QString>
 
-// Which operation a menu item or a toolbar button reaches: the routing rules, apart from the
-// window that acts on them.
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <span>
+
+// The main window's commands and where they sit: one action per command, shared by the menu item
+// and the toolbar button that show it. The window keeps the actions in a table indexed by
+// Command; the menus' item arrays and the toolbar are laid out from the tables below.
 namespace CommandRouting {
 
-// Where the items that do something sit in their menus; the separators sit between them.
-namespace FileIndex {
-inline constexpr int Copy = 0;
-inline constexpr int Batch = 1;
-inline constexpr int FirstRecentPair = 3;
-inline constexpr int LastRecentPair = 7;
-inline constexpr int XOption = 9;
-inline constexpr int Exit = 11;
-} // namespace FileIndex
-namespace SearchIndex {
-inline constexpr int Start = 0;
-inline constexpr int Stop = 1;
-} // namespace SearchIndex
-namespace ViewIndex {
-inline constexpr int ToolBar = 0;
-inline constexpr int StatusBar = 1;
-inline constexpr int Removable = 3;
-inline constexpr int Cdrom = 4;
-inline constexpr int NetworkDrive = 6;
-inline constexpr int Refresh = 8;
-} // namespace ViewIndex
-namespace HelpIndex {
-inline constexpr int About = 0;
-} // namespace HelpIndex
+enum class Command {
+    Copy,
+    Batch,
+    RecentPair1,
+    RecentPair2,
+    RecentPair3,
+    RecentPair4,
+    RecentPair5,
+    XOption,
+    Exit,
+    Start,
+    Stop,
+    ToolBar,
+    StatusBar,
+    Removable,
+    Cdrom,
+    NetworkDrive,
+    Refresh,
+    About,
+};
+inline constexpr std::size_t CommandCount = static_cast<std::size_t>(Command::About) + 1;
 
-enum class FileItem { None, Copy, Batch, RecentPair, XOption, Exit };
-enum class ViewItem { None, ToolBar, StatusBar, Removable, Cdrom, NetworkDrive, Refresh };
-enum class ToolbarButton { None, Copy, Refresh, Start, Stop, Drive, Bat };
-
-constexpr FileItem fileItemAt(int index) {
-    if (index >= FileIndex::FirstRecentPair && index <= FileIndex::LastRecentPair)
-        return FileItem::RecentPair;
-    switch (index) {
-    case FileIndex::Copy:
-        return FileItem::Copy;
-    case FileIndex::Batch:
-        return FileItem::Batch;
-    case FileIndex::XOption:
-        return FileItem::XOption;
-    case FileIndex::Exit:
-        return FileItem::Exit;
-    default:
-        return FileItem::None;
-    }
+constexpr std::size_t indexOf(Command command) {
+    return static_cast<std::size_t>(command);
 }
 
-constexpr ViewItem viewItemAt(int index) {
-    switch (index) {
-    case ViewIndex::ToolBar:
-        return ViewItem::ToolBar;
-    case ViewIndex::StatusBar:
-        return ViewItem::StatusBar;
-    case ViewIndex::Removable:
-        return ViewItem::Removable;
-    case ViewIndex::Cdrom:
-        return ViewItem::Cdrom;
-    case ViewIndex::NetworkDrive:
-        return ViewItem::NetworkDrive;
-    case ViewIndex::Refresh:
-        return ViewItem::Refresh;
-    default:
-        return ViewItem::None;
-    }
+// A menu's items in order; an empty entry is a separator.
+using MenuItem = std::optional<Command>;
+using Menu = std::span<const MenuItem>;
+
+inline constexpr MenuItem FileMenu[] = {
+    Command::Copy,        Command::Batch,       std::nullopt,         Command::RecentPair1,
+    Command::RecentPair2, Command::RecentPair3, Command::RecentPair4, Command::RecentPair5,
+    std::nullopt,         Command::XOption,     std::nullopt,         Command::Exit,
+};
+inline constexpr MenuItem SearchMenu[] = {Command::Start, Command::Stop};
+inline constexpr MenuItem ViewMenu[] = {
+    Command::ToolBar, Command::StatusBar,    std::nullopt, Command::Removable, Command::Cdrom,
+    std::nullopt,     Command::NetworkDrive, std::nullopt, Command::Refresh,
+};
+inline constexpr MenuItem HelpMenu[] = {Command::About};
+
+// The command of a menu's item by its index; nothing for a separator or an index past the menu.
+constexpr std::optional<Command> commandAt(Menu menu, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= menu.size())
+        return std::nullopt;
+    return menu[static_cast<std::size_t>(index)];
 }
 
-// The button's key against the six keys, exactly and letter case included, in the order Copy,
-// Refresh, Start, Stop, Drive, Bat; the first equal key wins.
-inline ToolbarButton toolbarButtonFor(const QString& key) {
-    struct Entry {
-        const char* key;
-        ToolbarButton button;
+inline constexpr std::array<Command, 5> RecentPairSlots = {
+    Command::RecentPair1, Command::RecentPair2, Command::RecentPair3,
+    Command::RecentPair4, Command::RecentPair5,
+};
+
+// The toolbar from left to right: each button's command and key; an empty key is a separator.
+struct ToolbarButton {
+    const char* key = nullptr;
+    Command command = Command::Copy;
+};
+inline constexpr ToolbarButton Toolbar[] = {
+    {"Start", Command::Start},        {"Stop", Command::Stop},       {},
+    {"Copy", Command::Copy},          {"Bat", Command::Batch},       {},
+    {"Drive", Command::NetworkDrive}, {"Refresh", Command::Refresh},
+};
+
+// The command a toolbar button's key selects: the key against the six keys, exactly and letter
+// case included, in the order Copy, Refresh, Start, Stop, Drive, Bat; the first equal key wins.
+inline std::optional<Command> toolbarCommandFor(const QString& key) {
+    static constexpr ToolbarButton order[] = {
+        {"Copy", Command::Copy}, {"Refresh", Command::Refresh},    {"Start", Command::Start},
+        {"Stop", Command::Stop}, {"Drive", Command::NetworkDrive}, {"Bat", Command::Batch},
     };
-    static constexpr Entry order[] = {
-        {"Copy", ToolbarButton::Copy},   {"Refresh", ToolbarButton::Refresh},
-        {"Start", ToolbarButton::Start}, {"Stop", ToolbarButton::Stop},
-        {"Drive", ToolbarButton::Drive}, {"Bat", ToolbarButton::Bat},
-    };
-    for (const Entry& entry : order) {
+    for (const ToolbarButton& entry : order) {
         if (key.compare(QLatin1String(entry.key), Qt::CaseSensitive) == 0)
-            return entry.button;
+            return entry.command;
     }
-    return ToolbarButton::None;
+    return std::nullopt;
 }
 
 } // namespace CommandRouting

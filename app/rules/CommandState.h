@@ -1,20 +1,33 @@
 #pragma once
 
-// Which toolbar commands are available: the one rule behind the toolbar buttons.
-struct CommandState {
-    bool start = false;
-    bool stop = false;
-    bool copy = false;
-    bool bat = false;
-    bool refresh = false;
-    // The Drive button is never disabled.
-    static constexpr bool drive = true;
+#include "app/rules/ActivityState.h"
+#include "app/rules/CommandRouting.h"
 
-    friend bool operator==(const CommandState&, const CommandState&) = default;
+// Which commands are available: the one rule behind every action, menu item and toolbar button
+// alike, so that a shortcut follows the selection as the button beside it does.
+struct CommandInputs {
+    Activity activity = Activity::Idle;
+    bool rowSelected = false;    // a result row is selected (check marks play no part)
+    bool listingTargets = false; // the target list is reading its folder
+
+    friend bool operator==(const CommandInputs&, const CommandInputs&) = default;
 };
 
-constexpr CommandState commandStateFor(bool searching, bool rowSelected) {
-    if (searching)
-        return {.start = false, .stop = true, .copy = false, .bat = false, .refresh = false};
-    return {.start = true, .stop = false, .copy = rowSelected, .bat = rowSelected, .refresh = true};
+constexpr bool commandEnabled(CommandRouting::Command command, const CommandInputs& in) {
+    using CommandRouting::Command;
+    const bool idle = in.activity == Activity::Idle;
+    switch (command) {
+    case Command::Start:
+    case Command::Refresh:
+        return idle && !in.listingTargets;
+    case Command::Stop:
+        return in.activity == Activity::Searching;
+    case Command::Copy:
+    case Command::Batch:
+        return idle && in.rowSelected;
+    case Command::Removable:
+        return in.activity != Activity::Searching;
+    default:
+        return true;
+    }
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "app/rules/WindowState.h"
 #include "components/settings/store/Setting.h"
 
 #include <QDir>
 #include <QString>
+
+class SettingsStore;
 
 // The nine settings of the main window, in the order the load sequence reads them and the unload
 // sequence writes them: each key with its type and default, written here alone.
@@ -26,5 +29,11 @@ inline constexpr Setting<float> HPos2{"HPos2", [] { return 3000.0f; }, 0, 1'000'
 inline constexpr Setting<QString> XOption{"XOption", [] { return QString(""); }};
 inline constexpr Setting<bool> Removable{"Removable", [] { return true; }};
 inline constexpr Setting<bool> Cdrom{"Cdrom", [] { return true; }};
+
+// The nine values in table order, each its default where nothing sound is stored.
+WindowState load(const SettingsStore& store);
+// Writes the nine values in table order. A folder no tree ever reported (empty) is not written,
+// since an empty path would open no folder next time.
+void store(SettingsStore& store, const WindowState& state);
 
 } // namespace WindowSettings

@@ -173,6 +173,7 @@ bool AxisSplitter::eventFilter(QObject* watched, QEvent* event) {
         if (!m_dragging || mouse->button() != Qt::LeftButton)
             break;
         m_dragging = false;
+        emit Dragged(m_split);
         return true;
     }
     default:

@@ -19,6 +19,10 @@ public:
     // Lays out first pane, bar and second pane in the rectangle.
     void Move(double left, double top, double width, double height);
 
+signals:
+    // The user has dragged the bar: `edge` is the new split, the bar's leading edge.
+    void Dragged(double edge);
+
 protected:
     // stacked: the panes are above and below the bar; otherwise left and right of it.
     AxisSplitter(bool stacked, QObject* parent);

@@ -77,21 +77,3 @@ private:
     std::shared_ptr<Times> m_times;
     std::thread m_reader;
 };
-
-// CommandStateShown decides at which found entries the command state is refreshed: an entry
-// refreshes it when it is clear and sets it; a file entry that is matched to the end clears it.
-// The walk hands over the entries without a namesake as counts alone, in a free order that ends
-// with the latest one; this is what they do to it, as if handled one by one.
-struct PassedEntries {
-    bool refreshes = false; // at least one of them refreshes the command state
-    bool shownAfter = false;
-};
-
-constexpr PassedEntries passOver(bool shownBefore, qint64 files, qint64 folders,
-                                 bool lastIsDirectory) {
-    if (files + folders == 0)
-        return {false, shownBefore};
-    // Each entry after a file finds it clear; so does the first when it was clear before.
-    const qint64 filesBeforeLast = files - (lastIsDirectory ? 0 : 1);
-    return {!shownBefore || filesBeforeLast > 0, lastIsDirectory};
-}

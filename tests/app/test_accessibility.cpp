@@ -64,16 +64,19 @@ class AccessibilityTest : public WindowTestSupport::WindowTest {};
 TEST_F(AccessibilityTest, EachPanelIsReadAsItsTextWithItsRoleBeside) {
     frmZelvo& w = open();
     const struct {
-        const char* key;
+        const char* name;
+        Panel key;
         const char* role;
         QString text;
-    } panels[] = {{"Info", "メッセージ", "ファイル検索終了"},
-                  {"Count", "検索ファイル数", "0"},
-                  {"Folder", "比較対象フォルダ", QDir::homePath()},
-                  {"Find", "検索フォルダ", QDir::homePath()}};
+    } panels[] = {{"Info", Panel::Info, "メッセージ", "ファイル検索終了"},
+                  {"Count", Panel::Count, "検索ファイル数", "0"},
+                  {"Folder", Panel::Folder, "比較対象フォルダ", QDir::homePath()},
+                  {"Find", Panel::Find, "検索フォルダ", QDir::homePath()}};
+    QList<const QLabel*> keyed;
     for (const auto& p : panels) {
-        SCOPED_TRACE(p.key);
+        SCOPED_TRACE(p.name);
         QLabel* label = w.panel(p.key);
+        keyed.append(label);
         EXPECT_EQ(label->text(), p.text);
         EXPECT_EQ(accessible(label, QAccessible::Name), p.text);
         EXPECT_EQ(accessible(label, QAccessible::Value), p.text);
@@ -81,11 +84,11 @@ TEST_F(AccessibilityTest, EachPanelIsReadAsItsTextWithItsRoleBeside) {
     }
     // A panel with nothing to show still says what it is.
     w.SetInfoText(QString());
-    EXPECT_EQ(accessible(w.panel("Info"), QAccessible::Name), "メッセージ");
+    EXPECT_EQ(accessible(w.panel(frmZelvo::Panel::Info), QAccessible::Name), "メッセージ");
     // The fixed first panels read as their own text.
     int fixed = 0;
     for (QLabel* label : w.findChildren<QLabel*>()) {
-        if (label->objectName().isEmpty() && w.panel(label->text()) == nullptr) {
+        if (label->objectName().isEmpty() && !keyed.contains(label)) {
             EXPECT_EQ(accessible(label, QAccessible::Name), label->text());
             ++fixed;
         }
@@ -95,7 +98,7 @@ TEST_F(AccessibilityTest, EachPanelIsReadAsItsTextWithItsRoleBeside) {
 
 TEST_F(AccessibilityTest, AChangeOfTheMessageIsHeardAndReadAnew) {
     frmZelvo& w = open();
-    QLabel* info = w.panel("Info");
+    QLabel* info = w.panel(frmZelvo::Panel::Info);
     {
         Listening listening;
         ASSERT_TRUE(listening.on());

@@ -74,17 +74,17 @@ TEST_F(DropTest, AFolderOrAFilesFolderIsPickedInThatPanesTree) {
         QWidget* onto;
         QString dropped;
         DirTreeView* tree;
-        const char* panel;
+        Panel panel;
         QString picked;
     } rows[] = {
         {"a folder on the upper tree", w.trvFolder->viewport(), tree.path("other"), w.trvFolder,
-         "Folder", tree.path("other")},
+         Panel::Folder, tree.path("other")},
         {"a file on the target list", w.lsvFolder->viewport(), tree.path("other/sub/c.txt"),
-         w.trvFolder, "Folder", tree.path("other/sub")},
+         w.trvFolder, Panel::Folder, tree.path("other/sub")},
         {"a folder on the lower tree", w.trvFind->viewport(), tree.path("other/sub"), w.trvFind,
-         "Find", tree.path("other/sub")},
+         Panel::Find, tree.path("other/sub")},
         {"a file on the result list", w.lsvFind->viewport(), tree.path("target/a.txt"), w.trvFind,
-         "Find", tree.path("target")},
+         Panel::Find, tree.path("target")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -103,7 +103,7 @@ TEST_F(DropTest, AFolderOrAFilesFolderIsPickedInThatPanesTree) {
         EXPECT_EQ(listed.count(), row.tree == w.trvFolder ? 1 : 0);
         if (row.tree == w.trvFolder) {
             EXPECT_EQ(w.lsvFolder->path(), row.picked);
-            EXPECT_EQ(text("Info"), "ファイル検索終了");
+            EXPECT_EQ(text(Panel::Info), "ファイル検索終了");
         }
     }
     // A source that offers only a move is taken as a copy where it can, else refused.

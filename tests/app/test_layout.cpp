@@ -122,7 +122,7 @@ TEST_F(WindowLayout, MinimizedCaptionFollowsTheInfoPanel) {
         fresh.showMinimized();
         QApplication::processEvents();
         ASSERT_TRUE(fresh.isMinimized());
-        ASSERT_TRUE(fresh.panel("Info")->text().isEmpty());
+        ASSERT_TRUE(fresh.panel(frmZelvo::Panel::Info)->text().isEmpty());
         EXPECT_EQ(fresh.windowTitle(), title);
     }
 

@@ -2,7 +2,7 @@
 // in step, the command state and the close request, on the real widgets.
 #include "AppInfo.h"
 #include "app/frmZelvo.h"
-#include "app/rules/CommandState.h"
+#include "app/rules/CommandRouting.h"
 #include "components/geometry/WidgetTwips.h"
 #include "components/settings/RecentPairs.h"
 #include "components/views/DirTreeView.h"
@@ -60,8 +60,8 @@ TEST_F(MainWindowTest, FirstStartUsesTheDefaults) {
     EXPECT_EQ(w.trvFolder->path(), home);
     EXPECT_EQ(w.lsvFolder->path(), home);
     EXPECT_EQ(w.trvFind->path(), home);
-    EXPECT_EQ(text("Folder"), home);
-    EXPECT_EQ(text("Find"), home);
+    EXPECT_EQ(text(Panel::Folder), home);
+    EXPECT_EQ(text(Panel::Find), home);
     EXPECT_FALSE(w.clbZelvo->isHidden());
     EXPECT_FALSE(w.stbZelvo->isHidden());
     EXPECT_EQ(w.picHS1->x(), Twips::toPixels(3000, &w));
@@ -71,21 +71,25 @@ TEST_F(MainWindowTest, FirstStartUsesTheDefaults) {
     EXPECT_TRUE(w.mnuV[4]->isChecked());
     EXPECT_TRUE(w.trvFolder->removable() && w.trvFind->removable());
     EXPECT_TRUE(w.trvFolder->cdrom() && w.trvFind->cdrom());
-    EXPECT_EQ(text("Count"), "0");
+    EXPECT_EQ(text(Panel::Count), "0");
 
     // The pane split starts in the middle of the client area.
     const double inner = Twips::fromPixels(w.clientArea()->height(), &w);
     EXPECT_EQ(w.picVS->y(),
               Twips::toPixels(Twips::halve(static_cast<int>(Twips::roundHalfEven(inner))), &w));
 
-    EXPECT_TRUE(enabled("Start"));
-    EXPECT_FALSE(enabled("Stop"));
-    EXPECT_FALSE(enabled("Copy"));
-    EXPECT_FALSE(enabled("Bat"));
-    EXPECT_TRUE(enabled("Refresh"));
-    EXPECT_TRUE(enabled("Drive"));
-    for (const char* key : {"Start", "Stop", "Copy", "Bat", "Drive", "Refresh"})
-        EXPECT_FALSE(w.button(key)->icon().isNull()) << key << " shows no picture";
+    EXPECT_TRUE(enabled(Command::Start));
+    EXPECT_FALSE(enabled(Command::Stop));
+    EXPECT_FALSE(enabled(Command::Copy));
+    EXPECT_FALSE(enabled(Command::Batch));
+    EXPECT_TRUE(enabled(Command::Refresh));
+    EXPECT_TRUE(enabled(Command::NetworkDrive));
+    for (const CommandRouting::ToolbarButton& button : CommandRouting::Toolbar) {
+        if (button.key != nullptr) {
+            EXPECT_FALSE(w.action(button.command)->icon().isNull())
+                << button.key << " shows no picture";
+        }
+    }
 }
 
 TEST_F(MainWindowTest, StoredSettingsAreRestoredAndStoredAgain) {
@@ -106,9 +110,9 @@ TEST_F(MainWindowTest, StoredSettingsAreRestoredAndStoredAgain) {
     }
 
     frmZelvo& w = open();
-    EXPECT_EQ(text("Folder"), target);
+    EXPECT_EQ(text(Panel::Folder), target);
     EXPECT_EQ(w.lsvFolder->path(), target);
-    EXPECT_EQ(text("Find"), root);
+    EXPECT_EQ(text(Panel::Find), root);
     EXPECT_TRUE(w.clbZelvo->isHidden());
     EXPECT_TRUE(w.stbZelvo->isHidden());
     EXPECT_EQ(w.picHS1->x(), Twips::toPixels(4500, &w));
@@ -122,7 +126,7 @@ TEST_F(MainWindowTest, StoredSettingsAreRestoredAndStoredAgain) {
     // Change what the user can change, then leave: the next start sees the new values.
     w.trvFind->setPath(target);
     w.setXOption("/H");
-    w.clbZelvo->setVisible(true);
+    w.mnuV[0]->trigger(); // the cool bar back on
     closeByProgram();
 
     QSettings s = storedSettings();
@@ -157,7 +161,7 @@ TEST_F(MainWindowTest, DamagedSettingsReadAsDefaults) {
     EXPECT_EQ(w.picHS2->x(), Twips::toPixels(3000, &w));
     EXPECT_TRUE(w.mnuV[3]->isChecked());
     EXPECT_TRUE(w.mnuV[4]->isChecked());
-    EXPECT_EQ(text("Find"), QDir::homePath());
+    EXPECT_EQ(text(Panel::Find), QDir::homePath());
 
     // The damaged file is replaced by a sound one on the way out, without a warning.
     ScriptedDialogs dialogs;
@@ -241,8 +245,8 @@ TEST_F(MainWindowTest, AStoredFolderThatCannotBeOpenedFallsBackToTheHomeFolder) 
         EXPECT_EQ(w.trvFolder->path(), home);
         EXPECT_EQ(w.lsvFolder->path(), home);
         EXPECT_EQ(w.trvFind->path(), home);
-        EXPECT_EQ(text("Folder"), home);
-        EXPECT_EQ(text("Find"), home);
+        EXPECT_EQ(text(Panel::Folder), home);
+        EXPECT_EQ(text(Panel::Find), home);
         w.StartCommand();
         EXPECT_EQ(w.recentPairs()->entries().value(0), home + arrow + home);
         closeByProgram();
@@ -288,10 +292,10 @@ TEST_F(MainWindowTest, TheLoadListsTheTargetFolderOnce) {
         if (row.listed != home) {
             EXPECT_EQ(window->lsvFolder->Files(), (QStringList{"a.txt", "b.txt"}));
         }
-        EXPECT_EQ(text("Folder"), row.listed);
-        EXPECT_EQ(text("Info"), "ファイル検索終了");
-        EXPECT_TRUE(enabled("Start"));
-        EXPECT_TRUE(enabled("Refresh"));
+        EXPECT_EQ(text(Panel::Folder), row.listed);
+        EXPECT_EQ(text(Panel::Info), "ファイル検索終了");
+        EXPECT_TRUE(enabled(Command::Start));
+        EXPECT_TRUE(enabled(Command::Refresh));
         window.reset();
         QFile::remove(iniPath());
     }
@@ -360,21 +364,21 @@ TEST_F(MainWindowTest, PanelsAndTargetListFollowTheTrees) {
     // Start and Refresh are off while the target list reads its folder, and back after.
     QList<bool> duringRead;
     QObject::connect(w.lsvFolder, &FileListView::ListBegin, &w, [&] {
-        duringRead << enabled("Start") << enabled("Refresh");
-        EXPECT_EQ(text("Info"), "ファイル検索中...");
+        duringRead << enabled(Command::Start) << enabled(Command::Refresh);
+        EXPECT_EQ(text(Panel::Info), "ファイル検索中...");
     });
     ASSERT_TRUE(w.trvFolder->setPath(target));
     EXPECT_EQ(duringRead, (QList<bool>{false, false}));
-    EXPECT_EQ(text("Info"), "ファイル検索終了");
-    EXPECT_TRUE(enabled("Start"));
-    EXPECT_TRUE(enabled("Refresh"));
+    EXPECT_EQ(text(Panel::Info), "ファイル検索終了");
+    EXPECT_TRUE(enabled(Command::Start));
+    EXPECT_TRUE(enabled(Command::Refresh));
 
     EXPECT_EQ(w.lsvFolder->path(), target);
-    EXPECT_EQ(text("Folder"), target);
+    EXPECT_EQ(text(Panel::Folder), target);
     EXPECT_EQ(w.lsvFolder->Files(), QStringList{"a.txt"});
 
     ASSERT_TRUE(w.trvFind->setPath(root));
-    EXPECT_EQ(text("Find"), root);
+    EXPECT_EQ(text(Panel::Find), root);
     EXPECT_EQ(w.lsvFolder->path(), target) << "the search root does not move the target list";
 }
 
@@ -383,7 +387,7 @@ TEST_F(MainWindowTest, APathThatLooksLikeMarkupShowsAsItIs) {
     const QString folder = tree.dir("<b>bold</b>");
     frmZelvo& w = open();
     ASSERT_TRUE(w.trvFind->setPath(folder));
-    const QLabel* find = w.panel("Find");
+    const QLabel* find = w.panel(frmZelvo::Panel::Find);
     EXPECT_EQ(find->text(), folder);
     // Read as markup, the panel would show a bold "bold" in far less room than the path takes.
     EXPECT_GE(find->sizeHint().width(), find->fontMetrics().horizontalAdvance(folder));
@@ -444,18 +448,18 @@ TEST_F(MainWindowTest, CopyAndBatFollowTheSelectionNotTheCheckMarks) {
     ASSERT_EQ(w.lsvFind->rowCount(), 1);
     ASSERT_TRUE(w.lsvFind->isChecked(0));
     w.UpdateCommandState();
-    EXPECT_FALSE(enabled("Copy")) << "a checked row alone enables nothing";
-    EXPECT_FALSE(enabled("Bat"));
+    EXPECT_FALSE(enabled(Command::Copy)) << "a checked row alone enables nothing";
+    EXPECT_FALSE(enabled(Command::Batch));
 
     w.lsvFind->setCurrentIndex(w.lsvFind->model()->index(0, 0));
     ASSERT_TRUE(w.HasSelectedItem(w.lsvFind));
     w.UpdateCommandState();
-    EXPECT_TRUE(enabled("Copy"));
-    EXPECT_TRUE(enabled("Bat"));
+    EXPECT_TRUE(enabled(Command::Copy));
+    EXPECT_TRUE(enabled(Command::Batch));
 
     w.lsvFind->setChecked(0, false);
     w.UpdateCommandState();
-    EXPECT_TRUE(enabled("Copy")) << "a selected, unchecked row still enables copy";
+    EXPECT_TRUE(enabled(Command::Copy)) << "a selected, unchecked row still enables copy";
 }
 
 TEST_F(MainWindowTest, CloseRequest) {
@@ -492,7 +496,7 @@ TEST_F(MainWindowTest, CloseRequest) {
         bool stopped = false;
         duringSearch(tree, [&] {
             ASSERT_TRUE(w.isSearching());
-            EXPECT_TRUE(enabled("Drive"));
+            EXPECT_TRUE(enabled(Command::NetworkDrive));
             cancelled = w.CloseRequest(row.reason);
             stopped = w.fndModify->Stopped();
         });

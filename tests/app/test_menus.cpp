@@ -1,7 +1,7 @@
-// The menus and the toolbar on the real main window: the items' states set when a menu opens,
-// shortcuts acting on the state last set, the routing by index and by key, the recent pair pick,
-// the View items, the full refresh (also during a search), the network drive command and the
-// about box. Message boxes and the network-drive dialog are answered through their seams.
+// The menus and the toolbar on the real main window: the items' states from search and selection,
+// shortcuts following them, the routing by index and by key, the recent pair pick, the View
+// items, the full refresh (off during a search), the network drive command and the about box.
+// Message boxes and the network-drive dialog are answered through their seams.
 #include "AppInfo.h"
 #include "app/frmZelvo.h"
 #include "app/rules/CommandRouting.h"
@@ -77,14 +77,14 @@ protected:
 };
 
 struct MenuStates {
-    bool copy, batch, start, stop, removable;
+    bool copy, batch, start, stop, removable, refresh;
 
     friend bool operator==(const MenuStates&, const MenuStates&) = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const MenuStates& s) {
     return os << "copy " << s.copy << " batch " << s.batch << " start " << s.start << " stop "
-              << s.stop << " removable " << s.removable;
+              << s.stop << " removable " << s.removable << " refresh " << s.refresh;
 }
 
 TEST_F(MenuTest, OpeningTheMenusSetsTheirItemsFromSearchAndSelection) {
@@ -95,10 +95,10 @@ TEST_F(MenuTest, OpeningTheMenusSetsTheirItemsFromSearchAndSelection) {
         drop(w.mnuFile);
         drop(w.mnuSearch);
         drop(w.mnuView);
-        // Items 4, 6 and 8 of the View menu never follow the search.
-        EXPECT_TRUE(w.mnuV[4]->isEnabled() && w.mnuV[6]->isEnabled() && w.mnuV[8]->isEnabled());
+        // Items 4 and 6 of the View menu never follow the search.
+        EXPECT_TRUE(w.mnuV[4]->isEnabled() && w.mnuV[6]->isEnabled());
         return MenuStates{w.mnuF[0]->isEnabled(), w.mnuF[1]->isEnabled(), w.mnuS[0]->isEnabled(),
-                          w.mnuS[1]->isEnabled(), w.mnuV[3]->isEnabled()};
+                          w.mnuS[1]->isEnabled(), w.mnuV[3]->isEnabled(), w.mnuV[8]->isEnabled()};
     };
 
     struct Row {
@@ -108,10 +108,13 @@ TEST_F(MenuTest, OpeningTheMenusSetsTheirItemsFromSearchAndSelection) {
         MenuStates expected;
     };
     const Row rows[] = {
-        {"idle, rows checked, none selected", false, false, {false, false, true, false, true}},
-        {"idle, a row selected", false, true, {true, true, true, false, true}},
-        {"searching, none selected", true, false, {false, false, false, true, false}},
-        {"searching, a row selected", true, true, {false, false, false, true, false}},
+        {"idle, rows checked, none selected",
+         false,
+         false,
+         {false, false, true, false, true, true}},
+        {"idle, a row selected", false, true, {true, true, true, false, true, true}},
+        {"searching, none selected", true, false, {false, false, false, true, false, false}},
+        {"searching, a row selected", true, true, {false, false, false, true, false, false}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -136,31 +139,39 @@ TEST_F(MenuTest, OpeningTheMenusSetsTheirItemsFromSearchAndSelection) {
     }
 }
 
-TEST_F(MenuTest, ShortcutsActOnTheStateLastSetAndEverythingIsEnabledBeforeTheFirstOpening) {
+// A shortcut follows the selection as its toolbar button does, whether or not its menu opened
+// since: the File menu opened with no row selected leaves Ctrl+C dead no longer.
+TEST_F(MenuTest, ShortcutsFollowTheSelectionWhateverTheMenusShowedLast) {
+    makeTree(3);
     frmZelvo& w = open();
     ASSERT_EQ(QApplication::activeWindow(), &w) << "shortcuts reach only the active window";
-    ASSERT_EQ(w.lsvFind->rowCount(), 0);
-    for (const QList<QAction*>* items : {&w.mnuF, &w.mnuS, &w.mnuV, &w.mnuH}) {
-        for (QAction* item : *items)
-            // Empty recent-pair slots are hidden; every item the user can reach is enabled.
-            EXPECT_TRUE(item->isEnabled() || !item->isVisible()) << item->text().toStdString();
-    }
+    // Before any search there is no row: nothing to copy, and the rest is there to use.
+    EXPECT_FALSE(w.mnuF[0]->isEnabled());
+    EXPECT_FALSE(w.mnuS[1]->isEnabled());
+    for (int index : {9, 11})
+        EXPECT_TRUE(w.mnuF[index]->isEnabled()) << index;
+    for (int index : {0, 1, 3, 4, 6, 8})
+        EXPECT_TRUE(w.mnuV[index]->isEnabled()) << index;
+    EXPECT_TRUE(w.mnuS[0]->isEnabled() && w.mnuH[0]->isEnabled());
 
-    // Ctrl+C before the File menu ever opened runs the copy command, although no row exists.
-    {
+    const auto copyAsked = [&w] {
         ScriptedDialogs dialogs({MessageDialogs::AnswerCancel});
         QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier);
-        ASSERT_EQ(dialogs.calls().size(), 1);
-        EXPECT_EQ(dialogs.calls()[0].message.section(u'\n', 0, 0),
-                  QStringLiteral("コピーを開始します"));
-    }
-    // Once the menu opened with nothing selected, the same shortcut does nothing.
-    drop(w.mnuFile);
-    ASSERT_FALSE(w.mnuF[0]->isEnabled());
-    {
-        ScriptedDialogs dialogs({MessageDialogs::AnswerCancel});
-        QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier);
-        EXPECT_TRUE(dialogs.calls().isEmpty());
+        return !dialogs.calls().isEmpty() &&
+               dialogs.calls()[0].message.section(u'\n', 0, 0) == "コピーを開始します";
+    };
+    for (const bool menuOpened : {false, true}) {
+        SCOPED_TRACE(menuOpened ? "after the File menu opened with none selected"
+                                : "before any menu opened");
+        w.StartCommand();
+        ASSERT_EQ(w.lsvFind->rowCount(), 3);
+        ASSERT_FALSE(w.HasSelectedItem(w.lsvFind));
+        if (menuOpened)
+            drop(w.mnuFile);
+        EXPECT_FALSE(copyAsked()) << "no row selected, nothing to copy";
+        selectFirstRow();
+        EXPECT_TRUE(w.mnuF[0]->isEnabled());
+        EXPECT_TRUE(copyAsked());
     }
 }
 
@@ -192,8 +203,8 @@ TEST_F(MenuTest, RecentPairPickSetsBothTreesEmptiesTheRowsAndKeepsTheCount) {
         EXPECT_EQ(w.trvFolder->path(), row.target);
         EXPECT_EQ(w.trvFind->path(), row.root);
         EXPECT_EQ(w.lsvFolder->path(), row.target);
-        EXPECT_EQ(w.panel("Folder")->text(), row.target);
-        EXPECT_EQ(w.panel("Find")->text(), row.root);
+        EXPECT_EQ(w.panel(frmZelvo::Panel::Folder)->text(), row.target);
+        EXPECT_EQ(w.panel(frmZelvo::Panel::Find)->text(), row.root);
         EXPECT_EQ(w.lsvFind->rowCount(), 0);
         EXPECT_EQ(count(), countBefore);
     }
@@ -210,10 +221,12 @@ TEST_F(MenuTest, RecentPairWhoseFolderIsGoneKeepsThatTreeAndSaysSo) {
     w.mnuF[3]->trigger();
     EXPECT_EQ(w.trvFolder->path(), target);
     EXPECT_EQ(w.trvFind->path(), findBefore);
-    EXPECT_TRUE(w.panel("Info")->text().contains(gone));
+    EXPECT_TRUE(w.panel(frmZelvo::Panel::Info)->text().contains(gone));
 }
 
-TEST_F(MenuTest, FullRefreshDuringASearchEmptiesTheListWhileTheSearchGoesOn) {
+// The full refresh waits for the search, by the menu's shortcut as by the toolbar's button: the
+// rows found so far stay, and the search lists all of them.
+TEST_F(MenuTest, FullRefreshIsOffDuringASearch) {
     const int namesakes = 30;
     makeTree(namesakes);
     frmZelvo& w = open();
@@ -221,14 +234,17 @@ TEST_F(MenuTest, FullRefreshDuringASearchEmptiesTheListWhileTheSearchGoesOn) {
 
     whileRowsComeIn([&] {
         ASSERT_EQ(w.lsvFind->rowCount(), 1);
-        EXPECT_FALSE(w.button("Refresh")->isEnabled());
+        EXPECT_FALSE(w.action(frmZelvo::Command::Refresh)->isEnabled());
+        EXPECT_EQ(w.mnuV[8], w.action(frmZelvo::Command::Refresh)) << "one action for both";
         QTest::keyClick(&w, Qt::Key_F5);
-        EXPECT_EQ(w.lsvFind->rowCount(), 0);
-        EXPECT_EQ(count(), "0");
+        EXPECT_EQ(w.lsvFind->rowCount(), 1);
         EXPECT_TRUE(w.isSearching());
     });
-    EXPECT_EQ(w.lsvFind->rowCount(), namesakes - 1);
-    EXPECT_EQ(count(), QString::number(namesakes - 1));
+    EXPECT_EQ(w.lsvFind->rowCount(), namesakes);
+    EXPECT_EQ(count(), QString::number(namesakes));
+    QTest::keyClick(&w, Qt::Key_F5);
+    EXPECT_EQ(w.lsvFind->rowCount(), 0) << "once the search is over F5 refreshes";
+    EXPECT_EQ(count(), "0");
 }
 
 TEST_F(MenuTest, NetworkDriveRefreshesOnlyWhenADriveWasConnected) {
@@ -266,8 +282,8 @@ TEST_F(MenuTest, DriveButtonRunsTheNetworkDriveCommandDuringASearch) {
         return false;
     });
     whileRowsComeIn([&] {
-        ASSERT_TRUE(w.button("Drive")->isEnabled());
-        w.button("Drive")->trigger();
+        ASSERT_TRUE(w.action(frmZelvo::Command::NetworkDrive)->isEnabled());
+        w.action(frmZelvo::Command::NetworkDrive)->trigger();
         EXPECT_EQ(asked, 1);
         EXPECT_TRUE(w.isSearching());
     });
@@ -312,7 +328,11 @@ TEST_F(MenuTest, ViewSwitchesTurnTheirStateAroundAndTheDriveFiltersSurviveAResta
 }
 
 TEST_F(MenuTest, EachFileItemReachesItsOperation) {
+    makeTree(1);
     frmZelvo& w = open();
+    // A selected row: the copy and the batch file are there to choose.
+    w.StartCommand();
+    selectFirstRow();
     const QString stored = QStringLiteral("/E /D");
     struct Row {
         int index;

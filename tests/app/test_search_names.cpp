@@ -196,7 +196,7 @@ TEST_F(SearchNamesTest, EveryNameIsARowThatCopiesAndBatchesUnderItsOwnBytes) {
     ASSERT_EQ(copyFailures.size(), 1);
     EXPECT_EQ(copyFailures.at(0).source, deep);
     EXPECT_EQ(copyFailures.at(0).reason, "コピー元のパスが長すぎます");
-    EXPECT_EQ(text("Info"), "コピー失敗、または中断しました");
+    EXPECT_EQ(text(Panel::Info), "コピー失敗、または中断しました");
 }
 
 } // namespace

@@ -177,8 +177,8 @@ TEST_F(SearchWindowTest, NewerNamesakesBecomeCheckedRows) {
 
         w.StartCommand();
         EXPECT_EQ(rows(tree), row.rows);
-        EXPECT_EQ(text("Count"), QString::number(row.rows.size()));
-        EXPECT_EQ(text("Info"), "検索終了");
+        EXPECT_EQ(text(Panel::Count), QString::number(row.rows.size()));
+        EXPECT_EQ(text(Panel::Info), "検索終了");
         for (qsizetype i = 0; i < w.lsvFind->rowCount(); ++i)
             EXPECT_TRUE(w.lsvFind->isChecked(i));
     }
@@ -210,7 +210,7 @@ TEST_F(SearchWindowTest, EveryRowOfALargeSearchShowsItsFile) {
     w.StartCommand();
 
     ASSERT_EQ(w.lsvFind->rowCount(), qsizetype(expected.size()));
-    EXPECT_EQ(text("Count"), QString::number(expected.size()));
+    EXPECT_EQ(text(Panel::Count), QString::number(expected.size()));
     std::map<QString, qsizetype> rowOf;
     for (qsizetype i = 0; i < w.lsvFind->rowCount(); ++i)
         rowOf[w.lsvFind->rowKey(i)] = i;
@@ -252,7 +252,7 @@ TEST_F(SearchWindowTest, EachSearchReadsTheTargetFolderAsItIsThen) {
     w.lsvFolder->Refresh();
     w.StartCommand();
     EXPECT_EQ(rows(tree), QStringList{"x/b.txt | b.txt"});
-    EXPECT_EQ(text("Count"), "1");
+    EXPECT_EQ(text(Panel::Count), "1");
 }
 
 // The handler of one reported entry, called as the walk would call it.
@@ -264,19 +264,19 @@ TEST_F(SearchWindowTest, FoundShowsEveryEntryAndListsOnlyNewerFiles) {
     frmZelvo& w = open(tree);
 
     w.Found(tree.path("root/sub"), "a.txt"); // a folder named like a target file
-    EXPECT_EQ(text("Info"), tree.path("root/sub/a.txt"));
+    EXPECT_EQ(text(Panel::Info), tree.path("root/sub/a.txt"));
     EXPECT_EQ(w.lsvFind->rowCount(), 0);
 
     w.Found(tree.path("root/other"), "A.TXT");
-    EXPECT_EQ(text("Info"), tree.path("root/other/A.TXT"));
+    EXPECT_EQ(text(Panel::Info), tree.path("root/other/A.TXT"));
     ASSERT_EQ(w.lsvFind->rowCount(), 1);
     EXPECT_EQ(w.lsvFind->rowKey(0), tree.path("root/other/A.TXT"));
-    EXPECT_EQ(text("Count"), "1");
+    EXPECT_EQ(text(Panel::Count), "1");
 
     // The same entry again: the list keeps its one row for that path.
     w.Found(tree.path("root/other"), "A.TXT");
     EXPECT_EQ(w.lsvFind->rowCount(), 1);
-    EXPECT_EQ(text("Count"), "1");
+    EXPECT_EQ(text(Panel::Count), "1");
 }
 
 TEST_F(SearchWindowTest, StartRecordsThePairFirstEvenWhenNothingIsFound) {
@@ -286,8 +286,8 @@ TEST_F(SearchWindowTest, StartRecordsThePairFirstEvenWhenNothingIsFound) {
     ASSERT_FALSE(w.recentPairs()->entries().isEmpty());
     EXPECT_EQ(w.recentPairs()->entries().first(),
               tree.path("target") + QChar(0x2192) + tree.path("root"));
-    EXPECT_EQ(text("Count"), "0");
-    EXPECT_EQ(text("Info"), "検索終了");
+    EXPECT_EQ(text(Panel::Count), "0");
+    EXPECT_EQ(text(Panel::Info), "検索終了");
     EXPECT_FALSE(w.isSearching());
 }
 
@@ -300,31 +300,32 @@ TEST_F(SearchWindowTest, PanelsTreesAndButtonsDuringAndAfterASearch) {
 
     std::vector<QString> countAtEachEntry;
     auto counting = QObject::connect(w.fndModify, &FileFind::Found, &w, [&] {
-        countAtEachEntry.push_back(text("Count") + "/" + QString::number(w.lsvFind->rowCount()));
+        countAtEachEntry.push_back(text(Panel::Count) + "/" +
+                                   QString::number(w.lsvFind->rowCount()));
     });
     duringSearch([&] {
         EXPECT_TRUE(w.isSearching());
         EXPECT_FALSE(w.trvFolder->isEnabled());
         EXPECT_FALSE(w.trvFind->isEnabled());
-        EXPECT_FALSE(enabled("Start"));
-        EXPECT_TRUE(enabled("Stop"));
-        EXPECT_FALSE(enabled("Refresh"));
-        EXPECT_TRUE(enabled("Drive"));
+        EXPECT_FALSE(enabled(Command::Start));
+        EXPECT_TRUE(enabled(Command::Stop));
+        EXPECT_FALSE(enabled(Command::Refresh));
+        EXPECT_TRUE(enabled(Command::NetworkDrive));
     });
     QObject::disconnect(counting);
 
     EXPECT_EQ(w.lsvFind->rowCount(), 30);
-    EXPECT_EQ(text("Count"), "30");
+    EXPECT_EQ(text(Panel::Count), "30");
     for (const QString& seen : countAtEachEntry) {
         const QStringList parts = seen.split('/');
         EXPECT_EQ(parts[0], parts[1]) << "Count follows every added row";
     }
-    EXPECT_EQ(text("Info"), "検索終了");
+    EXPECT_EQ(text(Panel::Info), "検索終了");
     EXPECT_TRUE(w.trvFolder->isEnabled());
     EXPECT_TRUE(w.trvFind->isEnabled());
-    EXPECT_TRUE(enabled("Start"));
-    EXPECT_FALSE(enabled("Stop"));
-    EXPECT_FALSE(enabled("Copy")) << "no row is selected";
+    EXPECT_TRUE(enabled(Command::Start));
+    EXPECT_FALSE(enabled(Command::Stop));
+    EXPECT_FALSE(enabled(Command::Copy)) << "no row is selected";
 }
 
 TEST_F(SearchWindowTest, StopInMidWalkKeepsTheRowsFoundSoFar) {
@@ -337,13 +338,13 @@ TEST_F(SearchWindowTest, StopInMidWalkKeepsTheRowsFoundSoFar) {
     EXPECT_LT(w.lsvFind->rowCount(), 200);
     for (qsizetype i = 0; i < w.lsvFind->rowCount(); ++i)
         EXPECT_TRUE(w.lsvFind->isChecked(i));
-    EXPECT_EQ(text("Count"), QString::number(w.lsvFind->rowCount()));
-    EXPECT_EQ(text("Info"), "検索終了");
+    EXPECT_EQ(text(Panel::Count), QString::number(w.lsvFind->rowCount()));
+    EXPECT_EQ(text(Panel::Info), "検索終了");
     EXPECT_TRUE(w.trvFolder->isEnabled());
     EXPECT_TRUE(w.trvFind->isEnabled());
     EXPECT_FALSE(w.isSearching());
-    EXPECT_TRUE(enabled("Start"));
-    EXPECT_FALSE(enabled("Stop"));
+    EXPECT_TRUE(enabled(Command::Start));
+    EXPECT_FALSE(enabled(Command::Stop));
 }
 
 TEST_F(SearchWindowTest, AStartDuringASearchIsIgnored) {
@@ -353,14 +354,16 @@ TEST_F(SearchWindowTest, AStartDuringASearchIsIgnored) {
 
     duringSearch([&] {
         const qsizetype rowsBefore = w.lsvFind->rowCount();
-        w.StartCommand(); // as Ctrl+F does when the Search menu was last opened while idle
+        EXPECT_FALSE(w.action(frmZelvo::Command::Start)->isEnabled());
+        w.action(frmZelvo::Command::Start)->trigger(); // as Ctrl+F or the button would
+        w.StartSearch();                               // and as a direct call
         EXPECT_TRUE(w.isSearching());
         EXPECT_FALSE(w.trvFind->isEnabled()) << "no inner search ended and enabled the trees";
         EXPECT_EQ(w.lsvFind->rowCount(), rowsBefore) << "no inner search emptied the list";
-        EXPECT_NE(text("Info"), "検索終了");
+        EXPECT_NE(text(Panel::Info), "検索終了");
     });
     EXPECT_EQ(w.lsvFind->rowCount(), 50) << "the running search went on to the end";
-    EXPECT_EQ(text("Count"), "50");
+    EXPECT_EQ(text(Panel::Count), "50");
 }
 
 TEST_F(SearchWindowTest, WhileMinimizedTheCaptionFollowsInfo) {
@@ -405,23 +408,23 @@ TEST_F(SearchWindowTest, ARowClickSelectsItsNamesakeInTheTargetList) {
     click(w.lsvFind->viewport(), onRow);
     EXPECT_TRUE(w.lsvFind->isRowSelected(0));
     EXPECT_TRUE(w.lsvFolder->isRowSelected(target)) << "found despite the case difference";
-    EXPECT_TRUE(enabled("Copy"));
-    EXPECT_TRUE(enabled("Bat"));
+    EXPECT_TRUE(enabled(Command::Copy));
+    EXPECT_TRUE(enabled(Command::Batch));
 
     // A namesake removed since the search: nothing is selected, the command state still follows.
     ASSERT_TRUE(QFile::remove(tree.path("target/a.txt")));
     w.lsvFolder->Refresh();
-    w.button("Copy")->setEnabled(false);
+    w.action(frmZelvo::Command::Copy)->setEnabled(false);
     click(w.lsvFind->viewport(), onRow);
     for (qsizetype i = 0; i < w.lsvFolder->rowCount(); ++i)
         EXPECT_FALSE(w.lsvFolder->isRowSelected(i));
-    EXPECT_TRUE(enabled("Copy"));
+    EXPECT_TRUE(enabled(Command::Copy));
 
     // A click beside the rows clears the selection, and the buttons follow.
     click(w.lsvFind->viewport(), QPoint(5, w.lsvFind->viewport()->height() - 5));
     EXPECT_FALSE(w.lsvFind->hasSelectedRow());
-    EXPECT_FALSE(enabled("Copy"));
-    EXPECT_FALSE(enabled("Bat"));
+    EXPECT_FALSE(enabled(Command::Copy));
+    EXPECT_FALSE(enabled(Command::Batch));
 }
 
 TEST_F(SearchWindowTest, EachRowClickOrKeyToARowSelectsItsNamesakeAlone) {
@@ -463,7 +466,7 @@ TEST_F(SearchWindowTest, EachRowClickOrKeyToARowSelectsItsNamesakeAlone) {
     EXPECT_EQ(selectedTargets(), QStringList{w.lsvFind->rowText(2)});
     QTest::keyClick(w.lsvFind, Qt::Key_Up);
     EXPECT_EQ(selectedTargets(), QStringList{w.lsvFind->rowText(1)});
-    EXPECT_TRUE(enabled("Copy"));
+    EXPECT_TRUE(enabled(Command::Copy));
     EXPECT_TRUE(w.lsvFind->isChecked(1));
     QTest::keyClick(w.lsvFind, Qt::Key_Space);
     EXPECT_FALSE(w.lsvFind->isChecked(1)) << "Space clears the row's check mark";
@@ -490,7 +493,7 @@ TEST_F(SearchWindowTest, TheCloseQuestionDuringASearch) {
         EXPECT_TRUE(cancelled) << "both answers cancel the close";
         EXPECT_EQ(dialogs.calls().size(), 1);
         EXPECT_EQ(w.lsvFind->rowCount() == 200, row.searchRunsToTheEnd);
-        EXPECT_EQ(text("Info"), "検索終了");
+        EXPECT_EQ(text(Panel::Info), "検索終了");
         EXPECT_TRUE(w.trvFind->isEnabled());
         EXPECT_TRUE(w.isVisible());
     }

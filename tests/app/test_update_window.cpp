@@ -3,6 +3,7 @@
 #include "AppInfo.h"
 #include "app/frmZelvo.h"
 #include "components/application/MessageDialogs.h"
+#include "components/settings/RecentPairs.h"
 #include "components/views/DirTreeView.h"
 #include "components/views/FileListView.h"
 #include "search/ResultList.h"
@@ -119,8 +120,8 @@ protected:
         return marks;
     }
 
-    QString folderText() const { return text("Folder"); }
-    QString infoText() const { return text("Info"); }
+    QString folderText() const { return text(Panel::Folder); }
+    QString infoText() const { return text(Panel::Info); }
     QString batchPath() const { return frmZelvo::GetDesktopPath() + "/Zelvo.bat"; }
     QString scriptPath() const { return frmZelvo::GetDesktopPath() + "/Zelvo.sh"; }
 
@@ -373,6 +374,42 @@ TEST_F(UpdateWindowTest, CopyFollowsATargetFolderChangedAfterTheSearch) {
     EXPECT_EQ(readAll(firstA), "old");
     EXPECT_EQ(readAll(firstB), "old");
     EXPECT_EQ(infoText(), "コピー完了しました");
+}
+
+// The folders the trees show now are the ones every command takes: the search's root, the pair
+// the Start command records, the batch file's and the copy's targets, and what the unload stores.
+TEST_F(UpdateWindowTest, EveryCommandTakesTheFoldersTheTreesShowNow) {
+    const QString first = target("a.txt");
+    const QString second = tree.file("t2/a.txt", "old", TempTree::at(10, 0, 0));
+    source("r1/x/a.txt", "from the first root");
+    const QString found = source("r2/y/a.txt", "from the second root");
+    showTarget("t");
+    ASSERT_TRUE(window->trvFind->setPath(tree.path("s/r1")));
+    window->StartCommand();
+    ASSERT_EQ(window->lsvFind->rowCount(), 1);
+
+    // The user picks two other folders in the trees.
+    showTarget("t2");
+    ASSERT_TRUE(window->trvFind->setPath(tree.path("s/r2")));
+    EXPECT_EQ(text(Panel::Find), tree.path("s/r2"));
+    window->StartCommand();
+    ASSERT_EQ(window->lsvFind->rowCount(), 1);
+    EXPECT_EQ(window->lsvFind->rowKey(0), found);
+    EXPECT_EQ(window->recentPairs()->entries().value(0),
+              tree.path("t2") + QChar(0x2192) + tree.path("s/r2"));
+
+    ScriptedDialogs dialogs({MessageDialogs::AnswerOk});
+    window->CreateBatchFile();
+    EXPECT_TRUE(
+        readAll(scriptPath()).contains("'" + found.toUtf8() + "' '" + second.toUtf8() + "'"));
+    window->CopyCheckedFiles();
+    EXPECT_EQ(readAll(second), "from the second root");
+    EXPECT_EQ(readAll(first), "old");
+
+    closeByProgram();
+    const QSettings stored = WindowTestSupport::storedSettings();
+    EXPECT_EQ(stored.value("FolderPath").toString(), tree.path("t2"));
+    EXPECT_EQ(stored.value("FindPath").toString(), tree.path("s/r2"));
 }
 
 TEST_F(UpdateWindowTest, CopyWhileMinimizedShowsItsStepsInTheCaption) {

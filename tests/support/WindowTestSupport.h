@@ -61,9 +61,12 @@ protected:
         window.reset();
     }
 
-    QString text(const char* key) const { return window->panel(QLatin1String(key))->text(); }
-    bool enabled(const char* key) const { return window->button(QLatin1String(key))->isEnabled(); }
-    QString count() const { return text("Count"); }
+    using Panel = frmZelvo::Panel;
+    using Command = frmZelvo::Command;
+
+    QString text(Panel panel) const { return window->panel(panel)->text(); }
+    bool enabled(Command command) const { return window->action(command)->isEnabled(); }
+    QString count() const { return text(Panel::Count); }
 
     // Starts a search with the Start command and runs check() once, at the first `report` of the
     // walk after which ready() holds; fails with `none` when there was no such report.

@@ -182,7 +182,8 @@ protected:
     QList<CopyReport> m_reports;
 };
 
-// Keeping a newer target is the user's choice, not a failure: only a cancel answers non-zero.
+// Keeping a newer target is the user's choice, not a failure: only a cancel answers non-zero,
+// with the shell's numbers over its interface of two lists.
 TEST_F(CopyFilesTest, SucceedsWhenEveryPairWasCopiedOrKeptByChoice) {
     struct Row {
         const char* name;
@@ -191,10 +192,10 @@ TEST_F(CopyFilesTest, SucceedsWhenEveryPairWasCopiedOrKeptByChoice) {
         int skipped;
     };
     const Row rows[] = {
-        {"yes", ReplaceAnswer::Yes, ShellTools::CopySucceeded, 0},
-        {"no", ReplaceAnswer::No, ShellTools::CopySucceeded, 1},
-        {"no to all", ReplaceAnswer::NoToAll, ShellTools::CopySucceeded, 1},
-        {"cancel", ReplaceAnswer::Cancel, ShellTools::CopyCancelled, 0},
+        {"yes", ReplaceAnswer::Yes, 0, 0},
+        {"no", ReplaceAnswer::No, 0, 1},
+        {"no to all", ReplaceAnswer::NoToAll, 0, 1},
+        {"cancel", ReplaceAnswer::Cancel, 2, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -230,14 +231,13 @@ TEST_F(CopyFilesTest, ReportsFailuresAndBadListsWithoutCopying) {
     EXPECT_EQ(ShellTools::CopyFiles(QString(QChar(u'\0')), QString(QChar(u'\0')), 0, nullptr), 0);
     EXPECT_TRUE(m_reports.isEmpty());
 
-    EXPECT_EQ(ShellTools::CopyFiles(list({s1, missing}), list({t1}), 0, nullptr),
-              ShellTools::CopyFailed);
+    EXPECT_EQ(ShellTools::CopyFiles(list({s1, missing}), list({t1}), 0, nullptr), 1);
     ASSERT_EQ(m_reports.size(), 1);
     EXPECT_FALSE(m_reports[0].failures.value(0).reason.isEmpty());
     EXPECT_EQ(contentOf(t1), "old a") << "mismatched lists copy nothing";
 
-    EXPECT_EQ(ShellTools::CopyFiles(list({missing, s1}), list({t2, t1}), 0, nullptr),
-              ShellTools::CopyFailed);
+    EXPECT_EQ(ShellTools::CopyFiles({{missing, t2}, {s1, t1}}, nullptr),
+              ShellTools::CopyResult::Failed);
     ASSERT_EQ(m_reports.size(), 2);
     ASSERT_EQ(m_reports[1].failures.size(), 1);
     EXPECT_EQ(m_reports[1].failures[0].source, missing);
@@ -263,7 +263,7 @@ TEST_F(CopyFilesTest, WhereNoTrashCanBeHadAMessageBoxAsksOnce) {
         const QString t2 = makeFile(tree.path("m/b.txt"), "old b", Base);
 
         ScriptedDialogs dialogs({answer});
-        const int result = ShellTools::CopyFiles(list({s1, s2}), list({t1, t2}), 0, nullptr);
+        const ShellTools::CopyResult result = ShellTools::CopyFiles({{s1, t1}, {s2, t2}}, nullptr);
         qputenv("XDG_DATA_HOME", dataHome);
 
         ASSERT_EQ(dialogs.calls().size(), 1);
@@ -272,7 +272,8 @@ TEST_F(CopyFilesTest, WhereNoTrashCanBeHadAMessageBoxAsksOnce) {
         EXPECT_EQ(asked.title, "Zelvo");
         for (const QString& part : {t1, t2, QStringLiteral("ごみ箱"), QStringLiteral("いいえ")})
             EXPECT_TRUE(asked.message.contains(part)) << part.toStdString();
-        EXPECT_EQ(result, ShellTools::CopySucceeded) << "either answer is the user's choice";
+        EXPECT_EQ(result, ShellTools::CopyResult::Succeeded)
+            << "either answer is the user's choice";
         const bool yes = answer == MessageDialogs::AnswerYes;
         EXPECT_EQ(contentOf(t1), yes ? "new a" : "old a");
         EXPECT_EQ(contentOf(t2), yes ? "new b" : "old b");
@@ -330,7 +331,8 @@ TEST_F(CopyFilesTest, ACopyOntoFatWithItsTwoSecondStepSucceeds) {
     const QString source = makeFile(m_tree.path("src/a.txt"), "new a", Base + 11, 500000000);
     const QString target = makeFile(dir + "/a.txt", "old a", Base);
 
-    EXPECT_EQ(ShellTools::CopyFiles(list({source}), list({target}), 0, nullptr), 0);
+    EXPECT_EQ(ShellTools::CopyFiles({{source, target}}, nullptr),
+              ShellTools::CopyResult::Succeeded);
 
     ASSERT_EQ(m_reports.size(), 1);
     EXPECT_TRUE(m_reports[0].failures.isEmpty())

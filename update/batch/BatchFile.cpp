@@ -2,23 +2,14 @@
 
 #include "AppInfo.h"
 #include "components/files/paths/FileNames.h"
-#include "update/batch/ShellScript.h"
-
-#include <QDir>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <iconv.h>
-#include <memory>
-#include <vector>
 
 namespace BatchFile {
 
 namespace {
-
-const QString CreatedText = QStringLiteral("バッチファイルを作成しました");
-const QString FailedText = QStringLiteral("バッチファイルを作成できませんでした");
 
 // One conversion of glibc's iconv; nothing when the conversion is unknown or a character has no
 // code in the target set.
@@ -88,14 +79,6 @@ bool isInterpreterSafeName(QStringView name) {
 
 } // namespace
 
-QList<Pair> MatchPairs(const QList<ResultRowData>& rows, const QStringList& targetNames,
-                       const QString& folder, Qt::CaseSensitivity sensitivity) {
-    QList<Pair> pairs;
-    for (const RowPair& pair : FindPairs(rows, targetNames, sensitivity))
-        pairs.append({rows[pair.row].key, FileNames::join(folder, targetNames[pair.target])});
-    return pairs;
-}
-
 bool IsInterpreterSafe(const QString& path) {
     // "Z:" comes before the path.
     if (!path.startsWith(u'/') || path.size() + 2 > MaxPathLength)
@@ -132,17 +115,15 @@ std::optional<QByteArray> ToCodePage932(const QString& text) {
     return encoded;
 }
 
-Content Build(const QList<Pair>& pairs, const QString& option) {
-    Content content;
+std::optional<PairLines> Build(const QList<CopyPair>& pairs, const QString& option) {
     // A control character in the option would end the line early or start a command of its own
     // on every line.
     const std::optional<QByteArray> optionBytes =
         holdsControl(option) ? std::nullopt : ToCodePage932(option);
-    if (!optionBytes) {
-        content.optionUnwritable = true;
-        return content;
-    }
-    for (const Pair& pair : pairs) {
+    if (!optionBytes)
+        return std::nullopt;
+    PairLines content;
+    for (const CopyPair& pair : pairs) {
         const std::optional<QByteArray> source = PathBytes(pair.source);
         const std::optional<QByteArray> target = PathBytes(pair.target);
         QByteArray line;
@@ -162,108 +143,6 @@ Content Build(const QList<Pair>& pairs, const QString& option) {
 
 QString FileName() {
     return QString::fromUtf8(AppInfo::ExeName) + QStringLiteral(".bat");
-}
-
-WriteResult Write(const QString& folder, const QList<OutputFile>& files) {
-    WriteResult result;
-    if (!QDir().mkpath(folder)) {
-        result.failedPath = folder;
-        result.error = QStringLiteral("フォルダ %1 を作成できません。").arg(folder);
-        return result;
-    }
-    auto failed = [&result](const QSaveFile& file) {
-        result.failedPath = file.fileName();
-        result.error = file.errorString();
-        return result;
-    };
-    // Uncommitted files are dropped with their objects, leaving their earlier files alone.
-    std::vector<std::unique_ptr<QSaveFile>> saves;
-    for (const OutputFile& output : files) {
-        auto file = std::make_unique<QSaveFile>(FileNames::join(folder, output.name));
-        if (!file->open(QIODevice::WriteOnly))
-            return failed(*file);
-        if (output.permissions && !file->setPermissions(*output.permissions))
-            return failed(*file);
-        // A full disk shows here, before any earlier file is replaced.
-        if (file->write(output.bytes) != output.bytes.size() || !file->flush())
-            return failed(*file);
-        saves.push_back(std::move(file));
-    }
-    for (const std::unique_ptr<QSaveFile>& file : saves) {
-        if (!file->commit())
-            return failed(*file);
-        result.written.append(file->fileName());
-    }
-    return result;
-}
-
-Outcome Create(const QString& desktopFolder, const QList<Pair>& pairs, const QString& option) {
-    return Create(desktopFolder, pairs, pairs, option);
-}
-
-Outcome Create(const QString& desktopFolder, const QList<Pair>& pairs, const QList<Pair>& copyPairs,
-               const QString& option) {
-    Outcome outcome;
-    outcome.style = 48;
-    outcome.info = FailedText;
-    // Without a desktop folder there is no sensible place: the root folder is not one.
-    if (desktopFolder.isEmpty()) {
-        outcome.message =
-            FailedText + QStringLiteral("\nデスクトップフォルダの場所が分かりません。");
-        return outcome;
-    }
-    outcome.path = FileNames::join(desktopFolder, FileName());
-    const Content batch = Build(pairs, option);
-    if (batch.optionUnwritable) {
-        outcome.message =
-            FailedText +
-            QStringLiteral("\nXCOPYオプションにバッチファイルに書けない文字"
-                           "（改行などの制御文字、またはシフトJISにない文字）があります。\n") +
-            option;
-        return outcome;
-    }
-    const Content script = ShellScript::Build(copyPairs);
-    const WriteResult result =
-        Write(desktopFolder, {{FileName(), batch.bytes, std::nullopt},
-                              {ShellScript::FileName(), script.bytes, ShellScript::Permissions()}});
-    if (!result.error.isEmpty()) {
-        outcome.message = FailedText + u'\n' + result.failedPath + u'\n' + result.error;
-        // Only a failure in the last step leaves one file new and the other as it was.
-        if (!result.written.isEmpty())
-            outcome.message +=
-                QStringLiteral("\n%1 は新しい内容で書き込み済みですが、%2 は以前のまま"
-                               "（無かったときは無いまま）です。")
-                    .arg(result.written.join(QStringLiteral("、")), result.failedPath);
-        return outcome;
-    }
-    outcome.written = true;
-    outcome.info = CreatedText;
-    outcome.message = CreatedText;
-    outcome.style = 64;
-    if (batch.leftOut > 0) {
-        outcome.message +=
-            QStringLiteral(
-                "\n%1 に書けない名前（\"、\\ : * ? < > |、制御文字、末尾の「.」や空白、"
-                "CON などの装置名、シフトJISにない文字）を含むか、パスか行が長すぎるため、"
-                "%2 件を除きました。\n最初の1件: %3")
-                .arg(FileName())
-                .arg(batch.leftOut)
-                .arg(FileNames::displayText(batch.firstLeftOut));
-        outcome.style = 48;
-    }
-    if (const qsizetype caseOnly = copyPairs.size() - pairs.size(); caseOnly > 0)
-        outcome.message += QStringLiteral("\n大文字小文字が違う %1 件は %2 に書きませんでした。")
-                               .arg(caseOnly)
-                               .arg(FileName());
-    if (script.leftOut > 0) {
-        outcome.message += QStringLiteral("\n%1 に書けない名前を含むため、%2 件を除きました。"
-                                          "\n最初の1件: %3")
-                               .arg(ShellScript::FileName())
-                               .arg(script.leftOut)
-                               .arg(FileNames::displayText(script.firstLeftOut));
-        outcome.style = 48;
-    }
-    return outcome;
 }
 
 } // namespace BatchFile

@@ -1,31 +1,21 @@
 #pragma once
 
-#include "update/copy/CopyLists.h"
+#include "update/batch/PairLines.h"
+#include "update/copy/CopyPair.h"
 
 #include <QByteArray>
-#include <QFileDevice>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
 // The batch file for the Windows command interpreter: one XCOPY line per pair of a checked row
 // and its namesake of exactly the same spelling, then PAUSE, in code page 932 with CR LF after
-// every line, each path in the form the interpreter resolves here ("Z:" and "\" for "/"). Bat
-// writes it together with Zelvo.sh (ShellScript.h). Widget-free, so that every rule here is
-// reached by a test without a window.
+// every line, each path in the form the interpreter resolves here ("Z:" and "\" for "/"). The
+// pairs are those of exactly the same spelling (FindPairs with letter case counting). Outputs
+// writes it together with Zelvo.sh. Widget-free, so that every rule here is reached by a test
+// without a window.
 namespace BatchFile {
-
-struct Pair {
-    QString source;
-    QString target;
-};
-
-// Pairs by name with letter case counting (Zelvo.bat's), or ignoring it as the copy pairs them
-// (Zelvo.sh's), in row order.
-QList<Pair> MatchPairs(const QList<ResultRowData>& rows, const QStringList& targetNames,
-                       const QString& folder, Qt::CaseSensitivity sensitivity = Qt::CaseSensitive);
 
 // The longest command line, CR LF not counted, in bytes. The interpreter takes at most 8,191
 // characters; Wine's reads a line in 8,192 bytes and runs the rest as a command of its own, and
@@ -54,55 +44,11 @@ std::optional<QByteArray> PathBytes(const QString& path);
 // makes the whole text unwritable otherwise.
 std::optional<QByteArray> ToCodePage932(const QString& text);
 
-struct Content {
-    QByteArray bytes;
-    // Pairs left out because a path or the line cannot be written; the first such path.
-    qsizetype leftOut = 0;
-    QString firstLeftOut;
-    // The option text cannot be written (a control character or a character without a code).
-    bool optionUnwritable = false;
-};
-
-Content Build(const QList<Pair>& pairs, const QString& option);
+// The file's content; nothing when the option text cannot be written (a control character or a
+// character without a code).
+std::optional<PairLines> Build(const QList<CopyPair>& pairs, const QString& option);
 
 // "Zelvo.bat"
 QString FileName();
-
-// A file to write into the desktop folder; permissions, when given, replace the default ones
-// and those of an earlier file.
-struct OutputFile {
-    QString name;
-    QByteArray bytes;
-    std::optional<QFileDevice::Permissions> permissions;
-};
-
-struct WriteResult {
-    QString error;       // empty on success
-    QString failedPath;  // the file (or folder) that could not be written
-    QStringList written; // the files replaced, in order; all of them on success
-};
-
-// Writes the files whole into the folder, making the folder when missing. Each file replaces
-// its earlier one only once every file is complete, so a full disk or a name that cannot be
-// written leaves all earlier files as they were.
-WriteResult Write(const QString& folder, const QList<OutputFile>& files);
-
-// What the user is told after an attempt.
-struct Outcome {
-    bool written = false;
-    QString path;
-    QString info;    // the Info panel's text
-    QString message; // the message box's text
-    int style = 0;   // the message box's style
-};
-
-// Builds Zelvo.bat and Zelvo.sh and writes them into the desktop folder (empty text: none is
-// known).
-Outcome Create(const QString& desktopFolder, const QList<Pair>& pairs, const QString& option);
-// The same with the copy's pairs for Zelvo.sh (`copyPairs`, letter case ignored) beside the
-// case-exact ones for Zelvo.bat, which are among them; the message counts the pairs that only
-// the letter case kept out of Zelvo.bat.
-Outcome Create(const QString& desktopFolder, const QList<Pair>& pairs, const QList<Pair>& copyPairs,
-               const QString& option);
 
 } // namespace BatchFile

@@ -62,10 +62,10 @@ QByteArray Script(const QList<BytePair>& pairs) {
     return script;
 }
 
-BatchFile::Content Build(const QList<BatchFile::Pair>& pairs) {
-    BatchFile::Content content;
+PairLines Build(const QList<CopyPair>& pairs) {
+    PairLines content;
     QList<BytePair> written;
-    for (const BatchFile::Pair& pair : pairs) {
+    for (const CopyPair& pair : pairs) {
         const std::optional<QByteArray> source = PathBytes(pair.source);
         const std::optional<QByteArray> target = PathBytes(pair.target);
         if (source && target) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "update/batch/BatchFile.h"
+#include "update/batch/PairLines.h"
+#include "update/copy/CopyPair.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -32,7 +33,7 @@ struct BytePair {
 QByteArray Script(const QList<BytePair>& pairs);
 
 // The script of the pairs; a pair whose path has no bytes is left out and counted.
-BatchFile::Content Build(const QList<BatchFile::Pair>& pairs);
+PairLines Build(const QList<CopyPair>& pairs);
 
 // "Zelvo.sh"
 QString FileName();

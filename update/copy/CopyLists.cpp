@@ -2,8 +2,8 @@
 
 #include "components/files/paths/FileNames.h"
 
-QList<RowPair> FindPairs(const QList<ResultRowData>& rows, const QStringList& targetNames,
-                         Qt::CaseSensitivity sensitivity) {
+QList<CopyPair> FindPairs(const QList<ResultRowData>& rows, const QStringList& targetNames,
+                          const QString& folder, Qt::CaseSensitivity sensitivity) {
     // Names are namesakes as in the search: by the text they show, or by their bytes where
     // they show none.
     auto key = [sensitivity](const QString& name) {
@@ -14,29 +14,15 @@ QList<RowPair> FindPairs(const QList<ResultRowData>& rows, const QStringList& ta
     for (const QString& name : targetNames)
         targetKeys.append(key(name));
 
-    QList<RowPair> pairs;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (!rows[i].checked)
+    QList<CopyPair> pairs;
+    for (const ResultRowData& row : rows) {
+        if (!row.checked)
             continue;
-        const QString rowKey = key(rows[i].text);
+        const QString rowKey = key(row.text);
         for (qsizetype j = 0; j < targetKeys.size(); ++j) {
             if (rowKey == targetKeys[j])
-                pairs.append({i, j});
+                pairs.append({row.key, FileNames::join(folder, targetNames[j])});
         }
     }
     return pairs;
-}
-
-CopyLists BuildCopyLists(const QList<ResultRowData>& rows, const QStringList& targetNames,
-                         const QString& folder) {
-    constexpr QChar nul(u'\0');
-    CopyLists lists;
-    for (const RowPair& pair : FindPairs(rows, targetNames, Qt::CaseInsensitive)) {
-        lists.sources += rows[pair.row].key + nul;
-        lists.targets += FileNames::join(folder, targetNames[pair.target]) + nul;
-        ++lists.pairCount;
-    }
-    lists.sources += nul;
-    lists.targets += nul;
-    return lists;
 }

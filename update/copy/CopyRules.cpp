@@ -46,6 +46,18 @@ CopyPairs PairsFromLists(const QString& sources, const QString& targets) {
     return result;
 }
 
+NulLists ToNulLists(const QList<CopyPair>& pairs) {
+    constexpr QChar nul(u'\0');
+    NulLists lists;
+    for (const CopyPair& pair : pairs) {
+        lists.sources += pair.source + nul;
+        lists.targets += pair.target + nul;
+    }
+    lists.sources += nul;
+    lists.targets += nul;
+    return lists;
+}
+
 bool TargetIsOlder(const QDateTime& targetModified, const QDateTime& sourceModified) {
     return isNewer(sourceModified.toSecsSinceEpoch(), targetModified.toSecsSinceEpoch());
 }

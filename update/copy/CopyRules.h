@@ -2,19 +2,13 @@
 
 // The copy's rules that need no file: the two NUL-separated path lists, when a target counts as
 // older, whether a time was kept, and the names of the copy's temporaries.
+#include "update/copy/CopyPair.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-// One copy order: the source goes to the target.
-struct CopyPair {
-    QString source;
-    QString target;
-
-    friend bool operator==(const CopyPair&, const CopyPair&) = default;
-};
 
 // The paths of one NUL-separated list: each path ends with a NUL and one more NUL ends the list,
 // so "a\0b\0\0" gives a and b and a lone "\0" gives none. Text after the ending NUL is not read;
@@ -27,6 +21,14 @@ struct CopyPairs {
     QString error;
 };
 CopyPairs PairsFromLists(const QString& sources, const QString& targets);
+
+// The two such lists of the pairs, the form the shell copy's interface takes: the n-th source goes
+// to the n-th target, and with no pair each list is a single NUL.
+struct NulLists {
+    QString sources;
+    QString targets;
+};
+NulLists ToNulLists(const QList<CopyPair>& pairs);
 
 // A target "is older" when the source isNewer than it. The seconds are QDateTime's, cut toward
 // zero, so before 1970 a time with a fraction counts one second later than in modifiedSeconds.

@@ -1,26 +1,101 @@
 #include "app/rules/CommandRouting.h"
+#include "app/rules/CommandState.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
-using CommandRouting::ToolbarButton;
+using CommandRouting::Command;
 
 TEST(CommandRouting, ToolbarKeysCompareExactly) {
     struct Row {
         const char* key;
-        ToolbarButton button;
+        std::optional<Command> command;
     };
     const Row rows[] = {
-        {"Copy", ToolbarButton::Copy},   {"Refresh", ToolbarButton::Refresh},
-        {"Start", ToolbarButton::Start}, {"Stop", ToolbarButton::Stop},
-        {"Drive", ToolbarButton::Drive}, {"Bat", ToolbarButton::Bat},
-        {"copy", ToolbarButton::None},   {"Copy ", ToolbarButton::None},
-        {"View", ToolbarButton::None},   {"", ToolbarButton::None},
+        {"Copy", Command::Copy}, {"Refresh", Command::Refresh},    {"Start", Command::Start},
+        {"Stop", Command::Stop}, {"Drive", Command::NetworkDrive}, {"Bat", Command::Batch},
+        {"copy", std::nullopt},  {"Copy ", std::nullopt},          {"View", std::nullopt},
+        {"", std::nullopt},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(CommandRouting::toolbarButtonFor(QString::fromUtf8(row.key)), row.button)
+        EXPECT_EQ(CommandRouting::toolbarCommandFor(QString::fromUtf8(row.key)), row.command)
             << '"' << row.key << '"';
+    // Each button's own key reaches its own command.
+    for (const CommandRouting::ToolbarButton& button : CommandRouting::Toolbar) {
+        if (button.key != nullptr) {
+            EXPECT_EQ(CommandRouting::toolbarCommandFor(QLatin1String(button.key)), button.command)
+                << button.key;
+        }
+    }
+}
+
+// Every command has one place in one menu, so its one action is one item.
+TEST(CommandRouting, EachCommandSitsInOneMenuOnce) {
+    std::multiset<Command> placed;
+    for (const CommandRouting::Menu menu : {CommandRouting::Menu(CommandRouting::FileMenu),
+                                            CommandRouting::Menu(CommandRouting::SearchMenu),
+                                            CommandRouting::Menu(CommandRouting::ViewMenu),
+                                            CommandRouting::Menu(CommandRouting::HelpMenu)}) {
+        for (const CommandRouting::MenuItem& item : menu) {
+            if (item)
+                placed.insert(*item);
+        }
+    }
+    for (std::size_t i = 0; i < CommandRouting::CommandCount; ++i)
+        EXPECT_EQ(placed.count(static_cast<Command>(i)), 1u) << i;
+    EXPECT_EQ(CommandRouting::commandAt(CommandRouting::FileMenu, 11), Command::Exit);
+    EXPECT_EQ(CommandRouting::commandAt(CommandRouting::FileMenu, 10), std::nullopt);
+    EXPECT_EQ(CommandRouting::commandAt(CommandRouting::ViewMenu, 9), std::nullopt);
+    EXPECT_EQ(CommandRouting::commandAt(CommandRouting::ViewMenu, -1), std::nullopt);
+}
+
+TEST(CommandState, FollowsTheActivityAndTheSelection) {
+    struct Row {
+        const char* name;
+        CommandInputs in;
+        bool start, stop, copy, refresh, removable;
+    };
+    const Row rows[] = {
+        {"idle, none selected", {Activity::Idle, false, false}, true, false, false, true, true},
+        {"idle, a row selected", {Activity::Idle, true, false}, true, false, true, true, true},
+        {"idle, the target list reading",
+         {Activity::Idle, true, true},
+         false,
+         false,
+         true,
+         false,
+         true},
+        {"searching, a row selected",
+         {Activity::Searching, true, false},
+         false,
+         true,
+         false,
+         false,
+         false},
+        {"copying, a row selected",
+         {Activity::Copying, true, false},
+         false,
+         false,
+         false,
+         false,
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(commandEnabled(Command::Start, row.in), row.start);
+        EXPECT_EQ(commandEnabled(Command::Stop, row.in), row.stop);
+        EXPECT_EQ(commandEnabled(Command::Copy, row.in), row.copy);
+        EXPECT_EQ(commandEnabled(Command::Batch, row.in), row.copy);
+        EXPECT_EQ(commandEnabled(Command::Refresh, row.in), row.refresh);
+        EXPECT_EQ(commandEnabled(Command::Removable, row.in), row.removable);
+        // Never off: the network drive, the other switches, the options, Exit and About.
+        for (const Command always : {Command::NetworkDrive, Command::Cdrom, Command::ToolBar,
+                                     Command::XOption, Command::Exit, Command::About})
+            EXPECT_TRUE(commandEnabled(always, row.in));
+    }
 }
 
 } // namespace

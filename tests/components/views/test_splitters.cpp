@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -126,10 +127,13 @@ TEST_F(SplitterWidgets, DraggingTheBarMovesTheSplitWithinTheMinimums) {
     splitter.setBarWidth(45);
     splitter.setBarLeft(3000);
     splitter.Move(0, 0, 9000, 6000);
+    QSignalSpy dragged(&splitter, &AxisSplitter::Dragged);
 
     dragBar(bar, 100, 0);
     EXPECT_EQ(bar->x(), 300);
     EXPECT_DOUBLE_EQ(splitter.barLeft(), 4500);
+    ASSERT_EQ(dragged.count(), 1) << "the drag is told once, as the button is let go";
+    EXPECT_DOUBLE_EQ(dragged.at(0).at(0).toDouble(), 4500);
     EXPECT_EQ(first->width(), 300);
     EXPECT_EQ(second->x(), 303);
 
@@ -145,6 +149,7 @@ TEST_F(SplitterWidgets, DraggingTheBarMovesTheSplitWithinTheMinimums) {
     const int before = bar->x();
     sendMouse(bar, QEvent::MouseMove, QPoint(-50, 1), Qt::NoButton);
     EXPECT_EQ(bar->x(), before);
+    EXPECT_EQ(dragged.count(), 3);
 }
 
 TEST_F(SplitterWidgets, DraggingTheVerticalBarFollowsThePointer) {

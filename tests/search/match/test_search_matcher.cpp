@@ -115,37 +115,4 @@ TEST(ModifiedSeconds, IsWholeSecondsThroughLinks) {
     EXPECT_EQ(modifiedSeconds(tree.path("missing.txt")), std::nullopt);
 }
 
-// Entries handed over as counts leave CommandStateShown as one-by-one handling would: a file
-// clears it, a folder sets it, and an entry that finds it clear refreshes the command state.
-TEST(PassOver, ActsAsEntriesHandledOneByOne) {
-    struct Row {
-        const char* name;
-        bool shownBefore;
-        qint64 files;
-        qint64 folders;
-        bool lastIsDirectory;
-        bool refreshes;
-        bool shownAfter;
-    };
-    const Row rows[] = {
-        {"nothing passed", true, 0, 0, false, false, true},
-        {"nothing passed, clear", false, 0, 0, false, false, false},
-        {"one file, shown", true, 1, 0, false, false, false},
-        {"one file, clear", false, 1, 0, false, true, false},
-        {"one folder, shown", true, 0, 1, true, false, true},
-        {"one folder, clear", false, 0, 1, true, true, true},
-        {"file then folder, shown", true, 1, 1, true, true, true},
-        {"folder then file, shown", true, 1, 1, false, false, false},
-        {"two files, shown", true, 2, 0, false, true, false},
-        {"many folders, shown", true, 0, 9, true, false, true},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        const PassedEntries passed =
-            passOver(row.shownBefore, row.files, row.folders, row.lastIsDirectory);
-        EXPECT_EQ(passed.refreshes, row.refreshes);
-        EXPECT_EQ(passed.shownAfter, row.shownAfter);
-    }
-}
-
 } // namespace

@@ -1,4 +1,5 @@
 #include "update/batch/BatchFile.h"
+#include "update/batch/Outputs.h"
 #include "update/batch/ShellScript.h"
 
 #include "components/files/paths/FileNames.h"
@@ -28,7 +29,7 @@ QString u8(const char* text) {
     return QString::fromUtf8(text);
 }
 
-const BatchFile::Pair plain{"/s/x/a.txt", "/t/a.txt"};
+const CopyPair plain{"/s/x/a.txt", "/t/a.txt"};
 const QByteArray plainBat = "XCOPY \"Z:\\s\\x\\a.txt\" \"Z:\\t\\a.txt\" /D \r\n";
 const QByteArray ShHead = "#!/bin/sh\n";
 const QByteArray ShTail =
@@ -41,7 +42,7 @@ QByteArray cp(const QByteArray& source, const QByteArray& target) {
 
 struct BytesCase {
     const char* name;
-    QList<BatchFile::Pair> pairs;
+    QList<CopyPair> pairs;
     QString option;
     QByteArray bat;
     qsizetype batLeftOut = 0;
@@ -233,13 +234,13 @@ QList<BytesCase> bytesCases() {
 TEST(BatchFile, ContentBytesOfBothFiles) {
     for (const BytesCase& c : bytesCases()) {
         SCOPED_TRACE(c.name);
-        const BatchFile::Content bat = BatchFile::Build(c.pairs, c.option);
-        EXPECT_FALSE(bat.optionUnwritable);
-        EXPECT_EQ(bat.bytes, c.bat);
-        EXPECT_EQ(bat.leftOut, c.batLeftOut);
-        EXPECT_EQ(bat.firstLeftOut, c.batFirstLeftOut);
+        const std::optional<PairLines> bat = BatchFile::Build(c.pairs, c.option);
+        ASSERT_TRUE(bat.has_value());
+        EXPECT_EQ(bat->bytes, c.bat);
+        EXPECT_EQ(bat->leftOut, c.batLeftOut);
+        EXPECT_EQ(bat->firstLeftOut, c.batFirstLeftOut);
 
-        const BatchFile::Content sh = ShellScript::Build(c.pairs);
+        const PairLines sh = ShellScript::Build(c.pairs);
         EXPECT_EQ(sh.bytes, ShHead + c.shLines + ShTail);
         EXPECT_EQ(sh.leftOut, c.shLeftOut);
         EXPECT_EQ(sh.firstLeftOut, c.shLeftOut > 0 ? c.batFirstLeftOut : QString());
@@ -250,16 +251,17 @@ TEST(BatchFile, ContentBytesOfBothFiles) {
 TEST(BatchFile, LineLengthCountsBytes) {
     // XCOPY "Z:\s\a" "Z:\t\a" /D  takes 27 bytes; "あ" two.
     const QString option = "/EXCLUDE:" + QString(4077, QChar(0x3042)) + u'b';
-    const BatchFile::Pair pair{"/s/a", "/t/a"};
-    const BatchFile::Content longest = BatchFile::Build({pair}, option);
-    ASSERT_EQ(longest.leftOut, 0);
-    EXPECT_EQ(longest.bytes.indexOf("\r\n"), BatchFile::MaxLineLength);
+    const CopyPair pair{"/s/a", "/t/a"};
+    const std::optional<PairLines> longest = BatchFile::Build({pair}, option);
+    ASSERT_TRUE(longest.has_value());
+    ASSERT_EQ(longest->leftOut, 0);
+    EXPECT_EQ(longest->bytes.indexOf("\r\n"), BatchFile::MaxLineLength);
 
-    const BatchFile::Content over = BatchFile::Build({pair}, option + u'c');
-    EXPECT_FALSE(over.optionUnwritable);
-    EXPECT_EQ(over.leftOut, 1);
-    EXPECT_EQ(over.firstLeftOut, "/s/a");
-    EXPECT_EQ(over.bytes, QByteArray("PAUSE\r\n"));
+    const std::optional<PairLines> over = BatchFile::Build({pair}, option + u'c');
+    ASSERT_TRUE(over.has_value());
+    EXPECT_EQ(over->leftOut, 1);
+    EXPECT_EQ(over->firstLeftOut, "/s/a");
+    EXPECT_EQ(over->bytes, QByteArray("PAUSE\r\n"));
 }
 
 TEST(BatchFile, OptionThatCannotBeWrittenWritesNothing) {
@@ -268,11 +270,9 @@ TEST(BatchFile, OptionThatCannotBeWrittenWritesNothing) {
                                                  "DEL x"),
                                   QStringLiteral("/Y\t/E"), QStringLiteral("/Y\x7f"), u8("/Y é")}) {
         SCOPED_TRACE(option.toStdString());
-        const BatchFile::Content content = BatchFile::Build({plain}, option);
-        EXPECT_TRUE(content.optionUnwritable);
-        EXPECT_TRUE(content.bytes.isEmpty());
+        EXPECT_FALSE(BatchFile::Build({plain}, option).has_value());
     }
-    EXPECT_FALSE(BatchFile::Build({plain}, u8("/EXCLUDE:除外.txt")).optionUnwritable);
+    EXPECT_TRUE(BatchFile::Build({plain}, u8("/EXCLUDE:除外.txt")).has_value());
 }
 
 TEST(BatchFile, CodePage932) {
@@ -282,38 +282,38 @@ TEST(BatchFile, CodePage932) {
     EXPECT_FALSE(BatchFile::ToCodePage932(QString(QChar(0xD800))).has_value()); // lone surrogate
 }
 
-QList<BatchFile::OutputFile> batchOnly(const QByteArray& bytes) {
+QList<Outputs::OutputFile> batchOnly(const QByteArray& bytes) {
     return {{"Zelvo.bat", bytes, std::nullopt}};
 }
 
-TEST(BatchFile, WriteReplacesTheWholeFile) {
+TEST(Outputs, WriteReplacesTheWholeFile) {
     TempTree tree;
     const QString folder = tree.dir("Desktop");
     const QString path = folder + "/Zelvo.bat";
     EXPECT_EQ(BatchFile::FileName(), "Zelvo.bat");
     EXPECT_EQ(ShellScript::FileName(), "Zelvo.sh");
-    ASSERT_EQ(BatchFile::Write(folder, batchOnly("a much longer first content\r\nPAUSE\r\n")).error,
+    ASSERT_EQ(Outputs::Write(folder, batchOnly("a much longer first content\r\nPAUSE\r\n")).error,
               QString());
-    const BatchFile::WriteResult again = BatchFile::Write(folder, batchOnly("PAUSE\r\n"));
+    const Outputs::WriteResult again = Outputs::Write(folder, batchOnly("PAUSE\r\n"));
     ASSERT_EQ(again.error, QString());
     EXPECT_EQ(again.written, QStringList{path});
     EXPECT_EQ(readAll(path), QByteArray("PAUSE\r\n"));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"Zelvo.bat"});
 }
 
-TEST(BatchFile, WriteMakesAMissingFolder) {
+TEST(Outputs, WriteMakesAMissingFolder) {
     TempTree tree;
     const QString folder = tree.path("home/Desktop");
-    ASSERT_EQ(BatchFile::Write(folder, batchOnly("PAUSE\r\n")).error, QString());
+    ASSERT_EQ(Outputs::Write(folder, batchOnly("PAUSE\r\n")).error, QString());
     EXPECT_EQ(readAll(folder + "/Zelvo.bat"), QByteArray("PAUSE\r\n"));
 }
 
-TEST(BatchFile, WriteFailuresAreReportedAndLeaveNoFile) {
+TEST(Outputs, WriteFailuresAreReportedAndLeaveNoFile) {
     TempTree tree;
     // A folder of the file's name: the file cannot be made, whoever runs the test.
     const QString blocked = tree.dir("blocked");
     tree.dir("blocked/Zelvo.bat");
-    const BatchFile::WriteResult result = BatchFile::Write(blocked, batchOnly("PAUSE\r\n"));
+    const Outputs::WriteResult result = Outputs::Write(blocked, batchOnly("PAUSE\r\n"));
     EXPECT_NE(result.error, QString());
     EXPECT_EQ(result.failedPath, blocked + "/Zelvo.bat");
     EXPECT_TRUE(result.written.isEmpty());
@@ -322,8 +322,8 @@ TEST(BatchFile, WriteFailuresAreReportedAndLeaveNoFile) {
 
     // A file where the folder should be: the folder cannot be made.
     const QString notAFolder = tree.file("plain", "x");
-    const BatchFile::WriteResult folder =
-        BatchFile::Write(notAFolder + "/Desktop", batchOnly("PAUSE\r\n"));
+    const Outputs::WriteResult folder =
+        Outputs::Write(notAFolder + "/Desktop", batchOnly("PAUSE\r\n"));
     EXPECT_NE(folder.error, QString());
     EXPECT_EQ(folder.failedPath, notAFolder + "/Desktop");
     EXPECT_EQ(readAll(notAFolder), QByteArray("x"));
@@ -347,7 +347,7 @@ private:
     mode_t m_old;
 };
 
-TEST(BatchFile, CreateWritesBothFiles) {
+TEST(Outputs, CreateWritesBothFiles) {
     TempTree tree;
     const QString desktop = tree.dir("Desktop");
     const QString bat = desktop + "/Zelvo.bat";
@@ -355,12 +355,12 @@ TEST(BatchFile, CreateWritesBothFiles) {
     ASSERT_EQ(::chmod(QFile::encodeName(sh).constData(), 0600), 0);
     const Umask umask(027);
 
-    const BatchFile::Outcome done = BatchFile::Create(desktop, {plain}, "/Y");
+    const Outputs::Outcome done = Outputs::Create(desktop, {plain}, "/Y");
     EXPECT_TRUE(done.written);
     EXPECT_EQ(done.path, bat);
     EXPECT_EQ(done.info, QStringLiteral("バッチファイルを作成しました"));
     EXPECT_EQ(done.message, done.info);
-    EXPECT_EQ(done.style, 64);
+    EXPECT_EQ(done.severity, Outputs::Severity::Information);
     EXPECT_EQ(readAll(bat), "XCOPY \"Z:\\s\\x\\a.txt\" \"Z:\\t\\a.txt\" /D /Y\r\nPAUSE\r\n");
     EXPECT_EQ(readAll(sh), ShHead + cp("/s/x/a.txt", "/t/a.txt") + ShTail);
     EXPECT_EQ(modeOf(sh), 0750u) << "0755 less the umask, whatever the earlier file had";
@@ -369,15 +369,15 @@ TEST(BatchFile, CreateWritesBothFiles) {
               (QStringList{"Zelvo.bat", "Zelvo.sh"}));
 }
 
-TEST(BatchFile, CreateNamesWhatItLeftOutOfEachFile) {
+TEST(Outputs, CreateNamesWhatItLeftOutOfEachFile) {
     TempTree tree;
     const QString desktop = tree.dir("Desktop");
     const QString lone = "/s/" + QString(QChar(0xD800));
-    const BatchFile::Outcome partly = BatchFile::Create(
+    const Outputs::Outcome partly = Outputs::Create(
         desktop, {{"/s/a\"1.txt", "/t/a.txt"}, {"/s/a:2.txt", "/t/a.txt"}, {lone, "/t/a.txt"}}, "");
     EXPECT_TRUE(partly.written);
     EXPECT_EQ(partly.info, QStringLiteral("バッチファイルを作成しました"));
-    EXPECT_EQ(partly.style, 48);
+    EXPECT_EQ(partly.severity, Outputs::Severity::Warning);
     const QString expected =
         u8("バッチファイルを作成しました\n"
            "Zelvo.bat に書けない名前（\"、\\ : * ? < > |、制御文字、末尾の「.」や空白、CON "
@@ -392,30 +392,30 @@ TEST(BatchFile, CreateNamesWhatItLeftOutOfEachFile) {
               ShHead + cp("/s/a\"1.txt", "/t/a.txt") + cp("/s/a:2.txt", "/t/a.txt") + ShTail);
 
     // A left-out name is named as it shows, bad bytes escaped.
-    const BatchFile::Outcome shown =
-        BatchFile::Create(desktop, {{FileNames::fromBytes("/s/bad\xff.txt"), "/t/bad.txt"}}, "");
+    const Outputs::Outcome shown =
+        Outputs::Create(desktop, {{FileNames::fromBytes("/s/bad\xff.txt"), "/t/bad.txt"}}, "");
     EXPECT_TRUE(shown.message.contains(R"(/s/bad\xFF.txt)")) << shown.message.toStdString();
 }
 
 const QString Failed = QStringLiteral("バッチファイルを作成できませんでした");
 
-void expectFailure(const BatchFile::Outcome& outcome) {
+void expectFailure(const Outputs::Outcome& outcome) {
     EXPECT_FALSE(outcome.written);
     EXPECT_EQ(outcome.info, Failed);
-    EXPECT_EQ(outcome.style, 48);
+    EXPECT_EQ(outcome.severity, Outputs::Severity::Warning);
     EXPECT_TRUE(outcome.message.startsWith(Failed));
     EXPECT_FALSE(outcome.message.contains(QStringLiteral("作成しました")));
 }
 
-TEST(BatchFile, CreateFailuresKeepTheEarlierFilesAndSayWhy) {
+TEST(Outputs, CreateFailuresKeepTheEarlierFilesAndSayWhy) {
     TempTree tree;
     const QString desktop = tree.dir("Desktop");
     const QString bat = tree.file("Desktop/Zelvo.bat", "earlier\r\n");
     const QString sh = tree.file("Desktop/Zelvo.sh", "earlier\n");
 
-    const BatchFile::Outcome option = BatchFile::Create(desktop, {plain},
-                                                        "/Y\x1a"
-                                                        "DEL *");
+    const Outputs::Outcome option = Outputs::Create(desktop, {plain},
+                                                    "/Y\x1a"
+                                                    "DEL *");
     expectFailure(option);
     EXPECT_TRUE(option.message.contains(QStringLiteral("XCOPYオプション")));
     EXPECT_EQ(readAll(bat), QByteArray("earlier\r\n"));
@@ -427,7 +427,7 @@ TEST(BatchFile, CreateFailuresKeepTheEarlierFilesAndSayWhy) {
         const QString other = tree.file(
             "blocked-" + name + "/" + (name == "Zelvo.bat" ? "Zelvo.sh" : "Zelvo.bat"), "earlier");
         tree.dir("blocked-" + name + "/" + name);
-        const BatchFile::Outcome write = BatchFile::Create(blocked, {plain}, "");
+        const Outputs::Outcome write = Outputs::Create(blocked, {plain}, "");
         expectFailure(write);
         EXPECT_TRUE(write.message.contains(blocked + "/" + name));
         EXPECT_EQ(readAll(other), QByteArray("earlier"));
@@ -436,14 +436,14 @@ TEST(BatchFile, CreateFailuresKeepTheEarlierFilesAndSayWhy) {
     }
 
     const bool rootFileBefore = QFile::exists("/Zelvo.bat");
-    const BatchFile::Outcome nowhere = BatchFile::Create(QString(), {plain}, "");
+    const Outputs::Outcome nowhere = Outputs::Create(QString(), {plain}, "");
     expectFailure(nowhere);
     EXPECT_TRUE(nowhere.message.contains(QStringLiteral("デスクトップ")));
     EXPECT_EQ(QFile::exists("/Zelvo.bat"), rootFileBefore);
 }
 
 // The batch file fits on the disk, the script does not: both stay as they were.
-TEST(BatchFile, FullDiskChangesNeitherFile) {
+TEST(Outputs, FullDiskChangesNeitherFile) {
     TempTree tree;
     const QString desktop = tree.path("Desktop");
     const CopyTestSupport::TmpfsMount mount(desktop, "size=64k");
@@ -457,7 +457,7 @@ TEST(BatchFile, FullDiskChangesNeitherFile) {
 
     // A ":" keeps the long path out of the batch file only.
     const QString longPath = "/s/a:" + QString(8000, u'b');
-    const BatchFile::Outcome outcome = BatchFile::Create(desktop, {{longPath, "/t/a"}}, "");
+    const Outputs::Outcome outcome = Outputs::Create(desktop, {{longPath, "/t/a"}}, "");
     expectFailure(outcome);
     EXPECT_TRUE(outcome.message.contains(sh)) << outcome.message.toStdString();
     EXPECT_EQ(readAll(bat), QByteArray("earlier\r\n"));
@@ -469,7 +469,7 @@ TEST(BatchFile, FullDiskChangesNeitherFile) {
 // The one failure that comes after the batch file is replaced: the script cannot take the place
 // of its earlier file (here a mount point, which no rename replaces). The user is told which
 // file is new and which is not.
-TEST(BatchFile, ScriptThatCannotReplaceItsEarlierFileLeavesANewBatchFileAndSaysSo) {
+TEST(Outputs, ScriptThatCannotReplaceItsEarlierFileLeavesANewBatchFileAndSaysSo) {
     TempTree tree;
     const QString desktop = tree.dir("Desktop");
     const QString bat = tree.file("Desktop/Zelvo.bat", "earlier\r\n");
@@ -478,7 +478,7 @@ TEST(BatchFile, ScriptThatCannotReplaceItsEarlierFileLeavesANewBatchFileAndSaysS
     if (::mount(QFile::encodeName(held).constData(), QFile::encodeName(sh).constData(), nullptr,
                 MS_BIND, nullptr) != 0)
         GTEST_SKIP() << "cannot bind-mount here (needs root): " << std::strerror(errno);
-    const BatchFile::Outcome outcome = BatchFile::Create(desktop, {plain}, "");
+    const Outputs::Outcome outcome = Outputs::Create(desktop, {plain}, "");
     ::umount2(QFile::encodeName(sh).constData(), MNT_DETACH);
 
     expectFailure(outcome);

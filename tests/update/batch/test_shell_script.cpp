@@ -1,7 +1,8 @@
 // Zelvo.sh run by dash over real files with hostile names: only newer sources are copied, with
 // their times, nothing else is touched or made, and a second run copies nothing.
-#include "update/batch/BatchFile.h"
+#include "update/batch/Outputs.h"
 #include "update/batch/ShellScript.h"
+#include "update/copy/CopyLists.h"
 
 #include "support/TempTree.h"
 
@@ -163,10 +164,10 @@ const QList<QByteArray> HostileNames = {
 
 TEST_F(ShellScriptRun, WrittenScriptCopiesOnlyNewerSourcesWithTheirTimes) {
     makePairs(HostileNames);
-    QList<BatchFile::Pair> textPairs;
+    QList<CopyPair> textPairs;
     for (const ShellScript::BytePair& pair : pairs)
         textPairs.append({QFile::decodeName(pair.source), QFile::decodeName(pair.target)});
-    const BatchFile::Outcome outcome = BatchFile::Create(tree.dir("Desktop"), textPairs, "");
+    const Outputs::Outcome outcome = Outputs::Create(tree.dir("Desktop"), textPairs, "");
     ASSERT_TRUE(outcome.written) << outcome.message.toStdString();
     expectCopiesOnlyNewer(tree.path("Desktop/Zelvo.sh"));
 }
@@ -186,9 +187,9 @@ TEST_F(ShellScriptRun, TheScriptMakesTheCopysPairsWhereTheBatchKeepsToExactCase)
                                        {tree.path("s/README"), "README", true}};
     const QStringList names = {"a.txt", "readme", "ReadMe"};
     const QString folder = tree.path("t");
-    const BatchFile::Outcome outcome =
-        BatchFile::Create(tree.dir("Desktop"), BatchFile::MatchPairs(rows, names, folder),
-                          BatchFile::MatchPairs(rows, names, folder, Qt::CaseInsensitive), "");
+    const Outputs::Outcome outcome =
+        Outputs::Create(tree.dir("Desktop"), FindPairs(rows, names, folder, Qt::CaseSensitive),
+                        FindPairs(rows, names, folder, Qt::CaseInsensitive), "");
     ASSERT_TRUE(outcome.written) << outcome.message.toStdString();
     EXPECT_EQ(outcome.message, "バッチファイルを作成しました\n"
                                "大文字小文字が違う 2 件は Zelvo.bat に書きませんでした。");

@@ -1,6 +1,7 @@
-#include "components/files/paths/FileNames.h"
-#include "update/batch/BatchFile.h"
 #include "update/copy/CopyLists.h"
+
+#include "components/files/paths/FileNames.h"
+#include "update/copy/CopyRules.h"
 
 #include <gtest/gtest.h>
 
@@ -94,39 +95,38 @@ const QList<PairCase>& pairCases() {
     return cases;
 }
 
+QList<QPair<QString, QString>> asPairs(const QList<CopyPair>& pairs) {
+    QList<QPair<QString, QString>> out;
+    for (const CopyPair& pair : pairs)
+        out.append({pair.source, pair.target});
+    return out;
+}
+
 TEST(CopyLists, PairsByNameIgnoringCaseAndBatchPairsExactly) {
     for (const PairCase& c : pairCases()) {
         SCOPED_TRACE(c.name);
-        QStringList sources, targets;
-        for (const auto& [source, target] : c.copy) {
-            sources << source;
-            targets << target;
-        }
-        const CopyLists lists = BuildCopyLists(c.rows, c.targetNames, c.folder);
-        EXPECT_EQ(lists.sources, nulList(sources));
-        EXPECT_EQ(lists.targets, nulList(targets));
-        EXPECT_EQ(lists.pairCount, c.copy.size());
-
-        QList<QPair<QString, QString>> batch;
-        for (const BatchFile::Pair& pair : BatchFile::MatchPairs(c.rows, c.targetNames, c.folder))
-            batch.append({pair.source, pair.target});
-        EXPECT_EQ(batch, c.batch);
+        EXPECT_EQ(asPairs(FindPairs(c.rows, c.targetNames, c.folder, Qt::CaseInsensitive)), c.copy);
+        EXPECT_EQ(asPairs(FindPairs(c.rows, c.targetNames, c.folder, Qt::CaseSensitive)), c.batch);
     }
 }
 
-TEST(CopyLists, NoPairLeavesEachListOneNul) {
-    const CopyLists lists = BuildCopyLists({}, {}, "/t");
-    EXPECT_EQ(lists.sources, QString(QChar(u'\0')));
-    EXPECT_EQ(lists.targets, QString(QChar(u'\0')));
-}
+// The shell copy's interface takes the pairs as two lists; they read back as the same pairs.
+TEST(CopyLists, NulListsHoldThePairsInOrder) {
+    const QList<ResultRowData> rows = {{"/new/a.txt", "a.txt", true},
+                                       {"/new/b.txt", "b.txt", false},
+                                       {"/new/sub/C.TXT", "C.TXT", true}};
+    const QList<CopyPair> pairs =
+        FindPairs(rows, {"a.txt", "b.txt", "c.txt"}, "/work", Qt::CaseInsensitive);
+    const NulLists lists = ToNulLists(pairs);
+    EXPECT_EQ(lists.sources, nulList({"/new/a.txt", "/new/sub/C.TXT"}));
+    EXPECT_EQ(lists.targets, nulList({"/work/a.txt", "/work/c.txt"}));
+    const CopyPairs back = PairsFromLists(lists.sources, lists.targets);
+    EXPECT_TRUE(back.error.isEmpty());
+    EXPECT_EQ(back.pairs, pairs);
 
-TEST(CopyLists, FindPairsGivesPositions) {
-    const QList<ResultRowData> rows = {
-        {"/s/a", "a", true}, {"/s/b", "b", false}, {"/s/B", "B", true}};
-    const QStringList names = {"b", "a", "B"};
-    EXPECT_EQ(FindPairs(rows, names, Qt::CaseInsensitive),
-              (QList<RowPair>{{0, 1}, {2, 0}, {2, 2}}));
-    EXPECT_EQ(FindPairs(rows, names, Qt::CaseSensitive), (QList<RowPair>{{0, 1}, {2, 2}}));
+    const NulLists none = ToNulLists({});
+    EXPECT_EQ(none.sources, QString(QChar(u'\0')));
+    EXPECT_EQ(none.targets, QString(QChar(u'\0')));
 }
 
 } // namespace
