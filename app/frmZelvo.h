@@ -101,6 +101,7 @@ public:
     void mnuF_Click(int index);
     void mnuS_Click(int index);
     void mnuV_Click(int index);
+    void mnuE_Click(int index);
     void mnuH_Click(int index);
     void tlbZelvo_ButtonClick(const QString& key);
     void RefreshAll();
@@ -125,11 +126,13 @@ public:
     QWidget* picHS1 = nullptr;
     QWidget* picHS2 = nullptr;
     QMenu* mnuFile = nullptr;
+    QMenu* mnuEdit = nullptr;
     QMenu* mnuSearch = nullptr;
     QMenu* mnuView = nullptr;
     QMenu* mnuHelp = nullptr;
     // The menus' items by index, separators included: the commands' actions in menu order.
     QList<QAction*> mnuF; // 0 to 11
+    QList<QAction*> mnuE; // 0 to 3
     QList<QAction*> mnuS; // 0 to 1
     QList<QAction*> mnuV; // 0 to 8
     QList<QAction*> mnuH; // 0

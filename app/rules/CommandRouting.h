@@ -30,6 +30,9 @@ enum class Command {
     Cdrom,
     NetworkDrive,
     Refresh,
+    NewestCandidates,
+    UncheckSameContent,
+    Compare,
     About,
 };
 inline constexpr std::size_t CommandCount = static_cast<std::size_t>(Command::About) + 1;
@@ -46,6 +49,12 @@ inline constexpr MenuItem FileMenu[] = {
     Command::Copy,        Command::Batch,       std::nullopt,         Command::RecentPair1,
     Command::RecentPair2, Command::RecentPair3, Command::RecentPair4, Command::RecentPair5,
     std::nullopt,         Command::XOption,     std::nullopt,         Command::Exit,
+};
+inline constexpr MenuItem EditMenu[] = {
+    Command::NewestCandidates,
+    Command::UncheckSameContent,
+    std::nullopt,
+    Command::Compare,
 };
 inline constexpr MenuItem SearchMenu[] = {Command::Start, Command::Stop};
 inline constexpr MenuItem ViewMenu[] = {
