@@ -125,6 +125,7 @@ void frmZelvo::runCommand(Command command) {
         NetworkDriveCommand();
         break;
     case Command::Refresh:
+    case Command::FullRefresh:
         RefreshAll();
         break;
     case Command::NewestCandidates:

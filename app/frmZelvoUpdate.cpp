@@ -37,8 +37,10 @@ bool frmZelvo::ConfirmCopy(const QString& title) {
     const CopyQuestion::Text question =
         CopyQuestion::Build(m_state.folderPath, searched.isEmpty() ? m_state.folderPath : searched,
                             sources, targets, ByteCountText(bytes));
-    const int style =
-        question.otherFolder ? MessageDialogs::StyleWarningOkCancel : MessageDialogs::StyleOkCancel;
+    // Writing into a folder the rows were not searched against defaults to Cancel.
+    const int style = question.otherFolder
+                          ? MessageDialogs::StyleWarningOkCancel | MessageDialogs::DefaultSecond
+                          : MessageDialogs::StyleOkCancel;
     return MessageDialogs::Show(this, question.message, style, title, question.details) !=
            MessageDialogs::AnswerCancel;
 }

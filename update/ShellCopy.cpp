@@ -49,7 +49,9 @@ QString NoTrashQuestionText(const QStringList& targets) {
 }
 
 bool AskReplaceWithoutTrash(QWidget* owner, const QStringList& targets) {
-    return MessageDialogs::Show(owner, NoTrashQuestionText(targets), MessageDialogs::StyleYesNo,
+    // The old files cannot be had back: Enter, like Escape, keeps them.
+    return MessageDialogs::Show(owner, NoTrashQuestionText(targets),
+                                MessageDialogs::StyleYesNo | MessageDialogs::DefaultSecond,
                                 QString::fromUtf8(AppInfo::ExeName)) == MessageDialogs::AnswerYes;
 }
 

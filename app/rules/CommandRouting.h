@@ -29,7 +29,10 @@ enum class Command {
     Removable,
     Cdrom,
     NetworkDrive,
+    // The toolbar's refresh, which waits while a search runs or the target list reads, and the
+    // View menu's, which stays available then: two commands with one operation.
     Refresh,
+    FullRefresh,
     NewestCandidates,
     UncheckSameContent,
     Compare,
@@ -58,8 +61,8 @@ inline constexpr MenuItem EditMenu[] = {
 };
 inline constexpr MenuItem SearchMenu[] = {Command::Start, Command::Stop};
 inline constexpr MenuItem ViewMenu[] = {
-    Command::ToolBar, Command::StatusBar,    std::nullopt, Command::Removable, Command::Cdrom,
-    std::nullopt,     Command::NetworkDrive, std::nullopt, Command::Refresh,
+    Command::ToolBar, Command::StatusBar,    std::nullopt, Command::Removable,   Command::Cdrom,
+    std::nullopt,     Command::NetworkDrive, std::nullopt, Command::FullRefresh,
 };
 inline constexpr MenuItem HelpMenu[] = {Command::About};
 

@@ -25,8 +25,8 @@ inline constexpr Setting<bool> StatusBar{"StatusBar", [] { return true; }};
 // A split bar's left edge in twips; a stored edge outside 0 to 1,000,000 is no split anyone chose.
 inline constexpr Setting<float> HPos1{"HPos1", [] { return 3000.0f; }, 0, 1'000'000};
 inline constexpr Setting<float> HPos2{"HPos2", [] { return 3000.0f; }, 0, 1'000'000};
-// An empty text, not an absent one.
-inline constexpr Setting<QString> XOption{"XOption", [] { return QString(""); }};
+// An empty text, not an absent one. It goes on XCOPY's command line, whose limit bounds it.
+inline constexpr Setting<QString> XOption{"XOption", [] { return QString(""); }, 0, 8191};
 inline constexpr Setting<bool> Removable{"Removable", [] { return true; }};
 inline constexpr Setting<bool> Cdrom{"Cdrom", [] { return true; }};
 

@@ -23,7 +23,7 @@ struct StyleLayout {
     QMessageBox::StandardButton escapeButton;
 };
 
-StyleLayout layoutOf(int style) {
+StyleLayout buttonsOf(int style) {
     switch (style) {
     case StyleExclamation:
         return {QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok};
@@ -31,7 +31,7 @@ StyleLayout layoutOf(int style) {
         return {QMessageBox::Information, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok,
                 QMessageBox::Cancel};
     case StyleWarningOkCancel:
-        return {QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel,
+        return {QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok,
                 QMessageBox::Cancel};
     case StyleYesNo:
         return {QMessageBox::Information, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
@@ -40,6 +40,13 @@ StyleLayout layoutOf(int style) {
     default:
         return {QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok};
     }
+}
+
+StyleLayout layoutOf(int style) {
+    StyleLayout layout = buttonsOf(style & ~DefaultSecond);
+    if (style & DefaultSecond)
+        layout.defaultButton = layout.escapeButton;
+    return layout;
 }
 
 int numberOf(QMessageBox::StandardButton button) {

@@ -183,7 +183,7 @@ TEST_F(SearchNamesTest, EveryNameIsARowThatCopiesAndBatchesUnderItsOwnBytes) {
     const QByteArray script = contentOf(bytesOf(frmZelvo::GetDesktopPath() + "/Zelvo.sh"));
     EXPECT_TRUE(script.contains("cp --preserve=timestamps -u -- '" + bytesOf(root) + "/" +
                                 cp932Name + "' '" + bytesOf(target) + "/" + utf8Name.toUtf8() +
-                                "'\n"))
+                                "' || failed=1\n"))
         << script.constData();
 
     // The copy reads the found bytes and writes over the namesakes; the file too deep for the

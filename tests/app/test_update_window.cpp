@@ -208,7 +208,7 @@ TEST_F(UpdateWindowTest, TheQuestionWarnsOfAnotherFolderThanTheSearchedOne) {
          "コピーを開始します\nコピー先: " + tree.path("u") +
              "\n1 件、合計 4 バイト\n検索した比較対象 (" + tree.path("t") +
              ") と違うフォルダです。",
-         MessageDialogs::StyleWarningOkCancel},
+         MessageDialogs::StyleWarningOkCancel | MessageDialogs::DefaultSecond},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -474,14 +474,24 @@ TEST_F(UpdateWindowTest, BatchFileHoldsOneLinePerExactPair) {
         line(z(tree.path("s/6/")) + "\x93\xfa\x96\x7b.txt", z(folder) + "\\\x93\xfa\x96\x7b.txt") +
         line(z(tree.path("s/7/100%%.txt")), z(folder + "/100%%.txt")) + "PAUSE\r\n";
     auto cp = [](const QString& from, const QString& to) {
-        return "cp --preserve=timestamps -u -- '" + from.toUtf8() + "' '" + to.toUtf8() + "'\n";
+        return "cp --preserve=timestamps -u -- '" + from.toUtf8() + "' '" + to.toUtf8() +
+               "' || failed=1\n";
     };
+    const QByteArray head = "#!/bin/sh\n"
+                            "# Zelvo が作成しました。すべての行の cp を実行し、すべて成功すれば "
+                            "0、ひとつでも失敗すれば 1 "
+                            "で終わります。\n"
+                            "# 標準入力が端末のときだけ、終わる前に Enter キーを待ちます。\n"
+                            "failed=0\n";
     // Zelvo.sh pairs as the copy does: C.TXT goes over c.txt there, not in Zelvo.bat.
     const QByteArray script =
-        "#!/bin/sh\n" + cp(upper, folder + "/c.txt") + cp(a, folder + "/a.txt") +
-        cp(b1, folder + "/b.txt") + cp(b2, folder + "/b.txt") +
-        cp(jp, folder + QString::fromUtf8("/日本.txt")) + cp(percent, folder + "/100%.txt") +
-        "printf '%s' '続行するには Enter キーを押してください . . . '; read -r _\n";
+        head + cp(upper, folder + "/c.txt") + cp(a, folder + "/a.txt") + cp(b1, folder + "/b.txt") +
+        cp(b2, folder + "/b.txt") + cp(jp, folder + QString::fromUtf8("/日本.txt")) +
+        cp(percent, folder + "/100%.txt") +
+        "if [ -t 0 ]; then printf '%s' '続行するには Enter キーを押してください . . . '; read -r "
+        "_; "
+        "fi\n"
+        "exit \"$failed\"\n";
 
     ScriptedDialogs dialogs;
     window->CreateBatchFile();
@@ -521,7 +531,7 @@ TEST_F(UpdateWindowTest, BatchFileMakesTheDesktopFolderAndNamesWhatItLeftOut) {
     // The script's quoting holds the quote.
     EXPECT_TRUE(readAll(scriptPath())
                     .contains("-- '" + quoted.toUtf8() + "' '" + folderText().toUtf8() +
-                              "/q\"uote.txt'\n"));
+                              "/q\"uote.txt' || failed=1\n"));
     EXPECT_EQ(infoText(), "バッチファイルを作成しました");
     ASSERT_EQ(dialogs.calls().size(), 1);
     EXPECT_EQ(dialogs.calls()[0].style, MessageDialogs::StyleExclamation);

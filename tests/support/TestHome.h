@@ -9,9 +9,9 @@
 
 #include <optional>
 
-// HOME, the configuration, data (and so the trash) and runtime folders of a test executable in a
-// temporary folder, so no test reads or writes the user's own files. Made before the application
-// object.
+// HOME, the configuration, data (and so the trash), state (the copy's records) and runtime folders
+// of a test executable in a temporary folder, so no test reads or writes the user's own files.
+// Made before the application object.
 class TestHome final {
 public:
     TestHome() {
@@ -30,6 +30,7 @@ public:
         qputenv("HOME", home.toUtf8());
         qputenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8());
         qputenv("XDG_DATA_HOME", (home + "/.local/share").toUtf8());
+        qputenv("XDG_STATE_HOME", (home + "/.local/state").toUtf8());
         qputenv("XDG_RUNTIME_DIR", home.toUtf8());
         QStandardPaths::setTestModeEnabled(true);
     }

@@ -268,7 +268,8 @@ TEST_F(CopyFilesTest, WhereNoTrashCanBeHadAMessageBoxAsksOnce) {
 
         ASSERT_EQ(dialogs.calls().size(), 1);
         const ScriptedDialogs::Call& asked = dialogs.calls()[0];
-        EXPECT_EQ(asked.style, MessageDialogs::StyleYesNo);
+        EXPECT_EQ(asked.style, MessageDialogs::StyleYesNo | MessageDialogs::DefaultSecond)
+            << "Enter keeps the old files";
         EXPECT_EQ(asked.title, "Zelvo");
         for (const QString& part : {t1, t2, QStringLiteral("ごみ箱"), QStringLiteral("いいえ")})
             EXPECT_TRUE(asked.message.contains(part)) << part.toStdString();

@@ -52,14 +52,22 @@ QByteArray Quoted(QByteArrayView bytes) {
 }
 
 QByteArray Script(const QList<BytePair>& pairs) {
-    QByteArray script = "#!/bin/sh\n";
+    QByteArray script =
+        "#!/bin/sh\n" +
+        QStringLiteral("# Zelvo が作成しました。すべての行の cp を実行し、すべて成功すれば 0、"
+                       "ひとつでも失敗すれば 1 で終わります。\n"
+                       "# 標準入力が端末のときだけ、終わる前に Enter キーを待ちます。\n")
+            .toUtf8() +
+        "failed=0\n";
     for (const BytePair& pair : pairs)
         script += "cp --preserve=timestamps -u -- " + Quoted(pair.source) + ' ' +
-                  Quoted(pair.target) + '\n';
-    script += QStringLiteral("printf '%s' '続行するには Enter キーを押してください . . . '; "
-                             "read -r _\n")
-                  .toUtf8();
-    return script;
+                  Quoted(pair.target) + " || failed=1\n";
+    // The pause's read sets the status of its own, so the copies' one is kept apart.
+    script +=
+        QStringLiteral("if [ -t 0 ]; then printf '%s' '続行するには Enter キーを押してください "
+                       ". . . '; read -r _; fi\n")
+            .toUtf8();
+    return script + "exit \"$failed\"\n";
 }
 
 PairLines Build(const QList<CopyPair>& pairs) {

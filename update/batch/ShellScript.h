@@ -11,9 +11,11 @@
 
 #include <optional>
 
-// Zelvo.sh, the batch file's counterpart for this system's own shell: "#!/bin/sh", then for each
-// pair `cp --preserve=timestamps -u -- 'SOURCE' 'TARGET'` over the paths' own bytes, then a
-// pause like PAUSE's; LF line ends. The XCOPY options are the interpreter's syntax and stay out.
+// Zelvo.sh, the batch file's counterpart for this system's own shell: "#!/bin/sh" and a header
+// comment, then for each pair `cp --preserve=timestamps -u -- 'SOURCE' 'TARGET'` over the paths'
+// own bytes, each line run whatever the one before did; then a pause like PAUSE's where standard
+// input is a terminal, and the exit status 0 when every cp succeeded, 1 otherwise; LF line ends.
+// The XCOPY options are the interpreter's syntax and stay out.
 namespace ShellScript {
 
 // The one conversion of a path to the bytes of Zelvo.sh: the name's bytes on disk (FileNames'

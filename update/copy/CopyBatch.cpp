@@ -2,11 +2,13 @@
 
 #include "components/files/paths/TimeText.h"
 #include "update/copy/CopyRules.h"
+#include "update/copy/Temporaries.h"
 
 #include <QHash>
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,50 @@ QString timeNotKept(const struct timespec& kept, const struct timespec& source) 
         .arg(timeText(toDateTime(kept)), timeText(toDateTime(source)));
 }
 
+QString changedReason() {
+    return QStringLiteral("コピー先がコピー中に変更されたため、置き換えませんでした");
+}
+
+// Why a target that is not as judged is left: its folder gone, or the target itself changed.
+QString notAsJudged(const QByteArray& dir) {
+    struct stat st {};
+    if (::stat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return QStringLiteral("コピー先のフォルダがありません");
+    return changedReason();
+}
+
+QString replaceFailure(const PendingCopy& p, int error) {
+    if (error == ENOENT)
+        return notAsJudged(p.dir);
+    if (error == EEXIST)
+        return changedReason();
+    return withError(QStringLiteral("コピー先を置き換えられません"), error);
+}
+
+// The answers of a file system that offers no exchange (or no no-replace rename).
+bool unsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void tell(const Trash::Hook& hook, Trash::Point point) {
+    if (hook)
+        hook(point);
+}
+
+// The temporary's name goes only while it is the file this copy wrote: after an exchange it may
+// hold a user's.
+void dropTemporary(const PendingCopy& p) {
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(p.hold.get(), &held) == 0 && ::lstat(p.temporary.constData(), &named) == 0 &&
+        sameFile(held, named))
+        ::unlink(p.temporary.constData());
+}
+
 CopyBatch::Kept keptOf(const PendingCopy& p) {
     if (!p.checked.exists)
         return CopyBatch::Kept::Nothing;
@@ -31,21 +77,19 @@ CopyBatch::Kept keptOf(const PendingCopy& p) {
 } // namespace
 
 TargetState TargetState::of(const struct stat& st) {
-    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
-TargetState TargetState::of(const QByteArray& path) {
-    struct stat st {};
-    if (::stat(path.constData(), &st) != 0)
-        return {};
-    return of(st);
+bool TargetState::holdsAsJudged(const struct stat& st) const {
+    return exists && st.st_dev == device && st.st_ino == inode && st.st_size == size &&
+           sameTime(st.st_mtim, modified);
 }
 
 bool operator==(const TargetState& a, const TargetState& b) {
     if (!a.exists || !b.exists)
         return a.exists == b.exists;
     return a.device == b.device && a.inode == b.inode && a.size == b.size &&
-           a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+           sameTime(a.modified, b.modified) && sameTime(a.changed, b.changed);
 }
 
 void CopyBatch::add(PendingCopy copy) {
@@ -99,41 +143,143 @@ QList<int> CopyBatch::renameAll(const QList<int>& synced, Trash& trash, const Tr
     QList<int> renamed;
     for (const int at : synced) {
         PendingCopy& p = m_pending[size_t(at)];
-        if (replace(p, trash, hook, outcomes))
+        if (replace(p, trash, hook, outcomes)) {
+            // Now the user's file: it must not pass for a temporary wherever it is moved later.
+            unmarkTemporary(p.hold.get());
             renamed.append(at);
-        else
-            ::unlink(p.temporary.constData());
+        } else {
+            dropTemporary(p);
+        }
         p.hold.reset();
     }
     return renamed;
 }
 
-// Puts one temporary over its target once the target is seen unchanged and its old content is
-// kept. False, with the failure told, when the target stays as it is.
+// Puts one temporary in place of its target while the target is as judged, its old content kept
+// in the trash from what was really replaced. False, with the failure told, when the target
+// stays as it is.
 bool CopyBatch::replace(PendingCopy& p, Trash& trash, const Trash::Hook& hook,
                         QList<Outcome>& outcomes) {
-    // An edit made since the check is the user's newer work: it stays, the copy goes.
-    if (!(TargetState::of(p.target) == p.checked)) {
-        outcomes.append(
-            {p.index, QStringLiteral("コピー先がコピー中に変更されたため、置き換えませんでした")});
-        return false;
-    }
+    if (!p.checked.exists)
+        return placeNew(p, hook, outcomes);
     Trash::Entry entry;
     QString error;
-    if (p.checked.exists && p.trash.dir >= 0 &&
-        !trash.keep(p.trash, p.target, entry, error, hook)) {
+    if (p.trash.dir >= 0 && !trash.reserve(p.trash, p.target, entry, error, hook)) {
         outcomes.append({p.index, error});
+        return false;
+    }
+    // An edit made since the check is the user's newer work: it stays, the copy goes.
+    struct stat now {};
+    if (::lstat(p.target.constData(), &now) != 0 || !(TargetState::of(now) == p.checked)) {
+        trash.undo(entry);
+        outcomes.append({p.index, notAsJudged(p.dir)});
+        return false;
+    }
+    tell(hook, Trash::Point::Checked);
+    if (!exchange(p, now, trash, entry, hook, outcomes))
+        return false;
+    p.keptIn = entry.dir;
+    trash.finish(entry);
+    return true;
+}
+
+// A target that was not there when its pair began: a file made there since is the user's.
+bool CopyBatch::placeNew(PendingCopy& p, const Trash::Hook& hook, QList<Outcome>& outcomes) {
+    tell(hook, Trash::Point::Checked);
+    const char* from = p.temporary.constData();
+    const char* to = p.target.constData();
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return true;
+    int failure = errno;
+    if (unsupported(failure)) {
+        // Without it, a file made between this look and the rename is lost.
+        struct stat st {};
+        failure = ::lstat(to, &st) == 0 ? EEXIST : ::rename(from, to) == 0 ? 0 : errno;
+        if (failure == 0)
+            return true;
+    }
+    outcomes.append({p.index, replaceFailure(p, failure)});
+    return false;
+}
+
+// Swaps the new file and the target in one step, then makes sure that what was swapped out is
+// the target as judged before its content goes to the trash: an edit saved up to the swap is
+// either found here, and put back, or is what the trash keeps.
+bool CopyBatch::exchange(PendingCopy& p, const struct stat& old, Trash& trash, Trash::Entry& entry,
+                         const Trash::Hook& hook, QList<Outcome>& outcomes) {
+    struct stat made {};
+    (void)::fstat(p.hold.get(), &made);
+    recordExchange(old, made, p.temporary, p.target);
+    const char* from = p.temporary.constData();
+    const char* to = p.target.constData();
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) != 0) {
+        const int failure = errno;
+        if (unsupported(failure))
+            return renameOver(p, trash, entry, hook, outcomes);
+        trash.undo(entry);
+        outcomes.append({p.index, replaceFailure(p, failure)});
+        return false;
+    }
+    // The exchange itself moves the change time on; the rest must be as judged.
+    struct stat out {};
+    const bool asJudged = ::lstat(from, &out) == 0 && p.checked.holdsAsJudged(out);
+    if (asJudged)
+        tell(hook, Trash::Point::Swapped);
+    QString error;
+    if (asJudged && (entry.dir < 0 || trash.fill(entry, p.temporary, error, hook))) {
+        // The old content's second name: it is in the trash now, or goes as the user allowed.
+        ::unlink(from);
+        return true;
+    }
+    swapBack(p, made, trash, entry);
+    outcomes.append({p.index, asJudged ? error : changedReason()});
+    return false;
+}
+
+// The user's file goes back to its name and the new file is dropped. Where the target is no
+// longer the new file (saved over again meanwhile), what was swapped out is kept in the trash
+// where one can be had, and left under the temporary's name otherwise.
+void CopyBatch::swapBack(PendingCopy& p, const struct stat& made, Trash& trash,
+                         Trash::Entry& entry) {
+    const char* from = p.temporary.constData();
+    const char* to = p.target.constData();
+    struct stat now {};
+    if (::lstat(to, &now) == 0 && sameFile(now, made) &&
+        ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0) {
+        trash.undo(entry);
+        return;
+    }
+    QString ignored;
+    if (entry.dir >= 0 && trash.fill(entry, p.temporary, ignored)) {
+        ::unlink(from);
+        p.keptIn = entry.dir;
+        trash.finish(entry);
+    }
+}
+
+// Where the file system offers no exchange: the old content is kept first, from the target
+// itself, and the target is looked at once more right before the rename. An edit saved by a
+// rename in the one system call between that look and the rename is still lost; one written in
+// place after a hard link into the trash is kept there, since the trash holds the same file.
+bool CopyBatch::renameOver(PendingCopy& p, Trash& trash, Trash::Entry& entry,
+                           const Trash::Hook& hook, QList<Outcome>& outcomes) {
+    QString error;
+    if (entry.dir >= 0 && !trash.fill(entry, p.target, error, hook)) {
+        outcomes.append({p.index, error});
+        return false;
+    }
+    struct stat now {};
+    if (::lstat(p.target.constData(), &now) != 0 || !p.checked.holdsAsJudged(now)) {
+        trash.undo(entry);
+        outcomes.append({p.index, notAsJudged(p.dir)});
         return false;
     }
     if (::rename(p.temporary.constData(), p.target.constData()) != 0) {
         const int failure = errno;
         trash.undo(entry);
-        outcomes.append(
-            {p.index, withError(QStringLiteral("コピー先を置き換えられません"), failure)});
+        outcomes.append({p.index, replaceFailure(p, failure)});
         return false;
     }
-    p.keptIn = entry.dir;
-    trash.finish(entry);
     return true;
 }
 
@@ -148,8 +294,7 @@ void CopyBatch::verifyAll(Folders& folders, const Trash& trash, const QList<int>
         if (p.keptIn >= 0)
             trashFolders << trash.path(p.keptIn) + "/files" << trash.path(p.keptIn) + "/info";
     }
-    // The entries were made before the renames; a failure here risks only their lasting through
-    // a power cut, and the copies themselves stand.
+    // A failure here risks only the entries' lasting through a power cut; the copies stand.
     for (const QByteArray& folder : std::as_const(trashFolders)) {
         const int fd = folders.fd(folder);
         if (fd >= 0)

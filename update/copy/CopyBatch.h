@@ -19,9 +19,12 @@ struct TargetState {
     ino_t inode = 0;
     qint64 size = 0;
     struct timespec modified {};
+    struct timespec changed {};
 
     static TargetState of(const struct stat& st);
-    static TargetState of(const QByteArray& path);
+    // The same file with the same content, by all but the change time, which a rename or a link
+    // of the file moves on.
+    bool holdsAsJudged(const struct stat& st) const;
     friend bool operator==(const TargetState& a, const TargetState& b);
 };
 
@@ -74,6 +77,12 @@ private:
     QList<int> renameAll(const QList<int>& synced, Trash& trash, const Trash::Hook& hook,
                          QList<Outcome>& outcomes);
     bool replace(PendingCopy& p, Trash& trash, const Trash::Hook& hook, QList<Outcome>& outcomes);
+    bool placeNew(PendingCopy& p, const Trash::Hook& hook, QList<Outcome>& outcomes);
+    bool exchange(PendingCopy& p, const struct stat& old, Trash& trash, Trash::Entry& entry,
+                  const Trash::Hook& hook, QList<Outcome>& outcomes);
+    void swapBack(PendingCopy& p, const struct stat& made, Trash& trash, Trash::Entry& entry);
+    bool renameOver(PendingCopy& p, Trash& trash, Trash::Entry& entry, const Trash::Hook& hook,
+                    QList<Outcome>& outcomes);
     void verifyAll(Folders& folders, const Trash& trash, const QList<int>& renamed,
                    QList<Outcome>& outcomes);
 

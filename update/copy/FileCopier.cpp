@@ -159,9 +159,12 @@ void FileCopier::finishOnOwnThread() {
 }
 
 void FileCopier::run() {
+    const TemporaryRecordScope record;
     Work work;
     plan(work);
-    // A copy killed earlier leaves its temporaries beside the targets; this is where they go.
+    // A copy killed earlier leaves its temporaries beside the targets, and maybe an old content
+    // swapped out; this is where they go, and it goes back.
+    recoverKilledCopies();
     for (const QByteArray& dir : work.folders.paths())
         removeStaleTemporaries(dir);
     work.trash.cleanUp();
@@ -296,7 +299,8 @@ bool FileCopier::openSource(const Job& job, int index, Fd& in, struct stat& sour
     // O_NONBLOCK: a FIFO in place of the source must not hang the copy at open.
     in = Fd(::open(job.source.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!in.valid() || ::fstat(in.get(), &source) != 0) {
-        fail(index, withError(QStringLiteral("コピー元を開けません"), errno));
+        fail(index, errno == ENOENT ? QStringLiteral("コピー元がありません")
+                                    : withError(QStringLiteral("コピー元を開けません"), errno));
         return false;
     }
     if (!S_ISREG(source.st_mode)) {
@@ -373,7 +377,9 @@ FileCopier::Step FileCopier::setTimeIfSame(Work& work, int index, const struct s
         return Step::Stop;
     if (!same.same)
         return Step::Queued;
-    if (!(TargetState::of(job.target) == target.state)) {
+    // An edit made since the check is the user's newer work: its time stays as it is.
+    struct stat now {};
+    if (::lstat(job.target.constData(), &now) != 0 || !(TargetState::of(now) == target.state)) {
         fail(index, QStringLiteral("コピー先がコピー中に変更されたため、置き換えませんでした"));
         return Step::Next;
     }
@@ -388,16 +394,18 @@ FileCopier::Step FileCopier::setTimeIfSame(Work& work, int index, const struct s
 
 namespace {
 
-bool sameTime(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 // Whether the source is still what it was when its copy began: a file rewritten or truncated
-// meanwhile would leave a copy that is neither its old nor its new content.
-bool sourceUnchanged(int in, const struct stat& atStart) {
+// meanwhile would leave a copy that is neither its old nor its new content. A deleted source
+// is told apart, since its copy is of no file there is any more.
+enum class SourceNow { Unchanged, Changed, Gone };
+SourceNow sourceNow(int in, const struct stat& atStart) {
     struct stat now {};
-    return ::fstat(in, &now) == 0 && now.st_size == atStart.st_size &&
-           sameTime(now.st_mtim, atStart.st_mtim) && sameTime(now.st_ctim, atStart.st_ctim);
+    if (::fstat(in, &now) != 0 || now.st_nlink == 0)
+        return SourceNow::Gone;
+    return now.st_size == atStart.st_size && sameTime(now.st_mtim, atStart.st_mtim) &&
+                   sameTime(now.st_ctim, atStart.st_ctim)
+               ? SourceNow::Unchanged
+               : SourceNow::Changed;
 }
 
 bool isNoRoom(int error) {
@@ -405,6 +413,19 @@ bool isNoRoom(int error) {
 }
 
 } // namespace
+
+// A write that failed; on a full disk that also keeps the replaced files' old copies, that is
+// said, since the room they take is what is missing.
+QString FileCopier::writeFailure(const Job& job, int error) {
+    if (error == ENOENT)
+        return QStringLiteral("コピー先のフォルダがありません");
+    QString reason = withError(QStringLiteral("コピー先に書き込めません"), error);
+    if (isNoRoom(error) && job.trashLooked && job.keep == Job::Keep::InTrash &&
+        job.trash.dir >= 0 && !job.trash.otherFileSystem)
+        reason +=
+            QStringLiteral("\n置き換えた元のファイルはごみ箱に残るため、その分の空きが必要です。");
+    return reason;
+}
 
 // Copies the pair into a new temporary and queues it for the commit. With `lastTry` false, a
 // full disk gives NoRoom and no failure, so that the caller can commit and try once more.
@@ -417,7 +438,7 @@ FileCopier::Step FileCopier::writeTemporary(Work& work, int index, int in,
     if (!out.valid()) {
         if (!lastTry && isNoRoom(errno))
             return Step::NoRoom;
-        fail(index, withError(QStringLiteral("コピー先に書き込めません"), errno));
+        fail(index, writeFailure(job, errno));
         return Step::Next;
     }
     const int total = int(m_pairs.size());
@@ -427,19 +448,23 @@ FileCopier::Step FileCopier::writeTemporary(Work& work, int index, int in,
             emit progress(work.filesDone, total, work.bytesDone + qMin(written, job.size),
                           work.bytesTotal);
         });
-    if (copy.outcome != ByteCopy::Done || !sourceUnchanged(in, source)) {
+    const SourceNow now =
+        copy.outcome == ByteCopy::Done ? sourceNow(in, source) : SourceNow::Unchanged;
+    if (copy.outcome != ByteCopy::Done || now != SourceNow::Unchanged) {
         out.reset();
         ::unlink(temporary.constData());
         if (copy.outcome == ByteCopy::Cancelled)
             return Step::Stop;
-        if (copy.outcome == ByteCopy::Done)
+        if (now == SourceNow::Gone)
+            fail(index, QStringLiteral("コピー元がありません"));
+        else if (copy.outcome == ByteCopy::Done)
             fail(index, QStringLiteral("コピー中にコピー元が変更されました"));
         else if (copy.outcome == ByteCopy::ReadError)
             fail(index, withError(QStringLiteral("コピー元を読めません"), copy.error));
         else if (!lastTry && isNoRoom(copy.error))
             return Step::NoRoom;
         else
-            fail(index, withError(QStringLiteral("コピー先に書き込めません"), copy.error));
+            fail(index, writeFailure(job, copy.error));
         return Step::Next;
     }
     return finishTemporary(work, index, std::move(out), temporary, source, target, copy.written);

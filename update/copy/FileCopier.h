@@ -78,7 +78,7 @@ public:
     void answerReplace(ReplaceAnswer answer);
     void answerTrash(bool replaceWithoutTrash);
 
-    // Test seam: told on the copying thread at the points of each trash entry's making.
+    // Test seam: told on the copying thread at the points of each replace (see Trash::Point).
     void setTrashHook(Trash::Hook hook) { m_trashHook = std::move(hook); }
 
     bool isRunning() const { return m_running; }
@@ -133,6 +133,7 @@ private:
                          const struct stat& source, const TargetCheck& target, qint64 written);
     void commit(Work& work);
     ReplaceAnswer ask(const ReplaceQuestion& question);
+    static QString writeFailure(const Job& job, int error);
     void fail(int index, const QString& reason);
     void skip(int index, const QString& reason);
     void finishOnOwnThread();

@@ -43,6 +43,10 @@ qint64 nanosecondsOf(const struct timespec& time) {
     return qint64(time.tv_sec) * NsPerSecond + time.tv_nsec;
 }
 
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 QByteArray parentOf(const QByteArray& path) {
     const qsizetype slash = path.lastIndexOf('/');
     if (slash < 0)
@@ -109,8 +113,12 @@ void Folders::add(const QByteArray& dir) {
 }
 
 int Folders::fd(const QByteArray& dir) {
-    int& fd = m_fds[dir];
-    if (fd < 0)
-        fd = openFolder(dir);
-    return fd;
+    // A folder not added before starts as not open: a default of 0 would pass standard input
+    // off as its descriptor, to be synced and closed with the others.
+    auto known = m_fds.find(dir);
+    if (known == m_fds.end())
+        known = m_fds.insert(dir, -1);
+    if (*known < 0)
+        *known = openFolder(dir);
+    return *known;
 }

@@ -18,6 +18,7 @@ QString withError(const QString& what, int error);
 
 QDateTime toDateTime(const struct timespec& time);
 qint64 nanosecondsOf(const struct timespec& time);
+bool sameTime(const struct timespec& a, const struct timespec& b);
 
 QByteArray parentOf(const QByteArray& path);
 QByteArray nameOf(const QByteArray& path);

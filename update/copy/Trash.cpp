@@ -4,6 +4,8 @@
 #include "update/copy/CopyRules.h"
 #include "update/copy/Temporaries.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,8 @@ const QByteArray InfoSuffix = QByteArrayLiteral(".trashinfo");
 // The marker "." + name + ".trashinfo" + ".zelvo-XXXXXX" must fit a file name.
 constexpr qsizetype MaxEntryName = 231;
 constexpr int NameAttempts = 1000;
+// A .trashinfo of the longest path, every byte percent-encoded, fits with room to spare.
+constexpr qint64 MaxInfoText = 64 << 10;
 
 QByteArray dataHome() {
     const QByteArray xdg = qgetenv("XDG_DATA_HOME");
@@ -98,6 +102,32 @@ bool placeNoReplace(const QByteArray& from, const QByteArray& to) {
         return false;
     }
     return ::rename(from.constData(), to.constData()) == 0;
+}
+
+// Whether the file at `path` is the trash's file `kept` (named `file`), or a copy of it: same
+// size, time and bytes.
+bool holdsTheSame(const QByteArray& path, const QByteArray& file, const struct stat& kept) {
+    struct stat now {};
+    if (::stat(path.constData(), &now) != 0 || !S_ISREG(now.st_mode) || !S_ISREG(kept.st_mode))
+        return false;
+    if (now.st_dev == kept.st_dev && now.st_ino == kept.st_ino)
+        return true;
+    if (now.st_size != kept.st_size || now.st_mtim.tv_sec != kept.st_mtim.tv_sec ||
+        now.st_mtim.tv_nsec != kept.st_mtim.tv_nsec)
+        return false;
+    QFile a;
+    QFile b;
+    Fd fa(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    Fd fb(::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fa.valid() || !fb.valid() || !a.open(fa.get(), QIODevice::ReadOnly) ||
+        !b.open(fb.get(), QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 Chunk = 1 << 20;
+    while (!a.atEnd() || !b.atEnd()) {
+        if (a.read(Chunk) != b.read(Chunk))
+            return false;
+    }
+    return true;
 }
 
 bool taken(const QByteArray& path) {
@@ -194,14 +224,15 @@ Trash::Place Trash::placeFor(const QByteArray& dir, dev_t device) {
     return place;
 }
 
-bool Trash::reserve(const Dir& dir, const QByteArray& original, Entry& entry) {
+bool Trash::writeInfo(const Dir& dir, Entry& entry) {
     const QByteArray info = dir.path + "/info/" + entry.name + InfoSuffix;
-    QByteArray path = original;
-    if (!dir.home && dir.top != "/" && original.startsWith(dir.top + '/'))
-        path = original.mid(dir.top.size() + 1);
+    QByteArray path = entry.original;
+    if (!dir.home && dir.top != "/" && path.startsWith(dir.top + '/'))
+        path = path.mid(dir.top.size() + 1);
     else if (!dir.home && dir.top == "/")
-        path = original.mid(1);
-    entry.marker = createTemporary(info, entry.markerPath);
+        path = path.mid(1);
+    // Not in the copy's record: a killed copy's marker is for cleanUp to find.
+    entry.marker = createTemporary(info, entry.markerPath, false);
     if (!entry.marker.valid())
         return false;
     const QByteArray text = infoText(path, QDateTime::currentDateTime());
@@ -215,17 +246,25 @@ bool Trash::reserve(const Dir& dir, const QByteArray& original, Entry& entry) {
     return false;
 }
 
+void Trash::dropInfo(const Dir& dir, Entry& entry) {
+    ::unlink((dir.path + "/info/" + entry.name + InfoSuffix).constData());
+    ::unlink(entry.markerPath.constData());
+    entry.marker.reset();
+}
+
 // The old content under files/: a hard link, or where the trash cannot take one, a full copy
-// made durable before the target is replaced. errno tells why when it fails.
-bool Trash::keepContent(const Dir& dir, const QByteArray& target, bool copy, Entry& entry) {
+// made durable. errno tells why when it fails; a content that changed while it was copied (a
+// program writing into the old file) is not kept, and `entry` says so.
+bool Trash::keepContent(const Dir& dir, const QByteArray& content, bool copy, Entry& entry,
+                        const Hook& hook) {
     const QByteArray file = dir.path + "/files/" + entry.name;
     if (!copy) {
-        if (::link(target.constData(), file.constData()) == 0)
+        if (::link(content.constData(), file.constData()) == 0)
             return true;
         if (!linksUnsupported(errno))
             return false;
     }
-    Fd in(::open(target.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    Fd in(::open(content.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     if (!in.valid() || ::fstat(in.get(), &st) != 0)
         return false;
@@ -234,10 +273,20 @@ bool Trash::keepContent(const Dir& dir, const QByteArray& target, bool copy, Ent
     if (!out.valid())
         return false;
     std::vector<char> buffer;
+    bool told = false;
     const ByteCopy copied = copyBytes(
-        in.get(), out.get(), st.st_size, buffer, [] { return false; }, [](qint64) {});
+        in.get(), out.get(), st.st_size, buffer, [] { return false; },
+        [&](qint64) {
+            if (hook && !told)
+                hook(Point::ContentCopying);
+            told = true;
+        });
+    struct stat after {};
+    entry.changed = copied.outcome == ByteCopy::Done &&
+                    (::fstat(in.get(), &after) != 0 || after.st_size != st.st_size ||
+                     !sameTime(after.st_mtim, st.st_mtim) || !sameTime(after.st_ctim, st.st_ctim));
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    const bool written = copied.outcome == ByteCopy::Done &&
+    const bool written = copied.outcome == ByteCopy::Done && !entry.changed &&
                          ::fchmod(out.get(), st.st_mode & 0777) == 0 &&
                          ::futimens(out.get(), times) == 0 && ::fsync(out.get()) == 0;
     const int error = copied.outcome == ByteCopy::Done ? errno : copied.error;
@@ -265,42 +314,56 @@ QByteArray Trash::absolutePath(const QByteArray& path) {
     return *known + '/' + nameOf(path);
 }
 
-bool Trash::keep(const Place& place, const QByteArray& target, Entry& entry, QString& error,
-                 const Hook& hook) {
+bool Trash::reserve(const Place& place, const QByteArray& target, Entry& entry, QString& error,
+                    const Hook& hook) {
     const Dir& dir = m_dirs[size_t(place.dir)];
-    const QByteArray original = absolutePath(target);
-    entry.dir = place.dir;
-    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+    entry.original = absolutePath(target);
+    entry.copy = place.otherFileSystem;
+    for (; entry.attempt < NameAttempts; ++entry.attempt) {
         // Names already taken are passed over by a look, which costs less than a reservation.
-        entry.name = entryName(nameOf(original), attempt);
+        entry.name = entryName(nameOf(entry.original), entry.attempt);
         if (taken(dir.path + "/info/" + entry.name + InfoSuffix) ||
             taken(dir.path + "/files/" + entry.name)) {
             errno = EEXIST;
             continue;
         }
-        if (!reserve(dir, original, entry)) {
-            if (errno == EEXIST)
-                continue;
-            break;
+        if (writeInfo(dir, entry)) {
+            entry.dir = place.dir;
+            if (hook)
+                hook(Point::InfoWritten);
+            return true;
         }
-        if (hook)
-            hook(Point::InfoWritten);
-        if (keepContent(dir, target, place.otherFileSystem, entry)) {
+        if (errno != EEXIST)
+            break;
+    }
+    error = withError(
+        QStringLiteral("元のファイルをごみ箱に入れられないため、置き換えませんでした"), errno);
+    return false;
+}
+
+bool Trash::fill(Entry& entry, const QByteArray& content, QString& error, const Hook& hook) {
+    const int at = entry.dir;
+    const Dir& dir = m_dirs[size_t(at)];
+    for (;;) {
+        if (keepContent(dir, content, entry.copy, entry, hook)) {
             if (hook)
                 hook(Point::ContentKept);
             return true;
         }
         const int failure = errno;
-        ::unlink((dir.path + "/info/" + entry.name + InfoSuffix).constData());
-        ::unlink(entry.markerPath.constData());
-        entry.marker.reset();
+        dropInfo(dir, entry);
+        entry.dir = -1;
+        // Another program took the name meanwhile: the entry moves on to the next one.
+        ++entry.attempt;
         errno = failure;
-        if (failure != EEXIST)
+        if (failure != EEXIST || !reserve({at, entry.copy}, entry.original, entry, error))
             break;
     }
-    error = withError(
-        QStringLiteral("元のファイルをごみ箱に入れられないため、置き換えませんでした"), errno);
-    entry.dir = -1;
+    if (entry.changed)
+        error = QStringLiteral("コピー先がコピー中に変更されたため、置き換えませんでした");
+    else if (error.isEmpty())
+        error = withError(
+            QStringLiteral("元のファイルをごみ箱に入れられないため、置き換えませんでした"), errno);
     return false;
 }
 
@@ -317,8 +380,8 @@ void Trash::undo(Entry& entry) {
         return;
     const Dir& dir = m_dirs[size_t(entry.dir)];
     ::unlink((dir.path + "/files/" + entry.name).constData());
-    ::unlink((dir.path + "/info/" + entry.name + InfoSuffix).constData());
-    finish(entry);
+    dropInfo(dir, entry);
+    entry.dir = -1;
 }
 
 void Trash::cleanUp() {
@@ -342,36 +405,38 @@ void Trash::cleanUpDir(const Dir& dir) {
         Fd fd(::openat(dirFd, item->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         if (!fd.valid() || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
             continue;
-        takeBack(dir, infoName.chopped(InfoSuffix.size()), fd.get());
-        ::unlinkat(dirFd, item->d_name, 0);
+        if (takeBack(dir, infoName.chopped(InfoSuffix.size()), fd.get()) ||
+            isMarkedTemporary(fd.get()))
+            ::unlinkat(dirFd, item->d_name, 0);
     }
     ::closedir(stream);
 }
 
 // What a killed copy left of the entry `name`: a .trashinfo without its file, or a file that is
-// still the target itself (the copy died before the rename), is taken back.
-void Trash::takeBack(const Dir& dir, const QByteArray& name, int markerFd) {
+// still the target's content (the target was never replaced, or was put back), is taken back.
+// False when the marker is not the second name of the entry's .trashinfo.
+bool Trash::takeBack(const Dir& dir, const QByteArray& name, int markerFd) {
     const QByteArray info = dir.path + "/info/" + name + InfoSuffix;
     struct stat marker {};
     struct stat st {};
     if (::fstat(markerFd, &marker) != 0 || ::lstat(info.constData(), &st) != 0 ||
         st.st_dev != marker.st_dev || st.st_ino != marker.st_ino)
-        return;
+        return false;
     const QByteArray file = dir.path + "/files/" + name;
     struct stat kept {};
     if (::lstat(file.constData(), &kept) != 0) {
         ::unlink(info.constData());
-        return;
+        return true;
     }
-    QByteArray text(4096, Qt::Uninitialized);
-    const ssize_t got = ::pread(markerFd, text.data(), size_t(text.size()), 0);
-    QByteArray original = infoPath(text.left(qMax<ssize_t>(got, 0)));
+    QFile text;
+    if (!text.open(markerFd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return true;
+    QByteArray original = infoPath(text.read(MaxInfoText));
     if (!original.startsWith('/'))
         original = (dir.top == "/" ? QByteArray() : dir.top) + '/' + original;
-    struct stat now {};
-    if (::stat(original.constData(), &now) == 0 && now.st_dev == kept.st_dev &&
-        now.st_ino == kept.st_ino) {
+    if (holdsTheSame(original, file, kept)) {
         ::unlink(file.constData());
         ::unlink(info.constData());
     }
+    return true;
 }

@@ -18,10 +18,10 @@
 // trash ($XDG_DATA_HOME/Trash) serves the home's file system; another file system has its own
 // ($topdir/.Trash/$uid where the administrator made a sticky .Trash, else $topdir/.Trash-$uid).
 //
-// A replaced target's old content is kept by a hard link into the trash of its own file system
-// made before the new file is renamed over it, so the target is never absent. Each entry in the
-// making carries a hidden marker in info/ (a second link of its .trashinfo, held while its copy
-// runs); a copy killed half-way leaves the marker, and cleanUp then takes back what the kill left.
+// A replaced target's old content is kept by a hard link into the trash of its own file system,
+// or a full copy where it has none. Each entry in the making carries a hidden marker in info/ (a
+// second link of its .trashinfo, held while its copy runs); a copy killed half-way leaves the
+// marker, and cleanUp then takes back what the kill left.
 class Trash final {
 public:
     // Where the old content of a target goes.
@@ -33,13 +33,20 @@ public:
     // One entry being made; it stays in the trash once finished, and is taken back by undo.
     struct Entry {
         int dir = -1;
+        bool copy = false;    // its content is copied in full
+        bool changed = false; // the content changed while it was copied
+        int attempt = 0;      // of the names tried (see entryName)
+        QByteArray original;
         QByteArray name;
         Fd marker;
         QByteArray markerPath;
     };
 
-    // Points of an entry's making, for a test that kills the copy there.
-    enum class Point { InfoWritten, ContentKept };
+    // Points of a replace, for a test that acts or kills the copy there: the entry has its
+    // .trashinfo; the target was found as judged for the last time; the new file is in place and
+    // the old content under the temporary's name; a full copy of the old content is under way;
+    // the old content is in the entry.
+    enum class Point { InfoWritten, Checked, Swapped, ContentCopying, ContentKept };
     using Hook = std::function<void(Point)>;
 
     Trash();
@@ -55,10 +62,13 @@ public:
     // Takes back the half-made entries of copies killed earlier, in every trash found.
     void cleanUp();
 
-    // Keeps the content of `target` in the trash of `place` under a name of its own. False, with
-    // the reason, when it could not be kept; nothing is left behind then.
-    bool keep(const Place& place, const QByteArray& target, Entry& entry, QString& error,
-              const Hook& hook = {});
+    // Makes an entry for the old content of `target` in the trash of `place`, under a name of its
+    // own, and fills it with the content now at `content` (the target itself, or the name the old
+    // content was moved to). False, with the reason, when it could not be made or filled; nothing
+    // is left behind then.
+    bool reserve(const Place& place, const QByteArray& target, Entry& entry, QString& error,
+                 const Hook& hook = {});
+    bool fill(Entry& entry, const QByteArray& content, QString& error, const Hook& hook = {});
     // The target was replaced: the entry stays.
     void finish(Entry& entry);
     // The target was not replaced after all: the entry goes.
@@ -80,10 +90,12 @@ private:
     int topTrash(const QByteArray& dir, dev_t device);
     int addDir(const QByteArray& path, const QByteArray& top, bool home);
     QByteArray absolutePath(const QByteArray& path);
-    bool reserve(const Dir& dir, const QByteArray& original, Entry& entry);
-    bool keepContent(const Dir& dir, const QByteArray& target, bool copy, Entry& entry);
+    bool writeInfo(const Dir& dir, Entry& entry);
+    bool keepContent(const Dir& dir, const QByteArray& content, bool copy, Entry& entry,
+                     const Hook& hook);
+    void dropInfo(const Dir& dir, Entry& entry);
     void cleanUpDir(const Dir& dir);
-    void takeBack(const Dir& dir, const QByteArray& name, int markerFd);
+    bool takeBack(const Dir& dir, const QByteArray& name, int markerFd);
 
     std::vector<Dir> m_dirs;
     QHash<dev_t, Place> m_places;

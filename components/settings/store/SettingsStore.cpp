@@ -3,6 +3,7 @@
 #include "components/settings/store/SettingsFile.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 SettingsStore::SettingsStore() = default;
@@ -49,6 +50,16 @@ QString SettingsStore::GetText(const QString& key, const QString& fallback) cons
     if (!value.isValid() || !SettingsFile::isScalar(value))
         return fallback;
     return value.toString();
+}
+
+QString SettingsStore::get(const Setting<QString>& setting) const {
+    const QString text = GetText(setting.name(), setting.fallback());
+    if (setting.admits(text))
+        return text;
+    std::fprintf(stderr, "Zelvo: the stored %s is %lld characters long; its default is used.\n",
+                 setting.key, static_cast<long long>(text.size()));
+    std::fflush(stderr);
+    return setting.fallback();
 }
 
 bool SettingsStore::GetBoolean(const QString& key, bool fallback) const {

@@ -38,10 +38,8 @@ public:
     void SetValue(const QString& key, const QVariant& value);
 
     // The typed forms, by a setting's table entry; a number outside the entry's range reads as
-    // its fallback.
-    QString get(const Setting<QString>& setting) const {
-        return GetText(setting.name(), setting.fallback());
-    }
+    // its fallback, and so does a text of a length outside it, told on standard error.
+    QString get(const Setting<QString>& setting) const;
     bool get(const Setting<bool>& setting) const {
         return GetBoolean(setting.name(), setting.fallback());
     }

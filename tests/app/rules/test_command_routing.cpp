@@ -32,7 +32,8 @@ TEST(CommandRouting, ToolbarKeysCompareExactly) {
     }
 }
 
-// Every command has one place in one menu, so its one action is one item.
+// Every command has one place in one menu, so its one action is one item; the toolbar's refresh,
+// whose availability differs from the View menu's, is a button alone.
 TEST(CommandRouting, EachCommandSitsInOneMenuOnce) {
     std::multiset<Command> placed;
     for (const CommandRouting::Menu menu : {CommandRouting::Menu(CommandRouting::FileMenu),
@@ -45,6 +46,7 @@ TEST(CommandRouting, EachCommandSitsInOneMenuOnce) {
                 placed.insert(*item);
         }
     }
+    placed.insert(Command::Refresh);
     for (std::size_t i = 0; i < CommandRouting::CommandCount; ++i)
         EXPECT_EQ(placed.count(static_cast<Command>(i)), 1u) << i;
     EXPECT_EQ(CommandRouting::commandAt(CommandRouting::FileMenu, 11), Command::Exit);
@@ -93,8 +95,10 @@ TEST(CommandState, FollowsTheActivityAndTheSelection) {
         EXPECT_EQ(commandEnabled(Command::Refresh, row.in), row.refresh);
         EXPECT_EQ(commandEnabled(Command::Removable, row.in), row.removable);
         // Never off: the network drive, the other switches, the options, Exit and About.
-        for (const Command always : {Command::NetworkDrive, Command::Cdrom, Command::ToolBar,
-                                     Command::XOption, Command::Exit, Command::About})
+        // The View menu's full refresh (F5) stays available while the toolbar's waits.
+        for (const Command always :
+             {Command::NetworkDrive, Command::Cdrom, Command::ToolBar, Command::FullRefresh,
+              Command::XOption, Command::Exit, Command::About})
             EXPECT_TRUE(commandEnabled(always, row.in));
     }
 }

@@ -23,31 +23,43 @@ struct StyleRow {
     QStringList texts; // the Japanese captions of those buttons
     QMessageBox::StandardButton escape;
     int escapeAnswer;
+    int enterAnswer;
 };
 
 const StyleRow kStyles[] = {
-    {"information", 64, QMessageBox::Information, {QMessageBox::Ok}, {"OK"}, QMessageBox::Ok, 1},
-    {"exclamation", 48, QMessageBox::Warning, {QMessageBox::Ok}, {"OK"}, QMessageBox::Ok, 1},
+    {"information", 64, QMessageBox::Information, {QMessageBox::Ok}, {"OK"}, QMessageBox::Ok, 1, 1},
+    {"exclamation", 48, QMessageBox::Warning, {QMessageBox::Ok}, {"OK"}, QMessageBox::Ok, 1, 1},
     {"ok cancel",
      65,
      QMessageBox::Information,
      {QMessageBox::Ok, QMessageBox::Cancel},
      {"OK", "キャンセル"},
      QMessageBox::Cancel,
-     2},
+     2,
+     1},
     {"warning ok cancel",
      49,
      QMessageBox::Warning,
      {QMessageBox::Ok, QMessageBox::Cancel},
      {"OK", "キャンセル"},
      QMessageBox::Cancel,
-     2},
+     2,
+     1},
     {"yes no",
      68,
      QMessageBox::Information,
      {QMessageBox::Yes, QMessageBox::No},
      {"はい", "いいえ"},
      QMessageBox::No,
+     7,
+     6},
+    {"yes no, no by default",
+     68 + 256,
+     QMessageBox::Information,
+     {QMessageBox::Yes, QMessageBox::No},
+     {"はい", "いいえ"},
+     QMessageBox::No,
+     7,
      7},
 };
 
@@ -74,9 +86,6 @@ TEST_F(MessageDialogsTest, EachStyleBuildsItsIconAndJapaneseButtons) {
         }
         EXPECT_EQ(box->escapeButton(), box->button(row.escape));
     }
-    // The warning's question defaults to its safe answer.
-    const auto warning = MessageDialogs::createBox(nullptr, "t", 49, "");
-    EXPECT_EQ(warning->defaultButton(), warning->button(QMessageBox::Cancel));
 }
 
 // The boxes are shown without a modal loop, so the keys reach them without waiting for one.
@@ -97,6 +106,18 @@ TEST_F(MessageDialogsTest, EscapeAndTheCloseBoxAnswerCancelOrNo) {
             box->close();
             EXPECT_EQ(MessageDialogs::answerOf(row.style, box->result()), row.escapeAnswer);
         }
+    }
+}
+
+TEST_F(MessageDialogsTest, EnterPressesTheDefaultButton) {
+    for (const StyleRow& row : kStyles) {
+        SCOPED_TRACE(row.name);
+        const auto box = MessageDialogs::createBox(nullptr, "text", row.style, QString());
+        box->show();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(box.get(), &enter);
+        EXPECT_FALSE(box->isVisible());
+        EXPECT_EQ(MessageDialogs::answerOf(row.style, box->result()), row.enterAnswer);
     }
 }
 

@@ -31,13 +31,20 @@ QString u8(const char* text) {
 
 const CopyPair plain{"/s/x/a.txt", "/t/a.txt"};
 const QByteArray plainBat = "XCOPY \"Z:\\s\\x\\a.txt\" \"Z:\\t\\a.txt\" /D \r\n";
-const QByteArray ShHead = "#!/bin/sh\n";
+const QByteArray ShHead =
+    "#!/bin/sh\n"
+    "# Zelvo が作成しました。すべての行の cp を実行し、すべて成功すれば 0、ひとつでも失敗すれば 1 "
+    "で終わります。\n"
+    "# 標準入力が端末のときだけ、終わる前に Enter キーを待ちます。\n"
+    "failed=0\n";
 const QByteArray ShTail =
-    "printf '%s' '続行するには Enter キーを押してください . . . '; read -r _\n";
+    "if [ -t 0 ]; then printf '%s' '続行するには Enter キーを押してください . . . '; read -r _; "
+    "fi\n"
+    "exit \"$failed\"\n";
 
 // A script line over paths that need no quoting of their own.
 QByteArray cp(const QByteArray& source, const QByteArray& target) {
-    return "cp --preserve=timestamps -u -- '" + source + "' '" + target + "'\n";
+    return "cp --preserve=timestamps -u -- '" + source + "' '" + target + "' || failed=1\n";
 }
 
 struct BytesCase {
@@ -64,7 +71,7 @@ QList<BytesCase> bytesCases() {
          plainBat + "PAUSE\r\n",
          0,
          {},
-         "cp --preserve=timestamps -u -- '/s/x/a.txt' '/t/a.txt'\n"},
+         "cp --preserve=timestamps -u -- '/s/x/a.txt' '/t/a.txt' || failed=1\n"},
         {"the option follows /D, a stored /D unchanged; the script takes none",
          {plain},
          "/Y /D",
@@ -108,7 +115,7 @@ QList<BytesCase> bytesCases() {
          "XCOPY \"Z:\\s\\it's.txt\" \"Z:\\t\\'\" /D \r\nPAUSE\r\n",
          0,
          {},
-         "cp --preserve=timestamps -u -- '/s/it'\\''s.txt' '/t/'\\'''\n"},
+         "cp --preserve=timestamps -u -- '/s/it'\\''s.txt' '/t/'\\''' || failed=1\n"},
         {"a double quote leaves the batch line out, not the script line",
          {{"/s/a\"b.txt", "/t/a\"b.txt"}, plain},
          "",

@@ -4,9 +4,11 @@
 #include "update/batch/ShellScript.h"
 #include "update/copy/CopyLists.h"
 
+#include "support/CopyTestSupport.h"
 #include "support/TempTree.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
@@ -71,6 +73,33 @@ void snapshot(const QByteArray& folder, QMap<QByteArray, Entry>& entries) {
     ::closedir(dir);
 }
 
+struct DashRun {
+    int exitCode = -1;
+    QByteArray output;
+    QByteArray error;
+};
+
+// Runs `script` by dash, as a user would: in a terminal (through script(1), Enter typed once) or
+// with standard input a pipe that is closed at once.
+DashRun dash(const QString& script, bool terminal = false) {
+    const QString dash = QStandardPaths::findExecutable("dash");
+    EXPECT_FALSE(dash.isEmpty()) << "dash is missing (Debian package dash)";
+    QProcess process;
+    process.setWorkingDirectory(QFileInfo(script).absolutePath());
+    if (terminal)
+        process.start("script", {"-qec", dash + " '" + script + "'", "/dev/null"});
+    else
+        process.start(dash, {script});
+    EXPECT_TRUE(process.waitForStarted());
+    if (terminal)
+        process.write("\n");
+    else
+        process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
 class ShellScriptRun : public ::testing::Test {
 protected:
     // The temporary folder cannot remove names that are no text; these go by their bytes.
@@ -113,23 +142,17 @@ protected:
         return all;
     }
 
-    // Runs the script as a user would and answers its pause with Enter.
+    // Runs the script by dash with standard input a pipe, closed at once: nothing is asked.
     void runDash(const QString& script) {
-        const QString dash = QStandardPaths::findExecutable("dash");
-        ASSERT_FALSE(dash.isEmpty()) << "dash is missing (Debian package dash)";
-        QProcess process;
-        process.setWorkingDirectory(tree.path("cwd"));
-        process.start(dash, {script});
-        ASSERT_TRUE(process.waitForStarted());
-        process.write("\n");
-        process.closeWriteChannel();
-        ASSERT_TRUE(process.waitForFinished(30000));
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 0);
-        EXPECT_EQ(process.readAllStandardError(), QByteArray());
-        EXPECT_EQ(process.readAllStandardOutput(),
-                  QByteArray("続行するには Enter キーを押してください . . . "));
+        const DashRun run = dash(script);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.error, QByteArray());
+        EXPECT_EQ(run.output, QByteArray());
     }
+
+    TempTree tree;
+    QList<ShellScript::BytePair> pairs;
+    QList<ShellScript::BytePair> newer;
 
     // Run once: the newer sources replace their targets, times included, and nothing else
     // changes. Run again after the copied targets are changed in place, times kept: the
@@ -149,10 +172,6 @@ protected:
         ASSERT_FALSE(newer.isEmpty());
         EXPECT_EQ(changed[newer.first().target].content, QByteArray("changed"));
     }
-
-    TempTree tree;
-    QList<ShellScript::BytePair> pairs;
-    QList<ShellScript::BytePair> newer;
 };
 
 const QList<QByteArray> HostileNames = {
@@ -209,6 +228,57 @@ TEST_F(ShellScriptRun, NamesThatAreNotUtf8AreCopiedByTheirBytes) {
     makePairs({"\x93\xfa\x96\x7b.txt", "\xff'\xfe", "caf\xe9 $(touch W)"});
     const QString script = tree.file("bytes.sh", ShellScript::Script(pairs));
     expectCopiesOnlyNewer(script);
+}
+
+// Every line runs whatever the one before did, and the status says whether all of them copied;
+// the pause, only in a terminal, keeps it.
+TEST_F(ShellScriptRun, TheExitStatusSaysWhetherEveryCopySucceeded) {
+    const QByteArray root = QFile::encodeName(tree.root());
+    ASSERT_TRUE(QDir().mkpath(tree.path("s")) && QDir().mkpath(tree.path("t")));
+    const QByteArray good = root + "/t/good.txt";
+    makeFile(root + "/s/good.txt", "new good", Ten + 3600);
+    makeFile(good, "old good", Ten);
+    makeFile(root + "/s/lost.txt", "new lost", Ten + 3600);
+    const ShellScript::BytePair goodPair{root + "/s/good.txt", good};
+    const ShellScript::BytePair failing{root + "/s/lost.txt", root + "/t/missing folder/lost.txt"};
+    struct Row {
+        const char* name;
+        QList<ShellScript::BytePair> pairs;
+        bool terminal;
+        int exitCode;
+    };
+    const Row rows[] = {
+        {"all good, input closed", {goodPair}, false, 0},
+        {"a failure before a good copy", {failing, goodPair}, false, 1},
+        {"a failure, Enter in a terminal", {failing, goodPair}, true, 1},
+        {"all good, Enter in a terminal", {goodPair}, true, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        makeFile(good, "old good", Ten);
+        const DashRun run = dash(tree.file("run.sh", ShellScript::Script(row.pairs)), row.terminal);
+        EXPECT_EQ(run.exitCode, row.exitCode);
+        QFile copied(QFile::decodeName(good));
+        ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copied.readAll(), QByteArray("new good")) << "every line runs";
+        EXPECT_EQ(run.output.contains("続行するには Enter キーを押してください"), row.terminal);
+    }
+    // A read-only target: on a file system mounted read-only, which stops root too, else by its
+    // permission bits.
+    const QString readOnly = tree.path("ro");
+    CopyTestSupport::TmpfsMount mount(readOnly, "size=1m");
+    const QByteArray target = QFile::encodeName(readOnly) + "/good.txt";
+    makeFile(target, "old good", Ten);
+    if (mount.mounted()) {
+        ASSERT_TRUE(mount.makeReadOnly());
+    } else if (::geteuid() == 0) {
+        GTEST_SKIP() << mount.why();
+    } else {
+        ASSERT_EQ(::chmod(target.constData(), 0444), 0);
+    }
+    const DashRun run = dash(tree.file("ro.sh", ShellScript::Script({{goodPair.source, target}})));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_FALSE(run.error.isEmpty()) << "cp says why";
 }
 
 } // namespace

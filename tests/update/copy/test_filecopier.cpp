@@ -260,8 +260,7 @@ TEST(FileCopier, AVanishedSourceFailsAloneAndSaysWhy) {
     ASSERT_EQ(run.failures.size(), 1);
     EXPECT_EQ(run.failures[0].source, gone);
     EXPECT_EQ(run.failures[0].target, t1);
-    EXPECT_TRUE(run.failures[0].reason.contains(QString::fromLocal8Bit(std::strerror(ENOENT))))
-        << run.failures[0].reason.toStdString();
+    EXPECT_EQ(run.failures[0].reason, "コピー元がありません");
     EXPECT_FALSE(run.allCopied);
     EXPECT_EQ(contentOf(t1), "old gone");
     EXPECT_EQ(contentOf(t2), "new kept");

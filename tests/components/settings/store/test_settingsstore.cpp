@@ -264,6 +264,30 @@ TEST_F(SettingsStoreTest, ValuesOfTheWrongTypeOrFormReadAsTheFallback) {
     }
 }
 
+// XCOPY's options go on its command line: a stored text longer than its limit is no option
+// anyone typed, and is not carried (nor written back) from run to run.
+TEST_F(SettingsStoreTest, AnXOptionLongerThanTheCommandLineReadsAsItsDefault) {
+    struct Row {
+        const char* name;
+        qsizetype length;
+        bool kept;
+    };
+    const Row rows[] = {
+        {"at the limit", 8191, true}, {"one over", 8192, false}, {"50 MB", 50'000'000, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        useConfig(dir.path());
+        const QByteArray option(row.length, 'E');
+        writeIni("[General]\nXOption=" + option + "\n");
+        testing::internal::CaptureStderr();
+        const QString read = openStore()->get(WindowSettings::XOption);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(read, row.kept ? QString::fromLatin1(option) : QString());
+        EXPECT_EQ(said.find("XOption") != std::string::npos, !row.kept) << said;
+    }
+}
+
 TEST_F(SettingsStoreTest, BinaryJunkReadsAsDefaultsKeepsWhatIsSoundAndIsRepairedByWriting) {
     // Its length is the literal's own, NULs and all, never a count by hand.
     QByteArray junk = QByteArrayLiteral("\x00\xff\xfe[Gen\x01\x02=\x80\x81\n\x00\x00=\xff\n");
