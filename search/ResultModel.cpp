@@ -250,28 +250,40 @@ qsizetype ResultModel::find(const RowKey& key) const {
     return at;
 }
 
+// One change for the span of rows a batch touched: a view takes it in one step, not one per row.
+void ResultModel::notesChanged(qsizetype first, qsizetype last) {
+    if (first <= last)
+        emit dataChanged(index(int(first), Notes), index(int(last), Notes), {Qt::DisplayRole});
+}
+
 void ResultModel::setRanks(const QList<ContentCheck::Rank>& ranks) {
     constexpr int most = std::numeric_limits<qint16>::max();
+    qsizetype first = size();
+    qsizetype last = -1;
     for (const ContentCheck::Rank& rank : ranks) {
         const qsizetype i = find(rank.found);
         if (i < 0)
             continue;
         m_rows[size_t(i)].candidateRank = qint16(std::min(rank.rank, most));
         m_rows[size_t(i)].candidates = qint16(std::min(rank.candidates, most));
-        const QModelIndex at = index(int(i), Notes);
-        emit dataChanged(at, at, {Qt::DisplayRole});
+        first = std::min(first, i);
+        last = std::max(last, i);
     }
+    notesChanged(first, last);
 }
 
 void ResultModel::setSameContent(const QList<RowKey>& keys) {
+    qsizetype first = size();
+    qsizetype last = -1;
     for (const RowKey& key : keys) {
         const qsizetype i = find(key);
         if (i < 0 || m_rows[size_t(i)].sameContent)
             continue;
         m_rows[size_t(i)].sameContent = true;
-        const QModelIndex at = index(int(i), Notes);
-        emit dataChanged(at, at, {Qt::DisplayRole});
+        first = std::min(first, i);
+        last = std::max(last, i);
     }
+    notesChanged(first, last);
 }
 
 void ResultModel::checkNewestCandidates() {

@@ -118,6 +118,7 @@ private:
     bool admit(Row& row);
 
     void freeAside();
+    void notesChanged(qsizetype first, qsizetype last);
 
     std::deque<Row> m_rows; // the shown rows, then those held back
     size_t m_shown = 0;
