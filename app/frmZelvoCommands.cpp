@@ -78,6 +78,9 @@ const Face faces[] = {
     {Command::Refresh, "最新", "最新"},
     {Command::FullRefresh, "最新情報に更新", nullptr, QKeySequence(Qt::Key_F5)},
     {Command::Undo, "最後のコピーを元に戻す(&U)", nullptr, QKeySequence(Qt::CTRL | Qt::Key_Z)},
+    {Command::NewestCandidates, "最新の候補だけをチェック"},
+    {Command::UncheckSameContent, "内容が同じ行のチェックを外す"},
+    {Command::Compare, "比較..."},
     {Command::About, "バージョン情報(&A)"},
 };
 // One face per command, so that every command has its action.
@@ -164,8 +167,9 @@ bool frmZelvo::HasSelectedItem(const ResultList* list) const {
 }
 
 void frmZelvo::UpdateCommandState() {
-    const CommandInputs inputs{m_activity.activity, HasSelectedItem(lsvFind), m_listingTargets,
-                               m_undoAvailable};
+    const CommandInputs inputs{
+        m_activity.activity,     HasSelectedItem(lsvFind),          m_listingTargets,
+        lsvFind->rowCount() > 0, lsvFind->singleSelectedRow() >= 0, m_undoAvailable};
     for (std::size_t i = 0; i < m_actions.size(); ++i)
         m_actions[i]->setEnabled(commandEnabled(static_cast<Command>(i), inputs));
 }

@@ -137,6 +137,16 @@ void frmZelvo::runCommand(Command command) {
     case Command::Undo:
         UndoLastCopy();
         break;
+    case Command::NewestCandidates:
+        lsvFind->checkNewestCandidates();
+        break;
+    case Command::UncheckSameContent:
+        lsvFind->uncheckSameContent();
+        break;
+    case Command::Compare:
+        if (const qsizetype row = lsvFind->singleSelectedRow(); row >= 0)
+            CompareRow(row);
+        break;
     case Command::About:
         MessageDialogs::ShowAbout(this, QCoreApplication::instance(), QString());
         break;

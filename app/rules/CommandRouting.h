@@ -33,6 +33,9 @@ enum class Command {
     // View menu's, which stays available then: two commands with one operation.
     Refresh,
     FullRefresh,
+    NewestCandidates,
+    UncheckSameContent,
+    Compare,
     Undo,
     About,
 };
@@ -52,7 +55,10 @@ inline constexpr MenuItem FileMenu[] = {
     std::nullopt,         Command::XOption,     std::nullopt,         Command::Exit,
 };
 // The undo comes first; the commands that tell about a copy before it is made follow it.
-inline constexpr MenuItem EditMenu[] = {Command::Undo, std::nullopt};
+inline constexpr MenuItem EditMenu[] = {
+    Command::Undo, std::nullopt,     Command::NewestCandidates, Command::UncheckSameContent,
+    std::nullopt,  Command::Compare,
+};
 inline constexpr MenuItem SearchMenu[] = {Command::Start, Command::Stop};
 inline constexpr MenuItem ViewMenu[] = {
     Command::ToolBar, Command::StatusBar,    std::nullopt, Command::Removable,   Command::Cdrom,

@@ -121,7 +121,7 @@ std::optional<qint64> TargetIndex::modifiedOf(const Namesakes& namesakes, qsizet
     return seconds;
 }
 
-std::optional<FileDetails> ListedFile(const TargetIndex& targets, const QString& folder,
+std::optional<ListedFound> ListedFile(const TargetIndex& targets, const QString& folder,
                                       const QString& name, const walk::Facts& facts) {
     // The walk's screen numbers the names as the index does.
     const TargetIndex::Namesakes* namesakes =
@@ -137,7 +137,7 @@ std::optional<FileDetails> ListedFile(const TargetIndex& targets, const QString&
         if (!target)
             return std::nullopt;
         if (isNewer(found->modified, *target))
-            return found;
+            return ListedFound{*found, namesakes, *target};
     }
     return std::nullopt;
 }

@@ -54,6 +54,10 @@ public:
     const Namesakes* find(const QString& name) const;
     // The namesakes of key number `number`; nullptr when there is no such number.
     const Namesakes* group(int number) const;
+    // The number of a group that find or group gave.
+    int numberOf(const Namesakes* group) const {
+        return group == nullptr ? -1 : int(group - m_groups.data());
+    }
     // The screen that raises the namesakes of these names in a walk, numbered as group takes them.
     const std::shared_ptr<const walk::NameScreen>& screen() const { return m_screen; }
     const QStringList* namesakes(const QString& name) const;
@@ -86,7 +90,13 @@ private:
 };
 
 // The rule for one file the walk found: it is listed when it is newer than one of its namesakes,
-// taken in order up to the first whose time cannot be read. Its details then (the walk's, or
-// read now); nothing when it is not listed or cannot be examined.
-std::optional<FileDetails> ListedFile(const TargetIndex& targets, const QString& folder,
+// taken in order up to the first whose time cannot be read. Then its details (the walk's, or read
+// now), its namesakes and the time of the first one it is newer than; nothing when it is not
+// listed or cannot be examined.
+struct ListedFound {
+    FileDetails details;
+    const TargetIndex::Namesakes* namesakes = nullptr;
+    qint64 targetSeconds = 0;
+};
+std::optional<ListedFound> ListedFile(const TargetIndex& targets, const QString& folder,
                                       const QString& name, const walk::Facts& facts);
