@@ -109,6 +109,9 @@ QList<PairLine> copyPairs(const Args& args, const QList<CopyPair>& pairs) {
     QObject::connect(&copier, &FileCopier::fileCopied, &loop, [&](int index) {
         lines[index] = {"copied", QString()};
     });
+    QObject::connect(&copier, &FileCopier::fileTimeSet, &loop, [&](int index) {
+        lines[index] = {"time-set", QString()};
+    });
     QObject::connect(&copier, &FileCopier::progress, &loop,
                      [](int files, int total, qint64 bytes, qint64 bytesTotal) {
                          printProgress(QStringLiteral("%1/%2 ファイル、%3/%4 バイト")

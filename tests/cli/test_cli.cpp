@@ -317,6 +317,24 @@ TEST_F(CliTest, CopyThenUndoInAnotherProcessBringsBackTheOldFiles) {
     EXPECT_EQ(contentOf(target("a.txt")), "old a");
 }
 
+// A target that already holds the source's bytes only takes its time, and the undo sets its own
+// time back.
+TEST_F(CliTest, ATimeSetAloneIsToldAndUndone) {
+    makeFile(target("a.txt"), "same", Base, 400);
+    makeFile(found("a.txt"), "same", Base + 5);
+    const Ran copy = run({"copy", tree.path("target"), tree.path("root")});
+    EXPECT_EQ(copy.status, 0) << copy.err.toStdString();
+    EXPECT_EQ(lines(copy.out),
+              QList<QByteArray>{"time-set\t" + enc(found("a.txt")) + '\t' + enc(target("a.txt"))});
+    EXPECT_EQ(statOf(target("a.txt")).st_mtime, Base + 5);
+
+    const Ran undo = run({"undo"});
+    EXPECT_EQ(undo.status, 0) << undo.err.toStdString();
+    EXPECT_EQ(statOf(target("a.txt")).st_mtim.tv_sec, Base);
+    EXPECT_EQ(statOf(target("a.txt")).st_mtim.tv_nsec, 400);
+    EXPECT_EQ(contentOf(target("a.txt")), "same");
+}
+
 TEST_F(CliTest, AnUndoThatLeavesATargetListsItAndExitsOne) {
     makeFile(target("a.txt"), "old a", Base);
     makeFile(target("b.txt"), "old b", Base);

@@ -116,6 +116,8 @@ signals:
     void fileFailed(const CopyFailure& failure);
     // The pair's target now holds the source's content.
     void fileCopied(int index);
+    // The pair's target held the source's bytes already and took only its times.
+    void fileTimeSet(int index);
     void finished();
 
 private:
