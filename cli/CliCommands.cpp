@@ -85,7 +85,7 @@ int runList(const Args& args) {
     if (!listPairs(args, pairs))
         return 2;
     for (const ListedPair& pair : std::as_const(pairs))
-        write(args.json ? jsonLine(pair, QString()) : tabLine(pair, QString()));
+        write(args.json ? jsonLine(pair, pair.notes) : tabLine(pair, pair.notes));
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

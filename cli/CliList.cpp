@@ -2,12 +2,19 @@
 
 #include "components/files/paths/FileNames.h"
 #include "components/files/paths/FileTimes.h"
+#include "search/match/ContentCheck.h"
+#include "search/match/RowKeys.h"
+#include "search/match/RowNotes.h"
 #include "search/match/SearchMatcher.h"
 #include "search/walk/FileFind.h"
+#include "search/walk/FileSystems.h"
 #include "update/copy/CopyLists.h"
 #include "update/copy/CopyRules.h"
 #include "update/copy/SystemFiles.h"
 
+#include <QDateTime>
+#include <QEventLoop>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -59,8 +66,56 @@ public:
 
     // The window's rule.
     void take(const QString& folder, const QString& name, const walk::Facts& facts) {
-        if (ListedFile(m_targets, folder, name, facts))
-            add(FileNames::join(folder, name), name);
+        const std::optional<ListedFound> listed = ListedFile(m_targets, folder, name, facts);
+        if (!listed)
+            return;
+        const QString path = FileNames::join(folder, name);
+        if (m_paths.contains(path))
+            return;
+        add(path, name);
+        RowNotes::PairFacts pair;
+        pair.foundSeconds = listed->details.modified;
+        pair.targetSeconds = listed->targetSeconds;
+        pair.targets = int(listed->namesakes->names().size());
+        // As the search run tells them: only a difference of a second or two asks.
+        pair.coarseTimes = pair.foundSeconds - pair.targetSeconds <= RowNotes::kSlackSeconds &&
+                           (walk::keepsCoarseTimes(FileNames::toBytes(m_targets.folder())) ||
+                            walk::keepsCoarseTimes(FileNames::toBytes(folder)));
+        m_facts.insert(path, pair);
+        const int number =
+            facts.namesake >= 0 ? facts.namesake : m_targets.numberOf(listed->namesakes);
+        m_jobs.push_back({RowKey::of(folder, name), number, listed->details.modified});
+    }
+
+    // The ranks among the rows of one target name and the same-content check, as the result
+    // list has them worked out once the walk has ended; then each row's notes.
+    QHash<QString, QString> notes(qint64 searchStart) {
+        std::vector<QStringList> names;
+        for (int n = 0; m_targets.group(n) != nullptr; ++n)
+            names.push_back(m_targets.group(n)->names());
+        ContentCheck check(m_targets.folder(), std::move(names), std::move(m_jobs));
+        QEventLoop loop;
+        QObject::connect(&check, &ContentCheck::Ranked, &loop,
+                         [this](const QList<ContentCheck::Rank>& ranks) {
+                             for (const ContentCheck::Rank& rank : ranks) {
+                                 RowNotes::PairFacts& pair = m_facts[rank.found.text()];
+                                 pair.candidateRank = rank.rank;
+                                 pair.candidates = rank.candidates;
+                             }
+                         });
+        QObject::connect(&check, &ContentCheck::Same, &loop, [this](const QList<RowKey>& found) {
+            for (const RowKey& key : found)
+                m_facts[key.text()].sameContent = true;
+        });
+        QObject::connect(&check, &ContentCheck::Done, &loop, &QEventLoop::quit);
+        check.start();
+        loop.exec();
+        QHash<QString, QString> texts;
+        for (auto it = m_facts.begin(); it != m_facts.end(); ++it) {
+            it->searchStartSeconds = searchStart;
+            texts.insert(it.key(), RowNotes::text(*it));
+        }
+        return texts;
     }
 
     const QList<ResultRowData>& rows() const { return m_rows; }
@@ -75,11 +130,15 @@ private:
 
     TargetIndex& m_targets;
     QList<ResultRowData> m_rows;
+    QHash<QString, RowNotes::PairFacts> m_facts;
+    ContentCheck::Jobs m_jobs;
     QSet<QString> m_paths;
 };
 
 ListedPair listed(const QString& found, const QString& target) {
-    ListedPair pair{found, target};
+    ListedPair pair;
+    pair.found = found;
+    pair.target = target;
     struct stat st {};
     if (::stat(FileNames::toBytes(found).constData(), &st) == 0) {
         pair.size = qint64(st.st_size);
@@ -107,6 +166,7 @@ void sortByPath(QList<ListedPair>& pairs) {
 
 QList<ListedPair> findPairs(const QString& targetFolder, const QStringList& targetNames,
                             const QString& root, const WalkProgress& progress) {
+    const qint64 searchStart = QDateTime::currentSecsSinceEpoch();
     TargetIndex targets(targetFolder, targetNames);
     targets.beginSearch();
     FoundRows found(targets);
@@ -132,10 +192,13 @@ QList<ListedPair> findPairs(const QString& targetFolder, const QStringList& targ
     find.FindFiles(root, QStringLiteral("*.*"));
 
     // The copy's own pairing of the rows with their namesakes.
+    const QHash<QString, QString> notes = found.notes(searchStart);
     QList<ListedPair> pairs;
     for (const CopyPair& pair :
-         FindPairs(found.rows(), targetNames, targetFolder, Qt::CaseInsensitive))
+         FindPairs(found.rows(), targetNames, targetFolder, Qt::CaseInsensitive)) {
         pairs.append(listed(pair.source, pair.target));
+        pairs.last().notes = notes.value(pair.source);
+    }
     sortByPath(pairs);
     return pairs;
 }

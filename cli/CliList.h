@@ -18,6 +18,7 @@ struct ListedPair {
     QString target;
     qint64 size = 0;
     qint64 modifiedNs = 0; // of the found file, nanoseconds since the epoch
+    QString notes;         // the result list's notes of the found file's row
 };
 
 // The files of the target folder as its list shows them: regular files and links to one, every

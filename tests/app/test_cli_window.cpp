@@ -5,14 +5,18 @@
 #include "components/views/DirTreeView.h"
 #include "components/views/FileListView.h"
 #include "search/ResultList.h"
+#include "search/ResultModel.h"
 #include "support/CopyTestSupport.h"
 #include "support/TempTree.h"
 #include "support/WindowTestSupport.h"
 #include "update/copy/CopyLists.h"
 #include "update/copy/CopyRules.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -28,10 +32,14 @@ QList<QByteArray> windowPairs(const frmZelvo& w) {
     QList<ResultRowData> rows;
     for (qsizetype i = 0; i < w.lsvFind->rowCount(); ++i)
         rows.append({w.lsvFind->rowKey(i), w.lsvFind->rowText(i), true});
+    QHash<QString, QString> notes;
+    for (qsizetype i = 0; i < w.lsvFind->rowCount(); ++i)
+        notes.insert(w.lsvFind->rowKey(i), w.lsvFind->subItemText(i, ResultModel::Notes));
     QList<QByteArray> pairs;
     for (const CopyPair& pair :
          FindPairs(rows, w.lsvFolder->Files(), w.lsvFolder->path(), Qt::CaseInsensitive))
-        pairs.append(FileNames::toBytes(pair.source) + '\t' + FileNames::toBytes(pair.target));
+        pairs.append(FileNames::toBytes(pair.source) + '\t' + FileNames::toBytes(pair.target) +
+                     '\t' + notes.value(pair.source).toUtf8());
     std::sort(pairs.begin(), pairs.end());
     return pairs;
 }
@@ -44,9 +52,10 @@ TEST_F(CliWindowTest, ListGivesTheWindowsRows) {
     makeFile(t + "/b.txt", "", Base + 10);
     makeFile(t + "/Äpfel.txt", "", Base);
     makeFile(t + "/.hidden", "", Base);
-    makeFile(r + "/x/a.txt", "", Base + 1);     // newer than a.txt alone: pairs with both
-    makeFile(r + "/y/A.txt", "", Base + 40);    // newer than both
-    makeFile(r + "/b.txt", "", Base + 10, 900); // later only within the second
+    makeFile(r + "/x/a.txt", "", Base + 1);             // newer than a.txt alone: pairs with both
+    makeFile(r + "/v/b.txt", "", Base + 3600 * 9 + 10); // a clock shift, the same bytes
+    makeFile(r + "/y/A.txt", "", Base + 40);            // newer than both
+    makeFile(r + "/b.txt", "", Base + 10, 900);         // later only within the second
     makeFile(r + "/z/äPFEL.TXT", "", Base + 5);
     makeFile(r + "/z/.HIDDEN", "", Base + 5);
     makeFile(r + "/z/c.txt", "", Base + 5); // no namesake
@@ -70,8 +79,13 @@ TEST_F(CliWindowTest, ListGivesTheWindowsRows) {
     ASSERT_TRUE(window->trvFolder->setPath(t));
     ASSERT_TRUE(window->trvFind->setPath(r));
     window->StartCommand();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->lsvFind->isCheckingContent(); }, 5000));
+    QCoreApplication::processEvents(); // the check's last results
     const QList<QByteArray> fromWindow = windowPairs(*window);
-    ASSERT_EQ(fromWindow.size(), 9);
+    ASSERT_EQ(fromWindow.size(), 10);
+    EXPECT_TRUE(std::any_of(fromWindow.begin(), fromWindow.end(), [](const QByteArray& pair) {
+        return !pair.endsWith('\t');
+    })) << "some row has notes";
 
     QProcess cli;
     cli.start(QStringLiteral(ZELVO_CLI), {"list", t, r});
@@ -81,7 +95,7 @@ TEST_F(CliWindowTest, ListGivesTheWindowsRows) {
     for (const QByteArray& line : cli.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> fields = line.split('\t');
         if (fields.size() == 5)
-            fromCli.append(fields[0] + '\t' + fields[1]);
+            fromCli.append(fields[0] + '\t' + fields[1] + '\t' + fields[4]);
     }
     EXPECT_EQ(fromCli, fromWindow);
 }

@@ -66,17 +66,19 @@ TEST_F(CliTest, ListPrintsTheNewerNamesakesSortedByFoundPath) {
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(r.err, "");
     const QByteArray t = enc(target("a.txt"));
-    ASSERT_EQ(lines(r.out), (QList<QByteArray>{
-                                enc(found("m/a.txt")) + '\t' + t + "\t3\t2024-05-01T10:00:02Z\t",
-                                enc(found("z/A.TXT")) + '\t' + t + "\t5\t2024-05-01T10:00:01Z\t",
-                            }));
+    ASSERT_EQ(lines(r.out),
+              (QList<QByteArray>{
+                  enc(found("m/a.txt")) + '\t' + t + "\t3\t2024-05-01T10:00:02Z\t候補 1/2",
+                  enc(found("z/A.TXT")) + '\t' + t + "\t5\t2024-05-01T10:00:01Z\t候補 2/2",
+              }));
 
     const Ran json = run({"list", "--json", tree.path("target"), tree.path("root")});
     EXPECT_EQ(json.status, 0);
     EXPECT_EQ(lines(json.out).value(1),
               "{\"found\":\"" + enc(found("z/A.TXT")) + "\",\"target\":\"" + t +
                   "\",\"size\":5,\"time\":\"2024-05-01T10:00:01Z\",\"time_ns\":" +
-                  QByteArray::number(qint64(Base + 1) * 1000000000 + 500) + ",\"notes\":\"\"}");
+                  QByteArray::number(qint64(Base + 1) * 1000000000 + 500) +
+                  ",\"notes\":\"候補 2/2\"}");
 }
 
 // A newline, a tab, a quote and bytes that are no UTF-8 in one name: the tab form holds them
