@@ -128,9 +128,6 @@ struct DirWalker::State {
     std::mutex exitMutex;
     std::condition_variable exitCv;
     int running = 0; // threads not yet left, and start() while it starts them
-
-    mutable std::mutex skippedMutex;
-    SkippedFolders skipped;
 };
 
 namespace {
@@ -142,7 +139,8 @@ bool fitsPattern(const State& s, const char* name) {
 }
 
 void handOver(State& s, Batch&& batch) {
-    if (batch.raised.empty() && batch.passedFiles == 0 && batch.passedFolders == 0)
+    if (batch.raised.empty() && batch.passedFiles == 0 && batch.passedFolders == 0 &&
+        batch.skipped.count == 0)
         return;
     bool post = false;
     {
@@ -163,6 +161,7 @@ void handOver(State& s, Batch&& batch) {
                 last.lastPassedPath = std::move(batch.lastPassedPath);
                 last.lastPassedIsDirectory = batch.lastPassedIsDirectory;
             }
+            last.skipped.merge(batch.skipped);
         } else {
             s.outbox.append(std::move(batch));
         }
@@ -297,10 +296,8 @@ void runWorker(State& s, int index) {
                                                      : openRoot(s.open, clock, openError);
         if (open)
             readFolder(s, open, folder, buffer, listing, clock);
-        if (const int error = open ? listing.readError : openError) {
-            std::lock_guard lock(s.skippedMutex);
-            s.skipped.add(folder.text, error);
-        }
+        if (const int error = open ? listing.readError : openError)
+            listing.batch.skipped.add(folder.text, error);
         folder.parent.reset();
         if (open && !listing.subfolders.empty())
             holdForSubfolders(s.open, *open, folder.text);
@@ -498,11 +495,6 @@ bool DirWalker::waitForWorkers(int ms) {
     return s.exitCv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return s.running == 0; });
 }
 
-SkippedFolders DirWalker::skipped() const {
-    std::lock_guard lock(m_state->skippedMutex);
-    return m_state->skipped;
-}
-
 void DirWalker::deliver() {
     State& s = *m_state;
     QList<Batch> batches;
@@ -513,7 +505,7 @@ void DirWalker::deliver() {
         s.pendingRaised = 0;
     }
     s.roomCv.notify_all();
-    if (!batches.isEmpty() && !s.stop.load())
+    if (!batches.isEmpty())
         emit handedOver(batches);
 }
 

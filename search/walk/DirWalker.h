@@ -44,7 +44,7 @@
 //   parent's entry looked up just before the open. A folder swapped meanwhile, like one that
 //   cannot be opened or read, is reported by its parent but not walked into. So is a folder that
 //   is one of its own ancestors (a folder mounted inside itself). Only the folders that could
-//   not be opened or read are noted as skipped (skipped()).
+//   not be opened or read are noted as skipped (Batch::skipped).
 // - Mounts of pseudo file systems (proc, sysfs, devtmpfs and the like) are reported but not
 //   walked into, unless the root itself is inside one.
 // - A folder stays open only while folders listed in it wait to be opened through it, and only
@@ -103,6 +103,7 @@ struct Batch {
     qint64 passedFolders = 0;
     QString lastPassedPath; // the latest of those
     bool lastPassedIsDirectory = false;
+    SkippedFolders skipped; // of its folders, those that could not be opened or read
 };
 
 class DirWalker final : public QObject {
@@ -136,16 +137,14 @@ public:
 
     void start();
     // Workers quit before their next read of a folder or of a folder's next block of names, and
-    // nothing more is handed over. It does not wait: a worker inside a read of a stalled disk
-    // finishes that read first, and ended follows once it has.
+    // hand nothing more over; what they handed over before still comes. It does not wait: a
+    // worker inside a read of a stalled disk finishes that read first, and ended follows once it
+    // has.
     void stop();
     // Waits at most `ms` for every worker to have left; true when they all have.
     bool waitForWorkers(int ms);
 
     struct State; // what the workers share
-
-    // The folders met so far that could not be opened or read, the root among them.
-    SkippedFolders skipped() const;
 
 signals:
     // What the workers met since the last hand-over, in hand-over order, on this object's thread.
