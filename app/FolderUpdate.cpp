@@ -43,6 +43,8 @@ FolderUpdate::CopyOutcome FolderUpdate::copy(const QList<CopyPair>& pairs, QWidg
     // Where the replaced files' old content went, so that a wrong check mark can be undone from
     // the trash.
     outcome.message = outcome.info;
+    if (report.timeOnly > 0)
+        outcome.message += QLatin1Char('\n') + ShellTools::TimeOnlyText(report.timeOnly);
     if (report.trashed > 0)
         outcome.message += QLatin1Char('\n') + ShellTools::TrashedFilesText(report.trashed);
     return outcome;
@@ -50,5 +52,7 @@ FolderUpdate::CopyOutcome FolderUpdate::copy(const QList<CopyPair>& pairs, QWidg
 
 Outputs::Outcome FolderUpdate::batch(const QString& folder, const QString& desktop,
                                      const QString& option) const {
-    return Outputs::Create(desktop, pairs(folder, Qt::CaseSensitive), option);
+    // Zelvo.sh makes the copy's pairs; Zelvo.bat keeps to the case-exact ones.
+    return Outputs::Create(desktop, pairs(folder, Qt::CaseSensitive),
+                           pairs(folder, Qt::CaseInsensitive), option);
 }

@@ -33,7 +33,7 @@ public:
     // target list read its folder again.
     CopyOutcome copy(const QList<CopyPair>& pairs, QWidget* owner);
 
-    // Zelvo.bat and Zelvo.sh in the desktop folder for the exact pairs of `folder`.
+    // Zelvo.bat for the exact pairs of `folder` and Zelvo.sh for the copy's, in the desktop folder.
     Outputs::Outcome batch(const QString& folder, const QString& desktop,
                            const QString& option) const;
 

@@ -4,9 +4,16 @@
 #include "components/files/paths/FileTimes.h"
 #include "components/views/FileListView.h"
 #include "search/ResultList.h"
+#include "search/ResultModel.h"
+#include "search/match/RowNotes.h"
 #include "search/match/SearchMatcher.h"
 #include "search/walk/DirWalker.h"
 #include "search/walk/FileFind.h"
+#include "search/walk/FileSystems.h"
+
+#include <QDateTime>
+
+#include <vector>
 
 SearchRun::SearchRun(ResultList* results, const FileListView* targets, QObject* parent)
     : QObject(parent)
@@ -27,14 +34,37 @@ void SearchRun::run(const QString& root) {
         m_index->names() != m_targets->Files())
         m_index = std::make_shared<TargetIndex>(m_targets->path(), m_targets->Files());
     m_index->beginSearch();
+    m_times = {QDateTime::currentSecsSinceEpoch(),
+               walk::keepsCoarseTimes(FileNames::toBytes(m_index->folder()))};
+    m_results->resultModel()->setSearchStart(m_times.start);
     m_engine->setScreen(m_index->screen());
     m_running = m_index.get();
     m_engine->FindFiles(root, QStringLiteral("*.*"));
     m_running = nullptr;
+    // The ranks and the content check follow on a thread, over the names of each namesake key.
+    std::vector<QStringList> namesakes;
+    for (int n = 0; m_index->group(n) != nullptr; ++n)
+        namesakes.push_back(m_index->group(n)->names());
+    m_results->searchEnded(m_index->folder(), std::move(namesakes));
 }
 
 void SearchRun::stop() {
     m_engine->setStopped(true);
+    m_results->stopContentCheck();
+}
+
+bool SearchRun::keepsCoarseTimes(const QString& foundFolder, qint64 later) {
+    // Only a difference of a second or two makes the file systems matter.
+    if (later > RowNotes::kSlackSeconds)
+        return false;
+    if (m_times.targetCoarse)
+        return true;
+    if (!m_times.foundFolderRead || foundFolder != m_times.foundFolder) {
+        m_times.foundFolder = foundFolder;
+        m_times.foundFolderRead = true;
+        m_times.foundCoarse = walk::keepsCoarseTimes(FileNames::toBytes(foundFolder));
+    }
+    return m_times.foundCoarse;
 }
 
 void SearchRun::match(const QString& folder, const QString& name, bool isDirectory,
@@ -57,11 +87,18 @@ void SearchRun::match(const QString& folder, const QString& name, bool isDirecto
         facts.details ? facts.details : fileDetails(FileNames::join(folder, name));
     if (!found)
         return;
+    FoundPair pair;
+    pair.namesake = facts.namesake >= 0 ? facts.namesake : targets->numberOf(namesakes);
+    pair.targets = int(namesakes->names().size());
     for (qsizetype i = 0; i < namesakes->names().size(); ++i) {
         const std::optional<qint64> target = targets->modifiedOf(*namesakes, i);
         if (!target)
             return;
-        if (isNewer(found->modified, *target) && !m_results->AddFoundFile(folder, name, *found))
+        if (!isNewer(found->modified, *target))
+            continue;
+        pair.targetSeconds = *target;
+        pair.coarseTimes = keepsCoarseTimes(folder, found->modified - *target);
+        if (!m_results->AddFoundFile(folder, name, *found, pair))
             return;
     }
 }

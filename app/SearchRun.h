@@ -39,6 +39,9 @@ public:
                const walk::Facts& facts);
 
 private:
+    // Whether a found file `later` seconds newer than its namesake may owe that to coarse times.
+    bool keepsCoarseTimes(const QString& foundFolder, qint64 later);
+
     FileFind* m_engine = nullptr;
     ResultList* m_results = nullptr;
     const FileListView* m_targets = nullptr;
@@ -46,4 +49,13 @@ private:
     std::shared_ptr<TargetIndex> m_index;
     // The index of the run under way; nullptr between runs.
     const TargetIndex* m_running = nullptr;
+    // What the rows' notes need beyond each row, read once per search or per folder: the clock at
+    // the start, and which folders keep coarse times.
+    struct Times {
+        qint64 start = 0;
+        bool targetCoarse = false;
+        QString foundFolder;
+        bool foundFolderRead = false;
+        bool foundCoarse = false;
+    } m_times;
 };

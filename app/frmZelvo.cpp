@@ -264,6 +264,8 @@ void frmZelvo::Unload() {
     if (m_unloaded || !m_settings)
         return;
     m_unloaded = true;
+    // The window is going: its rows' content check has nobody to tell.
+    lsvFind->stopContentCheck();
     // The folders the panels show, the bars, the splits the user chose (not where a narrow
     // window has clamped a bar for now), the options and the drive filters.
     WindowSettings::store(*m_settings, m_state);

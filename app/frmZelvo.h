@@ -80,6 +80,8 @@ public:
     void StartSearch();
     void Found(const QString& folder, const QString& name);
     bool isSearching() const { return m_activity.activity == Activity::Searching; }
+    // Opens the comparison of a result row with its namesake in the target folder.
+    void CompareRow(qsizetype row);
 
     // --- update (frmZelvoUpdate.cpp) ---
     void CopyCheckedFiles();
@@ -99,6 +101,7 @@ public:
     void mnuF_Click(int index);
     void mnuS_Click(int index);
     void mnuV_Click(int index);
+    void mnuE_Click(int index);
     void mnuH_Click(int index);
     void tlbZelvo_ButtonClick(const QString& key);
     void RefreshAll();
@@ -123,11 +126,13 @@ public:
     QWidget* picHS1 = nullptr;
     QWidget* picHS2 = nullptr;
     QMenu* mnuFile = nullptr;
+    QMenu* mnuEdit = nullptr;
     QMenu* mnuSearch = nullptr;
     QMenu* mnuView = nullptr;
     QMenu* mnuHelp = nullptr;
     // The menus' items by index, separators included: the commands' actions in menu order.
     QList<QAction*> mnuF; // 0 to 11
+    QList<QAction*> mnuE; // 0 to 3
     QList<QAction*> mnuS; // 0 to 1
     QList<QAction*> mnuV; // 0 to 8
     QList<QAction*> mnuH; // 0
@@ -182,6 +187,10 @@ private:
     // Connects the search run, the result list and the panels; called once by the constructor.
     void wireSearch();
     void lsvFind_ItemClick(qsizetype row);
+
+    // --- update (frmZelvoUpdate.cpp) ---
+    // True when the user lets the copy start.
+    bool ConfirmCopy(const QString& title);
 
     std::unique_ptr<SettingsStore> m_settings;
     RecentPairs* m_recentPairs = nullptr;

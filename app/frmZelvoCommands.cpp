@@ -77,6 +77,9 @@ const Face faces[] = {
     {Command::NetworkDrive, "ネットワークドライブ", "ドライブ"},
     {Command::Refresh, "最新", "最新"},
     {Command::FullRefresh, "最新情報に更新", nullptr, QKeySequence(Qt::Key_F5)},
+    {Command::NewestCandidates, "最新の候補だけをチェック"},
+    {Command::UncheckSameContent, "内容が同じ行のチェックを外す"},
+    {Command::Compare, "比較..."},
     {Command::About, "バージョン情報(&A)"},
 };
 // One face per command, so that every command has its action.
@@ -143,6 +146,8 @@ void frmZelvo::createMenus() {
     };
     mnuFile = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
     fill(mnuFile, CommandRouting::FileMenu, mnuF, &frmZelvo::mnuF_Click);
+    mnuEdit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
+    fill(mnuEdit, CommandRouting::EditMenu, mnuE, &frmZelvo::mnuE_Click);
     mnuSearch = menuBar()->addMenu(QStringLiteral("検索(&S)"));
     fill(mnuSearch, CommandRouting::SearchMenu, mnuS, &frmZelvo::mnuS_Click);
     mnuView = menuBar()->addMenu(QStringLiteral("表示(&V)"));
@@ -160,7 +165,8 @@ bool frmZelvo::HasSelectedItem(const ResultList* list) const {
 }
 
 void frmZelvo::UpdateCommandState() {
-    const CommandInputs inputs{m_activity.activity, HasSelectedItem(lsvFind), m_listingTargets};
+    const CommandInputs inputs{m_activity.activity, HasSelectedItem(lsvFind), m_listingTargets,
+                               lsvFind->rowCount() > 0, lsvFind->singleSelectedRow() >= 0};
     for (std::size_t i = 0; i < m_actions.size(); ++i)
         m_actions[i]->setEnabled(commandEnabled(static_cast<Command>(i), inputs));
 }

@@ -62,6 +62,12 @@ void frmZelvo::mnuV_Click(int index) {
     MainLayoutPass();
 }
 
+void frmZelvo::mnuE_Click(int index) {
+    if (const std::optional<Command> command = commandAt(CommandRouting::EditMenu, index))
+        runCommand(*command);
+    UpdateCommandState();
+}
+
 void frmZelvo::mnuH_Click(int index) {
     if (const std::optional<Command> command = commandAt(CommandRouting::HelpMenu, index))
         runCommand(*command);
@@ -121,6 +127,16 @@ void frmZelvo::runCommand(Command command) {
     case Command::Refresh:
     case Command::FullRefresh:
         RefreshAll();
+        break;
+    case Command::NewestCandidates:
+        lsvFind->checkNewestCandidates();
+        break;
+    case Command::UncheckSameContent:
+        lsvFind->uncheckSameContent();
+        break;
+    case Command::Compare:
+        if (const qsizetype row = lsvFind->singleSelectedRow(); row >= 0)
+            CompareRow(row);
         break;
     case Command::About:
         MessageDialogs::ShowAbout(this, QCoreApplication::instance(), QString());

@@ -33,6 +33,7 @@ void frmZelvo::wireSearch() {
             [this](const QString& lastPath) { ShowInfo(FileNames::displayText(lastPath)); });
     connect(lsvFind, &ResultList::ItemClick, this, &frmZelvo::lsvFind_ItemClick);
     connect(lsvFind, &ResultList::Click, this, &frmZelvo::UpdateCommandState);
+    connect(lsvFind, &ResultList::CompareRequested, this, &frmZelvo::CompareRow);
     // The commands follow the selection however it changes: a click, the keyboard, or rows gone.
     connect(lsvFind->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &frmZelvo::UpdateCommandState);
@@ -90,6 +91,15 @@ void frmZelvo::Found(const QString& folder, const QString& name) {
     // One look tells what the entry is and, for a file, gives its row its details.
     const std::optional<FileDetails> details = fileDetails(path);
     m_search->match(folder, name, details && details->isDirectory, {details, -1});
+}
+
+void frmZelvo::CompareRow(qsizetype row) {
+    // The namesake the copy would write first, in the target folder as it is listed now.
+    const QString& folder = m_state.folderPath;
+    const qsizetype target =
+        lsvFolder->findRow(FileListView::keyFor(folder, lsvFind->rowText(row)));
+    const QString name = target >= 0 ? lsvFolder->rowText(target) : lsvFind->rowText(row);
+    lsvFind->compareRow(row, FileNames::join(folder, name));
 }
 
 void frmZelvo::lsvFind_ItemClick(qsizetype row) {

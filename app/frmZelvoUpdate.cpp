@@ -5,6 +5,9 @@
 #include "AppInfo.h"
 #include "app/FolderUpdate.h"
 #include "components/application/MessageDialogs.h"
+#include "search/ResultList.h"
+#include "update/CopyProgressDialog.h"
+#include "update/copy/CopyQuestion.h"
 
 #include <QStandardPaths>
 
@@ -18,12 +21,37 @@ int styleOf(Outputs::Severity severity) {
 
 } // namespace
 
+// The question before the copy: where it writes, the pairs and their bytes, and a warning when
+// the target folder is not the one the rows were searched against.
+bool frmZelvo::ConfirmCopy(const QString& title) {
+    const QList<CopyPair> pairs = m_update->pairs(m_state.folderPath, Qt::CaseInsensitive);
+    QStringList sources;
+    QStringList targets;
+    qint64 bytes = 0;
+    for (const CopyPair& pair : pairs) {
+        sources.append(pair.source);
+        targets.append(pair.target);
+        bytes += lsvFind->sizeOf(pair.source);
+    }
+    const QString& searched = lsvFind->searchedFolder();
+    const CopyQuestion::Text question =
+        CopyQuestion::Build(m_state.folderPath, searched.isEmpty() ? m_state.folderPath : searched,
+                            sources, targets, ByteCountText(bytes));
+    // Writing into a folder the rows were not searched against defaults to Cancel.
+    const int style = question.otherFolder
+                          ? MessageDialogs::StyleWarningOkCancel | MessageDialogs::DefaultSecond
+                          : MessageDialogs::StyleOkCancel;
+    return MessageDialogs::Show(this, question.message, style, title, question.details) !=
+           MessageDialogs::AnswerCancel;
+}
+
 void frmZelvo::CopyCheckedFiles() {
     const QString title = QString::fromUtf8(AppInfo::ExeName);
-    if (MessageDialogs::Show(this, QStringLiteral("コピーを開始します"),
-                             MessageDialogs::StyleOkCancel, title) == MessageDialogs::AnswerCancel)
+    if (!ConfirmCopy(title))
         return;
     ShowInfo(QStringLiteral("コピー中..."));
+    // The copy reads and writes the files the content check would read.
+    lsvFind->stopContentCheck();
 
     // Disabled only while the pairs are found; the copy's own dialog needs the window enabled.
     setEnabled(false);

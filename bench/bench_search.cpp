@@ -24,7 +24,11 @@
 //                               a fresh window, then K searches over ROOT, each after a `find`
 //   bench_search cold DIR C     the cold rounds alone
 //   bench_search rows DIR N     the 100,000-row figures alone
+//   bench_search content DIR N  the content check of 10,000 pairs of 64 KiB files (half of them
+//                               identical, made in DIR/content on first use) against `cat` of
+//                               all 20,000 files to /dev/null, warm, medians of N runs
 // With BENCH_GAPS set, each windowed search also names its longest gap and its slowest event.
+#include "ContentCheckBench.h"
 #include "SearchBenchTree.h"
 #include "SearchBenchWindow.h"
 #include "search/walk/DirWalker.h"
@@ -279,7 +283,7 @@ int memory(const QString& dir) {
 int usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s generate DIR | run DIR [runs] [cold rounds] | memory DIR | once DIR |"
-                 " first DIR ROOT K | cold DIR C | rows DIR N\n",
+                 " first DIR ROOT K | cold DIR C | rows DIR N | content DIR N\n",
                  program);
     return 2;
 }
@@ -315,6 +319,8 @@ int main(int argc, char** argv) {
         rowFigures(*window, dir, std::max(1, number(3, 5)));
         return 0;
     }
+    if (mode == "content")
+        return ContentCheckBench::run(dir, std::max(1, number(3, 5)));
     if (mode == "cold")
         return coldFigures(dir, std::max(1, number(3, 3))), 0;
     if (mode == "once") {

@@ -4,6 +4,8 @@
 set -euo pipefail
 
 packages=(g++ cmake make qt6-base-dev qt6-translations-l10n libgl-dev fonts-ipafont-gothic)
+# The comparison window's line diff (a header-only library).
+packages+=(libdtl-dev)
 # cpack's Debian package takes its library dependencies from dpkg-shlibdeps, which needs file.
 packages+=(dpkg-dev file)
 if [ "${1:-run}" = test ]; then
@@ -15,6 +17,8 @@ if [ "${1:-run}" = test ]; then
     # The copy's replace is tested on a file system without the exchange of two names: an ext4
     # image through its FUSE driver.
     packages+=(fuse2fs)
+    # The notes' test of a FAT disk makes its image (and skips where no loop mount is allowed).
+    packages+=(dosfstools)
 fi
 
 missing=()

@@ -6,6 +6,7 @@
 #include "components/files/paths/FileNames.h"
 #include "components/files/paths/FileTypes.h"
 #include "components/geometry/WidgetTwips.h"
+#include "search/CompareWindow.h"
 #include "search/ResultModel.h"
 #include "search/match/ResultText.h"
 
@@ -19,7 +20,7 @@
 namespace {
 
 // Column widths in twips, left to right.
-constexpr int kColumnTwips[ResultModel::ColumnCount] = {1440, 3000, 1440, 1440, 1440};
+constexpr int kColumnTwips[ResultModel::ColumnCount] = {1440, 3000, 1440, 1440, 1440, 2400};
 // How far apart batches of rows reach the list.
 constexpr int kBatchMs = 100;
 // When the kinds of the rows to come are first looked up, and how long one step may take.
@@ -57,27 +58,38 @@ ResultList::ResultList(QWidget* parent)
     connect(columns, &QHeaderView::sectionClicked, this, &ResultList::ColumnClick);
     connect(this, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { emit ItemClick(index.row()); });
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { emit CompareRequested(index.row()); });
     m_batchTimer.setSingleShot(true);
     m_batchTimer.setInterval(kBatchMs);
     connect(&m_batchTimer, &QTimer::timeout, this, &ResultList::addHeldRows);
     connect(&m_prepareTimer, &QTimer::timeout, this, &ResultList::prepareSomeKinds);
 }
 
-ResultList::~ResultList() = default;
+ResultList::~ResultList() {
+    // The checks' threads end before the rows they report on go.
+    m_contentCheck.reset();
+    m_endingChecks.clear();
+    // The comparisons go before the table of them, which their end updates.
+    const QHash<QString, QPointer<CompareWindow>> open = std::exchange(m_comparisons, {});
+    for (const QPointer<CompareWindow>& window : open)
+        delete window.data();
+}
 
 bool ResultList::AddResultRow(const QString& foundPath, const QString& name) {
     FileInfo info;
-    return info.SetFile(foundPath) && addRow(RowKey::fromPath(foundPath), name, info);
+    return info.SetFile(foundPath) && addRow(RowKey::fromPath(foundPath), name, info, {});
 }
 
 bool ResultList::AddFoundFile(const QString& folder, const QString& name,
-                              const FileDetails& details) {
+                              const FileDetails& details, const FoundPair& pair) {
     FileInfo info;
     info.SetFile(folder, name, details);
-    return addRow(RowKey::of(folder, name), name, info);
+    return addRow(RowKey::of(folder, name), name, info, pair);
 }
 
-bool ResultList::addRow(RowKey key, const QString& name, const FileInfo& info) {
+bool ResultList::addRow(RowKey key, const QString& name, const FileInfo& info,
+                        const FoundPair& pair) {
     ResultModel::Row row;
     row.largeIcon = m_model->appendLargeImage(info.LargeIcon());
     row.smallIcon = m_model->appendSmallImage(info.SmallIcon());
@@ -89,6 +101,12 @@ bool ResultList::addRow(RowKey key, const QString& name, const FileInfo& info) {
     row.typeText = info.TypeText();
     row.timeText = m_times.text(info.ModifiedSeconds());
     row.checked = true;
+    row.foundSeconds = info.ModifiedSeconds();
+    row.targetSeconds = pair.targetSeconds;
+    row.namesake = pair.namesake;
+    row.targets = quint8(std::clamp(pair.targets, 0, 255));
+    row.coarseTimes = pair.coarseTimes;
+    const ContentCheck::Job job{row.key, row.namesake, row.foundSeconds};
 
     // The first screenful shows at once; later rows of a batched run wait for their batch.
     const int rowHeight = std::max(1, fontMetrics().height());
@@ -100,11 +118,15 @@ bool ResultList::addRow(RowKey key, const QString& name, const FileInfo& info) {
             return false;
         if (firstRows)
             fitSizeColumn(m_model->size() - 1);
+        if (job.namesake >= 0)
+            m_checkJobs.push_back(job);
         emit RowAdded(m_model->size());
         return true;
     }
     if (!m_model->hold(std::move(row)))
         return false;
+    if (job.namesake >= 0)
+        m_checkJobs.push_back(job);
     if (!m_batchTimer.isActive())
         m_batchTimer.start();
     return true;
@@ -157,7 +179,84 @@ void ResultList::prepareSomeKinds() {
     }
 }
 
+void ResultList::searchEnded(const QString& targetFolder, std::vector<QStringList> targetNames) {
+    stopContentCheck();
+    addHeldRows();
+    m_searchedFolder = targetFolder;
+    if (m_checkJobs.empty())
+        return;
+    m_contentCheck = std::make_unique<ContentCheck>(targetFolder, std::move(targetNames),
+                                                    std::exchange(m_checkJobs, {}));
+    connect(m_contentCheck.get(), &ContentCheck::Ranked, m_model, &ResultModel::setRanks);
+    connect(m_contentCheck.get(), &ContentCheck::Same, m_model, &ResultModel::setSameContent);
+    connect(m_contentCheck.get(), &ContentCheck::Finished, this, &ResultList::ContentChecked);
+    m_contentCheck->start();
+}
+
+void ResultList::stopContentCheck() {
+    if (!m_contentCheck)
+        return;
+    const bool running = m_contentCheck->isRunning();
+    if (!running) {
+        m_contentCheck.reset();
+        return;
+    }
+    // The thread frees what it was given before it ends: the window does not wait for that.
+    m_contentCheck->requestStop();
+    ContentCheck* ending = m_contentCheck.get();
+    connect(ending, &ContentCheck::Done, this, [this, ending] {
+        // Not deleted in the middle of its own signal.
+        for (std::unique_ptr<ContentCheck>& check : m_endingChecks) {
+            if (check.get() == ending)
+                check.release()->deleteLater();
+        }
+        std::erase(m_endingChecks, nullptr);
+    });
+    m_endingChecks.push_back(std::move(m_contentCheck));
+    emit ContentChecked();
+}
+
+bool ResultList::isCheckingContent() const {
+    return m_contentCheck != nullptr && m_contentCheck->isRunning();
+}
+
+CompareWindow* ResultList::compareRow(qsizetype row, const QString& targetPath) {
+    if (row < 0 || row >= rowCount())
+        return nullptr;
+    const QString key = rowKey(row);
+    QPointer<CompareWindow>& open = m_comparisons[key];
+    if (open.isNull()) {
+        open = new CompareWindow(rowText(row), targetPath, key, window());
+        connect(open, &QObject::destroyed, this, [this, key] { m_comparisons.remove(key); });
+    }
+    open->show();
+    open->raise();
+    open->activateWindow();
+    return open;
+}
+
+qint64 ResultList::sizeOf(const QString& key) const {
+    const qsizetype row = m_model->find(RowKey::fromPath(key));
+    return row >= 0 ? m_model->row(row).size : 0;
+}
+
+qsizetype ResultList::singleSelectedRow() const {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.size() == 1 ? rows[0].row() : -1;
+}
+
+void ResultList::checkNewestCandidates() {
+    m_model->checkNewestCandidates();
+}
+
+void ResultList::uncheckSameContent() {
+    m_model->uncheckSameContent();
+}
+
 void ResultList::removeAllRows() {
+    stopContentCheck();
+    m_checkJobs.clear();
+    m_searchedFolder.clear();
     m_batchTimer.stop();
     m_model->clear();
     // Nothing is sorted any more; the direction stays for the next click to reverse.
@@ -250,6 +349,11 @@ void ResultList::keyPressEvent(QKeyEvent* event) {
     const QModelIndex before = currentIndex();
     if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && before.isValid()) {
         setChecked(before.row(), !isChecked(before.row()));
+        event->accept();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && before.isValid()) {
+        emit CompareRequested(before.row());
         event->accept();
         return;
     }

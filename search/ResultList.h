@@ -3,17 +3,33 @@
 #include "components/files/paths/FileTimes.h"
 #include "search/match/ResultText.h"
 
+#include <QHash>
 #include <QIcon>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <QTreeView>
 
+#include "search/match/ContentCheck.h"
+
+#include <memory>
+#include <vector>
+
 class ResultModel;
 
-// The result list: one checked row per newer namesake found by a search, in five columns
-// (name, path, size, type, modified). Rows are keyed by the found file's full path, unique in the
-// list. Each row keeps the indexes of its own two pictures in the large and small image lists.
+// What a search knows of a found file's pair, for the row's notes.
+struct FoundPair {
+    qint64 targetSeconds = 0; // the namesake's time that the found file is newer than
+    int namesake = -1;        // the number of the target name (the index's)
+    int targets = 1;          // the target files of that name, letter case ignored
+    bool coarseTimes = false; // one of the two is on a file system of coarse times
+};
+
+// The result list: one checked row per newer namesake found by a search, in six columns
+// (name, path, size, type, modified, notes). Rows are keyed by the found file's full path, unique
+// in the list. Each row keeps the indexes of its own two pictures in the large and small image
+// lists.
 //
 // A header click sorts all rows once by that column's text; the direction is one setting of the
 // whole list that every header click reverses, and rows added afterwards are appended unsorted.
@@ -41,7 +57,8 @@ public:
     bool AddResultRow(const QString& foundPath, const QString& name);
     // The same for the file `name` in `folder` (foundPath is FileNames::join of the two), with its
     // details already read.
-    bool AddFoundFile(const QString& folder, const QString& name, const FileDetails& details);
+    bool AddFoundFile(const QString& folder, const QString& name, const FileDetails& details,
+                      const FoundPair& pair = {});
 
     // On: rows are added in batches (above). Off: the rows held back are added now, and every
     // later row at once.
@@ -51,6 +68,27 @@ public:
     // types and pictures are looked up ahead, a few at a time while the window is idle, so that
     // the first search of the process does not wait for them.
     void prepareKindsOf(const QStringList& names);
+
+    // The rows of a search are all in: on a thread, the candidates are ranked and the found files
+    // compared with their namesakes (`targetNames[n]`: the target names of namesake number n),
+    // and the rows' notes follow as the results come. A new search, Stop, a copy or the close
+    // stops it (stopContentCheck, removeAllRows, the list's end).
+    void searchEnded(const QString& targetFolder, std::vector<QStringList> targetNames);
+    void stopContentCheck();
+    // The target folder the rows were searched against; empty for rows of no search.
+    const QString& searchedFolder() const { return m_searchedFolder; }
+    // The size of the row of this key (a found file's path); 0 without such a row.
+    qint64 sizeOf(const QString& key) const;
+    // The one selected row; -1 with none or several.
+    qsizetype singleSelectedRow() const;
+    // The edit commands on the check marks (the notes tell which rows they concern).
+    void checkNewestCandidates();
+    void uncheckSameContent();
+    bool isCheckingContent() const;
+
+    // Opens the comparison of the row with the target file at `targetPath`, or raises the one
+    // already open for that row.
+    class CompareWindow* compareRow(qsizetype row, const QString& targetPath);
 
     // Removes all rows; the pictures stay in the image lists.
     void removeAllRows();
@@ -69,7 +107,7 @@ public:
     // Header click on the column at this 0-based position: sorts once, flipping the direction.
     void ColumnClick(int column);
 
-    // SubItems 1 (path) to 4 (time), as shown.
+    // SubItems 1 (path) to 5 (notes), as shown.
     QString subItemText(qsizetype row, int subItem) const;
     // The row's own pictures: positions in the large and small image lists.
     int largeIconOf(qsizetype row) const;
@@ -91,6 +129,10 @@ signals:
     void Click();
     // A row was added; `rows` is the number of rows now.
     void RowAdded(qsizetype rows);
+    // A double click or Enter on a row asks for its comparison.
+    void CompareRequested(qsizetype row);
+    // The content check has ended, run to its end or stopped.
+    void ContentChecked();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -98,12 +140,21 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    bool addRow(struct RowKey key, const QString& name, const class FileInfo& info);
+    bool addRow(struct RowKey key, const QString& name, const class FileInfo& info,
+                const FoundPair& pair);
     void addHeldRows();
     void fitSizeColumn(qsizetype row);
     void prepareSomeKinds();
 
     ResultModel* m_model = nullptr;
+    std::unique_ptr<ContentCheck> m_contentCheck;
+    // Stopped checks whose threads are still ending; they go when their thread is done.
+    std::vector<std::unique_ptr<ContentCheck>> m_endingChecks;
+    QString m_searchedFolder;
+    // The rows of the running search as the check will take them, gathered as they come so that
+    // the search's end has nothing to go through.
+    ContentCheck::Jobs m_checkJobs;
+    QHash<QString, QPointer<class CompareWindow>> m_comparisons; // by the row's key
     ResultText::TimeTexts m_times;
     bool m_batched = false;
     QTimer m_batchTimer;

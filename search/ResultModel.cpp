@@ -4,6 +4,7 @@
 #include "search/match/ResultText.h"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <system_error>
 #include <utility>
@@ -45,6 +46,8 @@ QString ResultModel::headerText(int column) {
         return QStringLiteral("種類");
     case Modified:
         return QStringLiteral("更新日時");
+    case Notes:
+        return QStringLiteral("注記");
     default:
         return {};
     }
@@ -67,9 +70,26 @@ QString ResultModel::columnText(qsizetype i, int column) const {
         return r.typeText;
     case Modified:
         return r.timeText;
+    case Notes:
+        return notesText(i);
     default:
         return {};
     }
+}
+
+QString ResultModel::notesText(qsizetype i) const {
+    const Row& r = row(i);
+    RowNotes::PairFacts facts;
+    facts.foundSeconds = r.foundSeconds;
+    facts.targetSeconds = r.targetSeconds;
+    facts.coarseTimes = r.coarseTimes;
+    facts.searchStartSeconds = m_searchStart;
+    facts.candidateRank = r.candidateRank;
+    facts.candidates = r.candidates;
+    facts.targets = r.targets;
+    facts.sameContent = r.sameContent;
+    // A row not found by a search has no pair to tell of.
+    return r.namesake < 0 && !r.sameContent ? QString() : RowNotes::text(facts);
 }
 
 QVariant ResultModel::data(const QModelIndex& index, int role) const {
@@ -222,6 +242,67 @@ void ResultModel::setChecked(qsizetype i, bool checked) {
     emit dataChanged(at, at, {Qt::CheckStateRole});
 }
 
+qsizetype ResultModel::find(const RowKey& key) const {
+    qsizetype at = -1;
+    m_keys.contains(key.hash(), [&](quint32 n) {
+        if (n >= m_shown || !(m_rows[n].key == key))
+            return false;
+        at = qsizetype(n);
+        return true;
+    });
+    return at;
+}
+
+// One change for the span of rows a batch touched: a view takes it in one step, not one per row.
+void ResultModel::notesChanged(qsizetype first, qsizetype last) {
+    if (first <= last)
+        emit dataChanged(index(int(first), Notes), index(int(last), Notes), {Qt::DisplayRole});
+}
+
+void ResultModel::setRanks(const QList<ContentCheck::Rank>& ranks) {
+    constexpr int most = std::numeric_limits<qint16>::max();
+    qsizetype first = size();
+    qsizetype last = -1;
+    for (const ContentCheck::Rank& rank : ranks) {
+        const qsizetype i = find(rank.found);
+        if (i < 0)
+            continue;
+        m_rows[size_t(i)].candidateRank = qint16(std::min(rank.rank, most));
+        m_rows[size_t(i)].candidates = qint16(std::min(rank.candidates, most));
+        first = std::min(first, i);
+        last = std::max(last, i);
+    }
+    notesChanged(first, last);
+}
+
+void ResultModel::setSameContent(const QList<RowKey>& keys) {
+    qsizetype first = size();
+    qsizetype last = -1;
+    for (const RowKey& key : keys) {
+        const qsizetype i = find(key);
+        if (i < 0 || m_rows[size_t(i)].sameContent)
+            continue;
+        m_rows[size_t(i)].sameContent = true;
+        first = std::min(first, i);
+        last = std::max(last, i);
+    }
+    notesChanged(first, last);
+}
+
+void ResultModel::checkNewestCandidates() {
+    for (qsizetype i = 0; i < size(); ++i) {
+        if (m_rows[size_t(i)].candidates >= 2)
+            setChecked(i, m_rows[size_t(i)].candidateRank == 1);
+    }
+}
+
+void ResultModel::uncheckSameContent() {
+    for (qsizetype i = 0; i < size(); ++i) {
+        if (m_rows[size_t(i)].sameContent)
+            setChecked(i, false);
+    }
+}
+
 int ResultModel::appendLargeImage(const QIcon& icon) {
     m_large.push_back(icon);
     return int(m_large.size() - 1);
@@ -263,10 +344,11 @@ void ResultModel::sortRows(int column, Qt::SortOrder order) {
     // sorts before every digit), for every size below 10^16 bytes. The other columns compare
     // their texts as shown, ignoring letter case.
     std::vector<QString> shownNames;
-    if (column == Name) {
+    if (column == Name || column == Notes) {
         shownNames.reserve(m_rows.size());
-        for (const Row& r : m_rows)
-            shownNames.push_back(FileNames::displayText(r.text));
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            shownNames.push_back(column == Name ? FileNames::displayText(m_rows[i].text)
+                                                : notesText(qsizetype(i)));
     }
     auto less = [this, column, &shownNames](size_t a, size_t b) {
         const Row& x = m_rows[a];
@@ -275,6 +357,7 @@ void ResultModel::sortRows(int column, Qt::SortOrder order) {
         case Size:
             return x.size < y.size;
         case Name:
+        case Notes:
             return QString::compare(shownNames[a], shownNames[b], Qt::CaseInsensitive) < 0;
         case Path:
             return QString::compare(x.pathText, y.pathText, Qt::CaseInsensitive) < 0;

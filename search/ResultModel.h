@@ -4,7 +4,9 @@
 #include <QIcon>
 #include <QString>
 
+#include "search/match/ContentCheck.h"
 #include "search/match/RowKeys.h"
+#include "search/match/RowNotes.h"
 
 #include <deque>
 #include <memory>
@@ -20,7 +22,7 @@ class ResultModel final : public QAbstractTableModel {
     Q_DISABLE_COPY_MOVE(ResultModel)
 
 public:
-    enum Column { Name, Path, Size, Type, Modified, ColumnCount };
+    enum Column { Name, Path, Size, Type, Modified, Notes, ColumnCount };
 
     struct Row {
         RowKey key;         // the found file's full path (lossless text of FileNames)
@@ -33,6 +35,15 @@ public:
         int smallIcon = -1;
         bool checked = true;
         quint32 keyHash = 0; // key.hash(), set by the model
+        // The facts of the row's pair that its notes tell (RowNotes::PairFacts).
+        qint64 foundSeconds = 0;
+        qint64 targetSeconds = 0;
+        int namesake = -1; // the number of its target name; -1 for a row of no search
+        qint16 candidateRank = 0;
+        qint16 candidates = 0;
+        quint8 targets = 1;
+        bool coarseTimes = false;
+        bool sameContent = false;
     };
 
     explicit ResultModel(QObject* parent = nullptr);
@@ -67,6 +78,20 @@ public:
     // The text of column 0 (the row text) to 4 (sub-items 1 to 4), as the list shows it.
     QString columnText(qsizetype i, int column) const;
     void setChecked(qsizetype i, bool checked);
+    // The row of this key; -1 when there is none.
+    qsizetype find(const RowKey& key) const;
+
+    // Notes: the clock at the search's start, the candidates' ranks (once the rows of a search
+    // are all in), and the rows whose files hold their namesakes' bytes.
+    void setSearchStart(qint64 seconds) { m_searchStart = seconds; }
+    void setRanks(const QList<ContentCheck::Rank>& ranks);
+    void setSameContent(const QList<RowKey>& keys);
+    QString notesText(qsizetype i) const;
+    // In every group of candidates the newest row is checked and the others cleared; rows in no
+    // group keep their marks.
+    void checkNewestCandidates();
+    // Clears the marks of the rows noted "内容が同じ".
+    void uncheckSameContent();
 
     // Image lists: append gives the new picture's position.
     int appendLargeImage(const QIcon& icon);
@@ -93,6 +118,7 @@ private:
     bool admit(Row& row);
 
     void freeAside();
+    void notesChanged(qsizetype first, qsizetype last);
 
     std::deque<Row> m_rows; // the shown rows, then those held back
     size_t m_shown = 0;
@@ -106,4 +132,5 @@ private:
     std::deque<QIcon> m_small;
     bool m_attached = false;
     QString m_lastPathText; // consecutive rows of one folder share their path text
+    qint64 m_searchStart = 0;
 };

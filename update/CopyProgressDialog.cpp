@@ -49,6 +49,8 @@ void fillPairList(QTreeWidget* list, const QList<CopyFailure>& pairs) {
 QString summaryOf(const CopyReport& report) {
     QStringList lines;
     lines << QStringLiteral("%1 件のファイルをコピーしました。").arg(report.copied);
+    if (report.timeOnly > 0)
+        lines << ShellTools::TimeOnlyText(report.timeOnly);
     if (!report.failures.isEmpty())
         lines << QStringLiteral("%1 件のファイルをコピーできませんでした。")
                      .arg(report.failures.size());

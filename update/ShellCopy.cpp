@@ -62,6 +62,10 @@ void CancelCopyUnattended() {
     g_runningCopier->cancel();
 }
 
+QString TimeOnlyText(int pairs) {
+    return QStringLiteral("内容が同じため日時だけ更新: %1 件").arg(pairs);
+}
+
 QString TrashedFilesText(int trashed) {
     return QStringLiteral("置き換えた %1 件の元のファイルはごみ箱にあります。").arg(trashed);
 }

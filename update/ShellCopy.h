@@ -35,6 +35,8 @@ void CancelCopyUnattended();
 
 // The line that tells how many replaced files are kept in the trash.
 QString TrashedFilesText(int trashed);
+// The line that counts the targets that held their sources' bytes and took only their times.
+QString TimeOnlyText(int pairs);
 
 // Asked once per copy, before anything is replaced, when no trash can take the old content of
 // some targets: true (Yes) replaces them without keeping it, false (No) leaves those pairs out.

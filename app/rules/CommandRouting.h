@@ -33,6 +33,9 @@ enum class Command {
     // View menu's, which stays available then: two commands with one operation.
     Refresh,
     FullRefresh,
+    NewestCandidates,
+    UncheckSameContent,
+    Compare,
     About,
 };
 inline constexpr std::size_t CommandCount = static_cast<std::size_t>(Command::About) + 1;
@@ -49,6 +52,12 @@ inline constexpr MenuItem FileMenu[] = {
     Command::Copy,        Command::Batch,       std::nullopt,         Command::RecentPair1,
     Command::RecentPair2, Command::RecentPair3, Command::RecentPair4, Command::RecentPair5,
     std::nullopt,         Command::XOption,     std::nullopt,         Command::Exit,
+};
+inline constexpr MenuItem EditMenu[] = {
+    Command::NewestCandidates,
+    Command::UncheckSameContent,
+    std::nullopt,
+    Command::Compare,
 };
 inline constexpr MenuItem SearchMenu[] = {Command::Start, Command::Stop};
 inline constexpr MenuItem ViewMenu[] = {

@@ -9,6 +9,8 @@ struct CommandInputs {
     Activity activity = Activity::Idle;
     bool rowSelected = false;    // a result row is selected (check marks play no part)
     bool listingTargets = false; // the target list is reading its folder
+    bool hasRows = false;        // the result list has rows
+    bool oneRowSelected = false; // exactly one result row is selected
 
     friend bool operator==(const CommandInputs&, const CommandInputs&) = default;
 };
@@ -27,6 +29,11 @@ constexpr bool commandEnabled(CommandRouting::Command command, const CommandInpu
         return idle && in.rowSelected;
     case Command::Removable:
         return in.activity != Activity::Searching;
+    case Command::NewestCandidates:
+    case Command::UncheckSameContent:
+        return idle && in.hasRows;
+    case Command::Compare:
+        return idle && in.oneRowSelected;
     default:
         return true;
     }

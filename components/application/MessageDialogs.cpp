@@ -30,6 +30,9 @@ StyleLayout buttonsOf(int style) {
     case StyleOkCancel:
         return {QMessageBox::Information, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok,
                 QMessageBox::Cancel};
+    case StyleWarningOkCancel:
+        return {QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok,
+                QMessageBox::Cancel};
     case StyleYesNo:
         return {QMessageBox::Information, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
                 QMessageBox::No};
@@ -94,7 +97,8 @@ int Show(QWidget* owner, const QString& message, int style, const QString& title
     if (handler())
         return handler()(owner, message, style, title, details);
     const std::unique_ptr<QMessageBox> box = createBox(owner, message, style, title);
-    box->setDetailedText(details);
+    if (!details.isEmpty())
+        box->setDetailedText(details);
     return answerOf(style, box->exec());
 }
 

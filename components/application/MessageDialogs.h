@@ -10,14 +10,16 @@ class QMessageBox;
 class QWidget;
 
 // Modal message boxes with the Windows style and answer numbers the window code speaks:
-// styles 64 information + OK, 48 warning + OK, 65 information + OK/Cancel, 68 information +
-// Yes/No; answers 1 OK, 2 Cancel, 6 Yes, 7 No. Esc or the close box answers Cancel or No. A
-// style plus DefaultSecond makes the second button (Cancel, No) the one Enter presses.
+// styles 64 information + OK, 48 warning + OK, 65 information + OK/Cancel, 49 warning +
+// OK/Cancel, 68 information + Yes/No; answers 1 OK, 2 Cancel, 6 Yes, 7 No. Esc or the close box
+// answers Cancel or No. A style plus DefaultSecond makes the second button (Cancel, No) the one
+// Enter presses.
 namespace MessageDialogs {
 
 inline constexpr int StyleInformation = 64;
 inline constexpr int StyleExclamation = 48;
 inline constexpr int StyleOkCancel = 65;
+inline constexpr int StyleWarningOkCancel = 49;
 inline constexpr int StyleYesNo = 68;
 inline constexpr int DefaultSecond = 256;
 inline constexpr int AnswerOk = 1;

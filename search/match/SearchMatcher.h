@@ -53,6 +53,10 @@ public:
     const Namesakes* find(const QString& name) const;
     // The namesakes of key number `number`; nullptr when there is no such number.
     const Namesakes* group(int number) const;
+    // The number of a group that find or group gave.
+    int numberOf(const Namesakes* group) const {
+        return group == nullptr ? -1 : int(group - m_groups.data());
+    }
     // The screen that raises the namesakes of these names in a walk, numbered as group takes them.
     const std::shared_ptr<const walk::NameScreen>& screen() const { return m_screen; }
     const QStringList* namesakes(const QString& name) const;

@@ -1,6 +1,7 @@
 #include "search/walk/FileSystems.h"
 
 #include "components/drives/mounts/DriveFilter.h"
+#include "components/files/paths/LongPaths.h"
 
 #include <QFile>
 
@@ -48,6 +49,12 @@ constexpr unsigned long kInodeListingTypes[] = {
     0xf2f52010, // f2fs
     kTmpfsType,
 };
+constexpr unsigned long kCoarseTimeTypes[] = {
+    0x4d44,     // vfat, msdos
+    0x2011bab0, // exfat
+    0xff534d42, // cifs
+    0xfe534d42, // smb3
+};
 
 // The file system's magic number; 0 (no type of these lists) when it cannot be read.
 unsigned long typeOf(int fd) {
@@ -81,6 +88,15 @@ bool isPseudoFileSystem(int fd, dev_t device) {
 
 bool listsInodeNumbers(int fd) {
     return isOneOf(typeOf(fd), kInodeListingTypes);
+}
+
+bool keepsCoarseTimes(const QByteArray& path) {
+    const int fd = LongPaths::openFolder(path);
+    if (fd < 0)
+        return false;
+    const bool coarse = isOneOf(typeOf(fd), kCoarseTimeTypes);
+    ::close(fd);
+    return coarse;
 }
 
 bool isMountRoot(int fd) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <sys/resource.h>
 #include <sys/types.h>
 
@@ -17,6 +19,10 @@ bool isPseudoFileSystem(int fd, dev_t device);
 // for entries not yet looked up, FUSE file systems give what their daemon says; for those, and
 // for any file system not known here, a listing cannot tell which folder it named.
 bool listsInodeNumbers(int fd);
+
+// True when the folder at `path` is on a file system that keeps coarse file times, a second or
+// two of rounding: vfat/msdos, exFAT and SMB shares (cifs, smb3). False when it cannot be told.
+bool keepsCoarseTimes(const QByteArray& path);
 
 // True when the folder open at `fd` is the root of a mount, also a bind mount from the same
 // device; true as well when the system cannot tell.

@@ -158,7 +158,8 @@ TEST_F(MenuTest, ShortcutsFollowTheSelectionWhateverTheMenusShowedLast) {
     const auto copyAsked = [&w] {
         ScriptedDialogs dialogs({MessageDialogs::AnswerCancel});
         QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier);
-        return !dialogs.calls().isEmpty() && dialogs.calls()[0].message == "コピーを開始します";
+        return !dialogs.calls().isEmpty() &&
+               dialogs.calls()[0].message.section(u'\n', 0, 0) == "コピーを開始します";
     };
     for (const bool menuOpened : {false, true}) {
         SCOPED_TRACE(menuOpened ? "after the File menu opened with none selected"
@@ -334,7 +335,7 @@ TEST_F(MenuTest, EachFileItemReachesItsOperation) {
     const QString stored = QStringLiteral("/E /D");
     struct Row {
         int index;
-        QString firstMessage; // of the message boxes the item opens; empty for none
+        QString firstMessage; // the first line of the first box the item opens; empty for none
         QString optionAfter;  // the XCOPY options once the item has run
     };
     const Row rows[] = {
@@ -355,7 +356,8 @@ TEST_F(MenuTest, EachFileItemReachesItsOperation) {
                 dialog->close();
         });
         w.mnuF[row.index]->trigger();
-        EXPECT_EQ(dialogs.calls().isEmpty() ? QString() : dialogs.calls()[0].message,
+        EXPECT_EQ(dialogs.calls().isEmpty() ? QString()
+                                            : dialogs.calls()[0].message.section(u'\n', 0, 0),
                   row.firstMessage);
         EXPECT_EQ(w.XOption(), row.optionAfter);
     }

@@ -164,7 +164,11 @@ TEST_F(UpdateWindowTest, CopyReplacesTheCheckedRowsNamesakes) {
     EXPECT_TRUE(window->lsvFolder->Files().contains("e.txt"));
     EXPECT_EQ(infoText(), "コピー完了しました");
     ASSERT_GE(dialogs.calls().size(), 2);
-    EXPECT_EQ(dialogs.calls().first().message, "コピーを開始します");
+    // The question names the folder and the pairs: a.TXT over A.txt and d.txt (both 5 bytes).
+    EXPECT_EQ(dialogs.calls().first().message,
+              "コピーを開始します\nコピー先: " + folderText() + "\n2 件、合計 10 バイト");
+    EXPECT_EQ(dialogs.calls().first().details, tree.path("s/x/a.TXT") + " → " + targetA + "\n" +
+                                                   tree.path("s/w/d.txt") + " → " + targetD);
     EXPECT_EQ(dialogs.calls().first().style, MessageDialogs::StyleOkCancel);
     EXPECT_EQ(dialogs.calls().first().title, ExeName);
     // The outcome names where the replaced files' old content went.
@@ -178,6 +182,63 @@ TEST_F(UpdateWindowTest, CopyReplacesTheCheckedRowsNamesakes) {
     window->CopyCheckedFiles();
     EXPECT_EQ(readAll(targetA), "new a");
     EXPECT_EQ(infoText(), "コピー完了しました");
+}
+
+// Rows searched against one folder and a copy into another picked since: the question warns and
+// names both, with the warning icon; its buttons stay OK and Cancel.
+TEST_F(UpdateWindowTest, TheQuestionWarnsOfAnotherFolderThanTheSearchedOne) {
+    target("a.txt");
+    tree.file("u/a.txt", "old", TempTree::at(10, 0, 0));
+    source("x/a.txt", "new!");
+    showTarget("t");
+    ASSERT_TRUE(window->trvFind->setPath(tree.path("s")));
+    window->StartCommand();
+    ASSERT_EQ(window->lsvFind->rowCount(), 1);
+    struct Case {
+        const char* name;
+        const char* folder;
+        QString message;
+        int style;
+    };
+    const Case cases[] = {
+        {"the searched folder", "t",
+         "コピーを開始します\nコピー先: " + tree.path("t") + "\n1 件、合計 4 バイト",
+         MessageDialogs::StyleOkCancel},
+        {"another folder", "u",
+         "コピーを開始します\nコピー先: " + tree.path("u") +
+             "\n1 件、合計 4 バイト\n検索した比較対象 (" + tree.path("t") +
+             ") と違うフォルダです。",
+         MessageDialogs::StyleWarningOkCancel | MessageDialogs::DefaultSecond},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        showTarget(c.folder);
+        ScriptedDialogs dialogs({MessageDialogs::AnswerCancel});
+        window->CopyCheckedFiles();
+        ASSERT_EQ(dialogs.calls().size(), 1);
+        EXPECT_EQ(dialogs.calls()[0].message, c.message);
+        EXPECT_EQ(dialogs.calls()[0].style, c.style);
+        EXPECT_EQ(readAll(tree.path(QString(c.folder) + "/a.txt")), "old") << "cancelled";
+    }
+}
+
+// A row whose file holds its target's bytes is still the success of the copy: the outcome counts
+// it apart from the copied ones, and no old file of it goes to the trash.
+TEST_F(UpdateWindowTest, TheOutcomeCountsTheTargetsThatTookOnlyTheirTime) {
+    const QString same = target("a.txt", "same");
+    target("b.txt", "old b");
+    showTarget("t");
+    addRow(source("x/a.txt", "same"));
+    addRow(source("x/b.txt", "new b"));
+    ScriptedDialogs dialogs({MessageDialogs::AnswerOk});
+    window->CopyCheckedFiles();
+    EXPECT_TRUE(copyFailures.isEmpty());
+    EXPECT_EQ(infoText(), "コピー完了しました");
+    ASSERT_FALSE(dialogs.calls().isEmpty());
+    EXPECT_EQ(dialogs.calls().last().message, "コピー完了しました\n" + ShellTools::TimeOnlyText(1) +
+                                                  "\n" + ShellTools::TrashedFilesText(1));
+    EXPECT_EQ(dialogs.calls().last().style, MessageDialogs::StyleInformation);
+    EXPECT_EQ(QFileInfo(same).lastModified(), TempTree::at(11, 0, 0));
 }
 
 TEST_F(UpdateWindowTest, CloseDuringTheCopyWaitsForItThenStores) {
@@ -390,7 +451,8 @@ TEST_F(UpdateWindowTest, BatchFileHoldsOneLinePerExactPair) {
     const QString a = source("1/a.txt");
     const QString b1 = source("2/b.txt");
     const QString b2 = source("3/b.txt");
-    addRow(source("4/C.TXT"));
+    const QString upper = source("4/C.TXT");
+    addRow(upper);
     addRow(source("5/d.txt"), false);
     const QString jp = source(QString::fromUtf8("6/日本.txt"));
     const QString percent = source("7/100%.txt");
@@ -421,9 +483,11 @@ TEST_F(UpdateWindowTest, BatchFileHoldsOneLinePerExactPair) {
                             "で終わります。\n"
                             "# 標準入力が端末のときだけ、終わる前に Enter キーを待ちます。\n"
                             "failed=0\n";
+    // Zelvo.sh pairs as the copy does: C.TXT goes over c.txt there, not in Zelvo.bat.
     const QByteArray script =
-        head + cp(a, folder + "/a.txt") + cp(b1, folder + "/b.txt") + cp(b2, folder + "/b.txt") +
-        cp(jp, folder + QString::fromUtf8("/日本.txt")) + cp(percent, folder + "/100%.txt") +
+        head + cp(upper, folder + "/c.txt") + cp(a, folder + "/a.txt") + cp(b1, folder + "/b.txt") +
+        cp(b2, folder + "/b.txt") + cp(jp, folder + QString::fromUtf8("/日本.txt")) +
+        cp(percent, folder + "/100%.txt") +
         "if [ -t 0 ]; then printf '%s' '続行するには Enter キーを押してください . . . '; read -r "
         "_; "
         "fi\n"
@@ -435,7 +499,9 @@ TEST_F(UpdateWindowTest, BatchFileHoldsOneLinePerExactPair) {
     EXPECT_EQ(readAll(scriptPath()), script);
     EXPECT_EQ(infoText(), "バッチファイルを作成しました");
     ASSERT_EQ(dialogs.calls().size(), 1);
-    EXPECT_EQ(dialogs.calls()[0].message, "バッチファイルを作成しました");
+    EXPECT_EQ(
+        dialogs.calls()[0].message,
+        "バッチファイルを作成しました\n大文字小文字が違う 1 件は Zelvo.bat に書きませんでした。");
     EXPECT_EQ(dialogs.calls()[0].style, MessageDialogs::StyleInformation);
     EXPECT_EQ(dialogs.calls()[0].title, QString());
     EXPECT_EQ(window->windowTitle(), caption) << "the caption stays while minimized";

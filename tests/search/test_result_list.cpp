@@ -108,21 +108,19 @@ TEST_F(ResultListTest, SizesOf2GiBAndMoreShowAsTheyAre) {
     EXPECT_EQ(list.subItemText(0, 2), spaces(5) + "3221225472");
 }
 
-TEST_F(ResultListTest, FiveColumnsWithTheirHeadersWidthsAndAlignment) {
+TEST_F(ResultListTest, SixColumnsWithTheirHeadersWidthsAndAlignment) {
     struct Column {
         const char* header;
         int twips;
         Qt::Alignment horizontal;
     };
-    const Column columns[] = {{"名前", 1440, Qt::AlignLeft},
-                              {"パス", 3000, Qt::AlignLeft},
-                              {"サイズ", 1440, Qt::AlignRight},
-                              {"種類", 1440, Qt::AlignLeft},
-                              {"更新日時", 1440, Qt::AlignLeft}};
+    const Column columns[] = {{"名前", 1440, Qt::AlignLeft},     {"パス", 3000, Qt::AlignLeft},
+                              {"サイズ", 1440, Qt::AlignRight},  {"種類", 1440, Qt::AlignLeft},
+                              {"更新日時", 1440, Qt::AlignLeft}, {"注記", 2400, Qt::AlignLeft}};
     ASSERT_TRUE(list.AddResultRow(file("a.txt", 5), "a.txt"));
     QAbstractItemModel* model = list.model();
-    ASSERT_EQ(model->columnCount(), 5);
-    for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(model->columnCount(), 6);
+    for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(columns[i].header);
         EXPECT_EQ(model->headerData(i, Qt::Horizontal).toString(), columns[i].header);
         EXPECT_EQ(list.header()->sectionSize(i), Twips::toPixels(columns[i].twips, &list));
@@ -242,11 +240,10 @@ TEST_F(ResultListTest, EveryCellShowsItsWholeTextAndNoSizeIsCut) {
     CutRecorder style;
     list.setStyle(&style);
     list.viewport()->repaint();
-    const std::map<int, Qt::TextElideMode> cuts = {{ResultModel::Name, Qt::ElideRight},
-                                                   {ResultModel::Path, Qt::ElideMiddle},
-                                                   {ResultModel::Size, Qt::ElideNone},
-                                                   {ResultModel::Type, Qt::ElideRight},
-                                                   {ResultModel::Modified, Qt::ElideRight}};
+    const std::map<int, Qt::TextElideMode> cuts = {
+        {ResultModel::Name, Qt::ElideRight},     {ResultModel::Path, Qt::ElideMiddle},
+        {ResultModel::Size, Qt::ElideNone},      {ResultModel::Type, Qt::ElideRight},
+        {ResultModel::Modified, Qt::ElideRight}, {ResultModel::Notes, Qt::ElideRight}};
     EXPECT_EQ(style.cuts, cuts);
     list.setStyle(nullptr);
 

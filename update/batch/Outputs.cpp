@@ -65,6 +65,11 @@ WriteResult Write(const QString& folder, const QList<OutputFile>& files) {
 }
 
 Outcome Create(const QString& desktopFolder, const QList<CopyPair>& pairs, const QString& option) {
+    return Create(desktopFolder, pairs, pairs, option);
+}
+
+Outcome Create(const QString& desktopFolder, const QList<CopyPair>& pairs,
+               const QList<CopyPair>& copyPairs, const QString& option) {
     Outcome outcome;
     outcome.info = FailedText;
     // Without a desktop folder there is no sensible place: the root folder is not one.
@@ -83,7 +88,7 @@ Outcome Create(const QString& desktopFolder, const QList<CopyPair>& pairs, const
             option;
         return outcome;
     }
-    const PairLines script = ShellScript::Build(pairs);
+    const PairLines script = ShellScript::Build(copyPairs);
     const WriteResult result =
         Write(desktopFolder, {{BatchFile::FileName(), batch->bytes, std::nullopt},
                               {ShellScript::FileName(), script.bytes, ShellScript::Permissions()}});
@@ -112,6 +117,10 @@ Outcome Create(const QString& desktopFolder, const QList<CopyPair>& pairs, const
                 .arg(FileNames::displayText(batch->firstLeftOut));
         outcome.severity = Severity::Warning;
     }
+    if (const qsizetype caseOnly = copyPairs.size() - pairs.size(); caseOnly > 0)
+        outcome.message += QStringLiteral("\n大文字小文字が違う %1 件は %2 に書きませんでした。")
+                               .arg(caseOnly)
+                               .arg(BatchFile::FileName());
     if (script.leftOut > 0) {
         outcome.message += QStringLiteral("\n%1 に書けない名前を含むため、%2 件を除きました。"
                                           "\n最初の1件: %3")

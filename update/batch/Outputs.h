@@ -49,5 +49,10 @@ struct Outcome {
 // Builds Zelvo.bat and Zelvo.sh and writes them into the desktop folder (empty text: none is
 // known).
 Outcome Create(const QString& desktopFolder, const QList<CopyPair>& pairs, const QString& option);
+// The same with the copy's pairs for Zelvo.sh (`copyPairs`, letter case ignored) beside the
+// case-exact ones for Zelvo.bat, which are among them; the message counts the pairs that only
+// the letter case kept out of Zelvo.bat.
+Outcome Create(const QString& desktopFolder, const QList<CopyPair>& pairs,
+               const QList<CopyPair>& copyPairs, const QString& option);
 
 } // namespace Outputs

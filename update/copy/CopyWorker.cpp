@@ -1,5 +1,7 @@
 #include "update/copy/CopyWorker.h"
 
+#include "components/files/paths/FileNames.h"
+#include "search/match/SameContent.h"
 #include "update/copy/ByteCopy.h"
 #include "update/copy/CopyBatch.h"
 #include "update/copy/SystemFiles.h"
@@ -231,6 +233,10 @@ CopyWorker::Step CopyWorker::copyOne(Work& work, int index) {
         const Step decided = decideReplace(work, index, source, target);
         if (decided != Step::Queued)
             return decided;
+    } else if (target.state.exists && target.st.st_size == source.st_size) {
+        const Step same = setTimeIfSame(work, index, source, target);
+        if (same != Step::Queued)
+            return same;
     }
     Step step = writeTemporary(work, index, in.get(), source, target, work.batch.isEmpty());
     // The renames put the old targets' room back, which the pairs before may be holding twice.
@@ -324,6 +330,32 @@ CopyWorker::Step CopyWorker::decideReplace(Work& work, int index, const struct s
         return Step::Next;
     }
     return Step::Queued;
+}
+
+// For an older target of the source's size: Next when it held the source's bytes and took the
+// source's times (or that failed), Queued to copy it as any other.
+CopyWorker::Step CopyWorker::setTimeIfSame(Work& work, int index, const struct stat& source,
+                                           const TargetCheck& target) {
+    const Job& job = work.jobs[size_t(index)];
+    const SameContent::Outcome same = SameContent::compare(
+        FileNames::fromBytes(job.source), FileNames::fromBytes(job.target), &m_cancel);
+    if (cancelled())
+        return Step::Stop;
+    if (!same.same)
+        return Step::Queued;
+    // An edit made since the check is the user's newer work: its time stays as it is.
+    struct stat now {};
+    if (::lstat(job.target.constData(), &now) != 0 || !(TargetState::of(now) == target.state)) {
+        fail(index, QStringLiteral("コピー先がコピー中に変更されたため、置き換えませんでした"));
+        return Step::Next;
+    }
+    const struct timespec times[2] = {source.st_atim, source.st_mtim};
+    if (::utimensat(AT_FDCWD, job.target.constData(), times, 0) != 0) {
+        fail(index, withError(QStringLiteral("コピー先の更新日時を設定できません"), errno));
+        return Step::Next;
+    }
+    ++m_report.timeOnly;
+    return Step::Next;
 }
 
 namespace {

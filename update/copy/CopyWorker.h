@@ -66,6 +66,7 @@ private:
     ReplaceAnswer askReplace(Work& work, int index, const struct stat& source,
                              const TargetCheck& target);
     Step decideReplace(Work& work, int index, const struct stat& source, const TargetCheck& target);
+    Step setTimeIfSame(Work& work, int index, const struct stat& source, const TargetCheck& target);
     Step writeTemporary(Work& work, int index, int in, const struct stat& source,
                         const TargetCheck& target, bool lastTry);
     Step finishTemporary(Work& work, int index, Fd out, const QByteArray& temporary,

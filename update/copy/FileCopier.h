@@ -46,6 +46,7 @@ struct CopyReport {
     int trashed = 0;              // replaced targets whose old content is in a trash
     int trashedElsewhere = 0;     // of those, copied to a trash on another file system
     int replacedWithoutTrash = 0; // as the user allowed where no trash could be had
+    int timeOnly = 0;             // targets that held the source's bytes: only their time was set
 };
 
 // Copies a list of pairs on a thread of its own and reports through signals, which the copying
@@ -57,7 +58,9 @@ struct CopyReport {
 // Yes to all); unanswered questions (nobody connected at the start) count as No. The old content
 // of a replaced target goes to the desktop's trash (see Trash); where no trash can be had, the
 // pairs concerned are replaced only after trashQuestion is answered true, once per copy, before
-// anything is replaced. At the end the copying thread hands over its report, and finished follows
+// anything is replaced. An older target that already holds the source's bytes is not written
+// and nothing goes to the trash: it only takes the source's times, so no later search lists it.
+// At the end the copying thread hands over its report, and finished follows
 // on the copier's thread.
 class FileCopier final : public QObject {
     Q_OBJECT
@@ -92,11 +95,14 @@ public:
     // Pairs left as they were by the user's choice, with why; they are neither copied nor failed.
     const QList<CopyFailure>& skipped() const { return m_report.skipped; }
     int skippedCount() const { return int(m_report.skipped.size()); }
-    bool allCopied() const { return m_report.copied == m_pairs.size(); }
+    bool allCopied() const { return m_report.copied + m_report.timeOnly == m_pairs.size(); }
+    // Pairs whose target held the source's bytes and took only its times.
+    int timeOnlyCount() const { return m_report.timeOnly; }
     const CopyReport& report() const { return m_report; }
     // Every pair copied or skipped, nothing failed and no cancel.
     bool allDone() const {
-        return !m_report.cancelled && m_report.copied + m_report.skipped.size() == m_pairs.size();
+        return !m_report.cancelled &&
+               m_report.copied + m_report.timeOnly + m_report.skipped.size() == m_pairs.size();
     }
 
 signals:

@@ -37,6 +37,7 @@ TEST(CommandRouting, ToolbarKeysCompareExactly) {
 TEST(CommandRouting, EachCommandSitsInOneMenuOnce) {
     std::multiset<Command> placed;
     for (const CommandRouting::Menu menu : {CommandRouting::Menu(CommandRouting::FileMenu),
+                                            CommandRouting::Menu(CommandRouting::EditMenu),
                                             CommandRouting::Menu(CommandRouting::SearchMenu),
                                             CommandRouting::Menu(CommandRouting::ViewMenu),
                                             CommandRouting::Menu(CommandRouting::HelpMenu)}) {
@@ -99,6 +100,29 @@ TEST(CommandState, FollowsTheActivityAndTheSelection) {
              {Command::NetworkDrive, Command::Cdrom, Command::ToolBar, Command::FullRefresh,
               Command::XOption, Command::Exit, Command::About})
             EXPECT_TRUE(commandEnabled(always, row.in));
+    }
+}
+
+// The edit commands want rows and no search or copy; the comparison one selected row.
+TEST(CommandState, TheEditCommandsFollowTheRowsAndTheOneSelectedRow) {
+    struct Row {
+        const char* name;
+        CommandInputs in;
+        bool marks, compare;
+    };
+    const Row rows[] = {
+        {"idle, no rows", {Activity::Idle, false, false, false, false}, false, false},
+        {"idle, rows, none selected", {Activity::Idle, false, false, true, false}, true, false},
+        {"idle, rows, one selected", {Activity::Idle, true, false, true, true}, true, true},
+        {"idle, rows, two selected", {Activity::Idle, true, false, true, false}, true, false},
+        {"searching", {Activity::Searching, true, false, true, true}, false, false},
+        {"copying", {Activity::Copying, true, false, true, true}, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(commandEnabled(Command::NewestCandidates, row.in), row.marks);
+        EXPECT_EQ(commandEnabled(Command::UncheckSameContent, row.in), row.marks);
+        EXPECT_EQ(commandEnabled(Command::Compare, row.in), row.compare);
     }
 }
 

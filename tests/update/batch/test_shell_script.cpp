@@ -2,6 +2,7 @@
 // their times, nothing else is touched or made, and a second run copies nothing.
 #include "update/batch/Outputs.h"
 #include "update/batch/ShellScript.h"
+#include "update/copy/CopyLists.h"
 
 #include "support/CopyTestSupport.h"
 #include "support/TempTree.h"
@@ -188,6 +189,38 @@ TEST_F(ShellScriptRun, WrittenScriptCopiesOnlyNewerSourcesWithTheirTimes) {
     const Outputs::Outcome outcome = Outputs::Create(tree.dir("Desktop"), textPairs, "");
     ASSERT_TRUE(outcome.written) << outcome.message.toStdString();
     expectCopiesOnlyNewer(tree.path("Desktop/Zelvo.sh"));
+}
+
+// A found file whose target differs in letter case gets no Zelvo.bat line, and the message says
+// so; Zelvo.sh copies it as the copy would, over every namesake of the target folder.
+TEST_F(ShellScriptRun, TheScriptMakesTheCopysPairsWhereTheBatchKeepsToExactCase) {
+    const QByteArray root = QFile::encodeName(tree.root());
+    for (const char* folder : {"s", "t", "cwd"})
+        tree.dir(folder);
+    makeFile(root + "/s/a.txt", "new a", Ten + 60);
+    makeFile(root + "/s/README", "new readme", Ten + 60);
+    makeFile(root + "/t/a.txt", "old a", Ten);
+    makeFile(root + "/t/readme", "old readme", Ten);
+    makeFile(root + "/t/ReadMe", "old ReadMe", Ten);
+    const QList<ResultRowData> rows = {{tree.path("s/a.txt"), "a.txt", true},
+                                       {tree.path("s/README"), "README", true}};
+    const QStringList names = {"a.txt", "readme", "ReadMe"};
+    const QString folder = tree.path("t");
+    const Outputs::Outcome outcome =
+        Outputs::Create(tree.dir("Desktop"), FindPairs(rows, names, folder, Qt::CaseSensitive),
+                        FindPairs(rows, names, folder, Qt::CaseInsensitive), "");
+    ASSERT_TRUE(outcome.written) << outcome.message.toStdString();
+    EXPECT_EQ(outcome.message, "バッチファイルを作成しました\n"
+                               "大文字小文字が違う 2 件は Zelvo.bat に書きませんでした。");
+    QFile bat(tree.path("Desktop/Zelvo.bat"));
+    ASSERT_TRUE(bat.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bat.readAll().count("XCOPY"), 1);
+
+    runDash(tree.path("Desktop/Zelvo.sh"));
+    const QMap<QByteArray, Entry> after = entries();
+    EXPECT_EQ(after[root + "/t/a.txt"].content, "new a");
+    EXPECT_EQ(after[root + "/t/readme"].content, "new readme");
+    EXPECT_EQ(after[root + "/t/ReadMe"].content, "new readme");
 }
 
 // A name in code page 932 bytes, which no text of today's lists carries: the script's byte level.

@@ -470,3 +470,30 @@ TEST(FileCopier, AKilledCopyLeavesOldOrNewAndTheNextCopyCleansUp) {
             << halfEntries(homeTrash()).join(' ').toStdString();
     }
 }
+
+// A target that already holds the source's bytes is not written and goes to no trash: it takes
+// the source's times alone, so that the next search does not list it. Other bytes of the same
+// size are copied as ever.
+TEST(FileCopier, ATargetOfTheSameBytesTakesOnlyTheSourcesTime) {
+    TempTree tree;
+    const QString same = makeFile(tree.path("src/same.txt"), "same bytes", Base + 100, 5);
+    const QString other = makeFile(tree.path("src/other.txt"), "new bytes!", Base + 100);
+    const QString sameTarget = makeFile(tree.path("dst/same.txt"), "same bytes", Base);
+    const QString otherTarget = makeFile(tree.path("dst/other.txt"), "old bytes!", Base);
+    const ino_t inode = statOf(sameTarget).st_ino;
+    const QStringList trashBefore = trashEntries(homeTrash());
+
+    const CopyRun run = runCopy({{same, sameTarget}, {other, otherTarget}});
+
+    EXPECT_TRUE(run.failures.isEmpty()) << run.failures.value(0).reason.toStdString();
+    EXPECT_TRUE(run.allDone);
+    EXPECT_EQ(run.copied, 1);
+    EXPECT_EQ(run.report.timeOnly, 1);
+    EXPECT_EQ(run.report.trashed, 1) << "only the other target's old bytes";
+    const struct stat st = statOf(sameTarget);
+    EXPECT_EQ(st.st_ino, inode) << "the same file, not a copy put in its place";
+    EXPECT_EQ(st.st_mtim.tv_sec, Base + 100);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 5);
+    EXPECT_EQ(contentOf(otherTarget), "new bytes!");
+    EXPECT_EQ(trashEntries(homeTrash()).size(), trashBefore.size() + 1);
+}
