@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/files/paths/FileTimes.h"
+#include "search/walk/NameScreen.h"
 #include "search/walk/SkippedFolders.h"
 
 #include <QList>
@@ -12,9 +13,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // How work crosses threads, here and in every engine of Zelvo. A worker thread is given what it
@@ -60,25 +58,6 @@ namespace walk {
 
 // The cores this process may use: the default number of workers.
 int coreCount();
-
-// The target names whose namesakes (FileNames::namesakeKey) are raised one by one, each key
-// numbered in the order the names first give it, as TargetIndex numbers them. Read by every worker
-// at once; never changed after construction.
-class NameScreen final {
-public:
-    explicit NameScreen(const QStringList& names);
-
-    // The number of the entry's namesake key; -1 when it is none of the screen's. `name` is the
-    // entry name as text, read only when the bytes are not plain ASCII.
-    int find(std::string_view bytes, const QString& name) const;
-
-private:
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    std::unordered_map<std::string, int, Hash, std::equal_to<>> m_keys; // bytes of namesake keys
-};
 
 // What the walk found out about a raised entry beyond its name.
 struct Facts {
