@@ -13,6 +13,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include <dirent.h>
@@ -55,32 +57,6 @@ int coreCount() {
     if (::sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0)
         return CPU_COUNT(&cores);
     return int(std::max(1u, std::thread::hardware_concurrency()));
-}
-
-NameScreen::NameScreen(const QStringList& names) {
-    m_keys.reserve(static_cast<size_t>(names.size()));
-    for (const QString& name : names) {
-        const int next = int(m_keys.size());
-        m_keys.try_emplace(FileNames::toBytes(FileNames::namesakeKey(name)).toStdString(), next);
-    }
-}
-
-int NameScreen::find(std::string_view bytes, const QString& name) const {
-    if (FileNames::isAscii(bytes)) {
-        // Plain ASCII folds to ASCII lower case; no string needs to be built for it.
-        char lowered[256];
-        if (bytes.size() > sizeof lowered)
-            return -1;
-        for (size_t i = 0; i < bytes.size(); ++i) {
-            const char c = bytes[i];
-            lowered[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        }
-        const auto it = m_keys.find(std::string_view(lowered, bytes.size()));
-        return it == m_keys.end() ? -1 : it->second;
-    }
-    const QByteArray key = FileNames::toBytes(FileNames::namesakeKey(name));
-    const auto it = m_keys.find(std::string_view(key.constData(), size_t(key.size())));
-    return it == m_keys.end() ? -1 : it->second;
 }
 
 struct DirWalker::State {
@@ -128,9 +104,6 @@ struct DirWalker::State {
     std::mutex exitMutex;
     std::condition_variable exitCv;
     int running = 0; // threads not yet left, and start() while it starts them
-
-    mutable std::mutex skippedMutex;
-    SkippedFolders skipped;
 };
 
 namespace {
@@ -142,7 +115,8 @@ bool fitsPattern(const State& s, const char* name) {
 }
 
 void handOver(State& s, Batch&& batch) {
-    if (batch.raised.empty() && batch.passedFiles == 0 && batch.passedFolders == 0)
+    if (batch.raised.empty() && batch.passedFiles == 0 && batch.passedFolders == 0 &&
+        batch.skipped.count == 0)
         return;
     bool post = false;
     {
@@ -163,6 +137,7 @@ void handOver(State& s, Batch&& batch) {
                 last.lastPassedPath = std::move(batch.lastPassedPath);
                 last.lastPassedIsDirectory = batch.lastPassedIsDirectory;
             }
+            last.skipped.merge(batch.skipped);
         } else {
             s.outbox.append(std::move(batch));
         }
@@ -297,10 +272,8 @@ void runWorker(State& s, int index) {
                                                      : openRoot(s.open, clock, openError);
         if (open)
             readFolder(s, open, folder, buffer, listing, clock);
-        if (const int error = open ? listing.readError : openError) {
-            std::lock_guard lock(s.skippedMutex);
-            s.skipped.add(folder.text, error);
-        }
+        if (const int error = open ? listing.readError : openError)
+            listing.batch.skipped.add(folder.text, error);
         folder.parent.reset();
         if (open && !listing.subfolders.empty())
             holdForSubfolders(s.open, *open, folder.text);
@@ -498,11 +471,6 @@ bool DirWalker::waitForWorkers(int ms) {
     return s.exitCv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return s.running == 0; });
 }
 
-SkippedFolders DirWalker::skipped() const {
-    std::lock_guard lock(m_state->skippedMutex);
-    return m_state->skipped;
-}
-
 void DirWalker::deliver() {
     State& s = *m_state;
     QList<Batch> batches;
@@ -513,7 +481,7 @@ void DirWalker::deliver() {
         s.pendingRaised = 0;
     }
     s.roomCv.notify_all();
-    if (!batches.isEmpty() && !s.stop.load())
+    if (!batches.isEmpty())
         emit handedOver(batches);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/files/paths/FileTimes.h"
+#include "search/walk/NameScreen.h"
 #include "search/walk/SkippedFolders.h"
 
 #include <QList>
@@ -12,9 +13,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // How work crosses threads, here and in every engine of Zelvo. A worker thread is given what it
@@ -44,7 +42,7 @@
 //   parent's entry looked up just before the open. A folder swapped meanwhile, like one that
 //   cannot be opened or read, is reported by its parent but not walked into. So is a folder that
 //   is one of its own ancestors (a folder mounted inside itself). Only the folders that could
-//   not be opened or read are noted as skipped (skipped()).
+//   not be opened or read are noted as skipped (Batch::skipped).
 // - Mounts of pseudo file systems (proc, sysfs, devtmpfs and the like) are reported but not
 //   walked into, unless the root itself is inside one.
 // - A folder stays open only while folders listed in it wait to be opened through it, and only
@@ -60,25 +58,6 @@ namespace walk {
 
 // The cores this process may use: the default number of workers.
 int coreCount();
-
-// The target names whose namesakes (FileNames::namesakeKey) are raised one by one, each key
-// numbered in the order the names first give it, as TargetIndex numbers them. Read by every worker
-// at once; never changed after construction.
-class NameScreen final {
-public:
-    explicit NameScreen(const QStringList& names);
-
-    // The number of the entry's namesake key; -1 when it is none of the screen's. `name` is the
-    // entry name as text, read only when the bytes are not plain ASCII.
-    int find(std::string_view bytes, const QString& name) const;
-
-private:
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    std::unordered_map<std::string, int, Hash, std::equal_to<>> m_keys; // bytes of namesake keys
-};
 
 // What the walk found out about a raised entry beyond its name.
 struct Facts {
@@ -103,6 +82,7 @@ struct Batch {
     qint64 passedFolders = 0;
     QString lastPassedPath; // the latest of those
     bool lastPassedIsDirectory = false;
+    SkippedFolders skipped; // of its folders, those that could not be opened or read
 };
 
 class DirWalker final : public QObject {
@@ -136,16 +116,14 @@ public:
 
     void start();
     // Workers quit before their next read of a folder or of a folder's next block of names, and
-    // nothing more is handed over. It does not wait: a worker inside a read of a stalled disk
-    // finishes that read first, and ended follows once it has.
+    // hand nothing more over; what they handed over before still comes. It does not wait: a
+    // worker inside a read of a stalled disk finishes that read first, and ended follows once it
+    // has.
     void stop();
     // Waits at most `ms` for every worker to have left; true when they all have.
     bool waitForWorkers(int ms);
 
     struct State; // what the workers share
-
-    // The folders met so far that could not be opened or read, the root among them.
-    SkippedFolders skipped() const;
 
 signals:
     // What the workers met since the last hand-over, in hand-over order, on this object's thread.

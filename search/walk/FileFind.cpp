@@ -3,6 +3,7 @@
 #include "components/files/paths/FileNames.h"
 #include "search/walk/DirWalker.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 
@@ -63,6 +64,7 @@ void FileFind::FindFiles(const QString& root, const QString& pattern) {
     m_running = true;
     m_stopped = false;
     m_walkEnded = false;
+    m_lastSkipped = {};
 
     auto walker = std::make_unique<walk::DirWalker>(withoutTrailingSlash(root), pattern, m_screen,
                                                     m_threadCount);
@@ -78,14 +80,14 @@ void FileFind::FindFiles(const QString& root, const QString& pattern) {
     m_lastStopped = m_stopped;
     m_loop = nullptr;
     m_walker = nullptr;
-    m_lastSkipped = walker->skipped();
-
-    walker->disconnect(this);
     if (!m_walkEnded) {
         walker->stop();
-        if (!walker->waitForWorkers(kWorkerGraceMs))
-            letEnd(std::move(walker));
+        // Its hand-overs already on their way still tell what it could not read.
+        QCoreApplication::sendPostedEvents(walker.get(), QEvent::MetaCall);
     }
+    walker->disconnect(this);
+    if (!m_walkEnded && !walker->waitForWorkers(kWorkerGraceMs))
+        letEnd(std::move(walker));
     walker.reset();
     m_pending.clear();
     m_batchesDone = 0;
@@ -103,6 +105,8 @@ void FileFind::letEnd(std::unique_ptr<walk::DirWalker> walker) {
 }
 
 void FileFind::take(const QList<walk::Batch>& batches) {
+    for (const walk::Batch& batch : batches)
+        m_lastSkipped.merge(batch.skipped);
     if (m_stopped)
         return;
     m_pending.push_back(batches);
@@ -124,7 +128,8 @@ void FileFind::pumpSoon() {
 }
 
 void FileFind::walkEnded(int workers) {
-    m_lastWorkers = workers;
+    if (!m_stopped)
+        m_lastWorkers = workers;
     m_walkEnded = true;
     quitWhenDone();
 }

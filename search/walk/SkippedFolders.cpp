@@ -18,6 +18,15 @@ bool SkippedFolders::add(const QString& path, int error) {
     return true;
 }
 
+void SkippedFolders::merge(const SkippedFolders& other) {
+    count += other.count;
+    for (const Folder& folder : other.first) {
+        if (first.size() >= kKept)
+            break;
+        first.push_back(folder);
+    }
+}
+
 QString SkippedFolders::panelText(bool stopped) const {
     const QString skipped = QStringLiteral("読めないフォルダ %1 件").arg(count);
     if (stopped)

@@ -20,6 +20,8 @@ struct SkippedFolders {
 
     // False, and nothing noted, for the errors of a folder gone or swapped meanwhile.
     bool add(const QString& path, int error);
+    // Those of `other` after these, as if added one by one.
+    void merge(const SkippedFolders& other);
 
     // The status panel's text after a search: "中止しました" after Stop, "読めないフォルダ N 件"
     // when folders were skipped, both when both, and empty otherwise.

@@ -60,8 +60,8 @@ struct CopyReport {
 // pairs concerned are replaced only after trashQuestion is answered true, once per copy, before
 // anything is replaced. An older target that already holds the source's bytes is not written
 // and nothing goes to the trash: it only takes the source's times, so no later search lists it.
-// At the end the copying thread hands over its report, and finished follows
-// on the copier's thread.
+// At the end the copying thread hands over its report, and finished follows on the copier's
+// thread.
 class FileCopier final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FileCopier)

@@ -194,6 +194,18 @@ TEST(SkippedFolders, CountsEveryUnreadableFolderAndKeepsTheFirstTwenty) {
     EXPECT_EQ(lines[0], QStringLiteral("/locked0：") + SystemErrors::sentence(EIO));
     EXPECT_EQ(lines[19], QStringLiteral("/locked19：") + SystemErrors::sentence(EACCES));
     EXPECT_EQ(lines[20], QStringLiteral("ほか 3 件"));
+
+    // Notes that come in parts (one per batch of the walk) add up as if noted one by one.
+    for (const int cut : {0, 7, 20, 23}) {
+        SCOPED_TRACE(cut);
+        SkippedFolders first;
+        SkippedFolders second;
+        for (int i = 0; i < 23; ++i)
+            (i < cut ? first : second).add(QString("/locked%1").arg(i), i == 0 ? EIO : EACCES);
+        first.merge(second);
+        EXPECT_EQ(first.count, 23);
+        EXPECT_EQ(first.toolTip(), skipped.toolTip());
+    }
 }
 
 TEST(FileFind, ReportsNamesThatAreNotUtf8AsTheirBytes) {
