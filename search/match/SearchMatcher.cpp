@@ -1,6 +1,7 @@
 #include "search/match/SearchMatcher.h"
 
 #include "components/files/paths/FileNames.h"
+#include "search/walk/DirWalker.h"
 #include "search/walk/NameScreen.h"
 
 #include <QObject>
