@@ -3,9 +3,9 @@
 #include "components/files/FileInfo.h"
 #include "components/files/paths/FileNames.h"
 #include "components/files/paths/FileTimes.h"
+#include "components/files/paths/SameContent.h"
 #include "search/match/LineDiff.h"
 #include "search/match/ResultText.h"
-#include "search/match/SameContent.h"
 
 #include <QFont>
 #include <QFontDatabase>

@@ -2,7 +2,7 @@
 
 #include "components/files/paths/FileNames.h"
 #include "components/files/paths/FileTimes.h"
-#include "search/match/SameContent.h"
+#include "components/files/paths/SameContent.h"
 
 #include <algorithm>
 #include <optional>

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "search/match/SameContent.h"
+#include "components/files/paths/SameContent.h"
 
 #include <atomic>
 #include <optional>

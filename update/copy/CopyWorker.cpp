@@ -1,7 +1,7 @@
 #include "update/copy/CopyWorker.h"
 
 #include "components/files/paths/FileNames.h"
-#include "search/match/SameContent.h"
+#include "components/files/paths/SameContent.h"
 #include "update/copy/ByteCopy.h"
 #include "update/copy/CopyBatch.h"
 #include "update/copy/SystemFiles.h"

@@ -2,6 +2,8 @@
 
 // The copy engine's contact with the system: the bytes of a path, descriptors, error texts and
 // the folders whose syncs report the write-back errors.
+#include "components/files/paths/Descriptor.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -24,29 +26,6 @@ QByteArray parentOf(const QByteArray& path);
 QByteArray nameOf(const QByteArray& path);
 
 bool writeAll(int fd, const char* data, qint64 length);
-
-// A descriptor closed with its owner.
-class Fd final {
-public:
-    explicit Fd(int fd = -1)
-        : m_fd(fd) {}
-    ~Fd() { reset(); }
-    Fd(Fd&& other) noexcept
-        : m_fd(other.release()) {}
-    Fd& operator=(Fd&& other) noexcept;
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    void reset();
-    int release();
-    // Closes and answers the error that a close can still report (network file systems do).
-    int close();
-
-private:
-    int m_fd;
-};
 
 // Folders opened before anything is written: a sync through a descriptor reports the write-back
 // errors since that descriptor was opened, so it must be older than the copy.

@@ -1,8 +1,8 @@
 // The notes a result row carries, as a function of its pair's facts, and the byte comparison
 // behind "内容が同じ", over real files.
+#include "components/files/paths/SameContent.h"
 #include "search/match/ContentCheck.h"
 #include "search/match/RowNotes.h"
-#include "search/match/SameContent.h"
 #include "support/TempTree.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
-#include "search/match/SameContent.h"
+#include "components/files/paths/SameContent.h"
 
+#include "components/files/paths/Descriptor.h"
 #include "components/files/paths/FileNames.h"
-#include "update/copy/SystemFiles.h"
 
 #include <cstring>
 #include <memory>
