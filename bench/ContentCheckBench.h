@@ -55,18 +55,23 @@ inline double timeCat(const QString& root) {
 
 // The whole check, from its start until it says it is finished; the count of identical pairs.
 inline double timeCheck(const QString& root, int& same) {
-    ContentCheck::Jobs jobs;
+    RowStore rows;
     std::vector<QStringList> names;
+    const QString found = root + "/found";
     for (int i = 0; i < kPairs; ++i) {
-        jobs.push_back({RowKey::of(root + "/found", name(i)), i, 0});
+        const quint32 folder = rows.folderFor(found, found);
+        RowStore::Record& r = rows.add();
+        r.folder = folder;
+        r.name = name(i);
+        r.namesake = i;
         names.push_back({name(i)});
     }
     QElapsedTimer clock;
     clock.start();
-    ContentCheck check(root + "/target", std::move(names), std::move(jobs));
+    ContentCheck check(root + "/target", std::move(names), rows.view(0));
     same = 0;
     QObject::connect(&check, &ContentCheck::Same,
-                     [&](const QList<RowKey>& keys) { same += int(keys.size()); });
+                     [&](const QList<qsizetype>& found) { same += int(found.size()); });
     QEventLoop loop;
     QObject::connect(&check, &ContentCheck::Finished, &loop, &QEventLoop::quit);
     check.start();

@@ -5,6 +5,7 @@
 #include "search/match/ContentCheck.h"
 #include "search/match/RowKeys.h"
 #include "search/match/RowNotes.h"
+#include "search/match/RowStore.h"
 #include "search/match/SearchMatcher.h"
 #include "search/walk/FileFind.h"
 #include "search/walk/FileSystems.h"
@@ -84,7 +85,13 @@ public:
         m_facts.insert(path, pair);
         const int number =
             facts.namesake >= 0 ? facts.namesake : m_targets.numberOf(listed->namesakes);
-        m_jobs.push_back({RowKey::of(folder, name), number, listed->details.modified});
+        const RowKey key = RowKey::of(folder, name);
+        const quint32 at = m_checked.folderFor(key.folder, key.folder);
+        RowStore::Record& row = m_checked.add();
+        row.folder = at;
+        row.name = key.name;
+        row.namesake = number;
+        row.foundSeconds = listed->details.modified;
     }
 
     // The ranks among the rows of one target name and the same-content check, as the result
@@ -93,19 +100,19 @@ public:
         std::vector<QStringList> names;
         for (int n = 0; m_targets.group(n) != nullptr; ++n)
             names.push_back(m_targets.group(n)->names());
-        ContentCheck check(m_targets.folder(), std::move(names), std::move(m_jobs));
+        ContentCheck check(m_targets.folder(), std::move(names), m_checked.view(0));
         QEventLoop loop;
-        QObject::connect(&check, &ContentCheck::Ranked, &loop,
-                         [this](const QList<ContentCheck::Rank>& ranks) {
-                             for (const ContentCheck::Rank& rank : ranks) {
-                                 RowNotes::PairFacts& pair = m_facts[rank.found.text()];
-                                 pair.candidateRank = rank.rank;
-                                 pair.candidates = rank.candidates;
-                             }
-                         });
-        QObject::connect(&check, &ContentCheck::Same, &loop, [this](const QList<RowKey>& found) {
-            for (const RowKey& key : found)
-                m_facts[key.text()].sameContent = true;
+        QObject::connect(
+            &check, &ContentCheck::Ranked, &loop, [this](const QList<ContentCheck::Rank>& ranks) {
+                for (const ContentCheck::Rank& rank : ranks) {
+                    RowNotes::PairFacts& pair = m_facts[m_checked.key(rank.row).text()];
+                    pair.candidateRank = rank.rank;
+                    pair.candidates = rank.candidates;
+                }
+            });
+        QObject::connect(&check, &ContentCheck::Same, &loop, [this](const QList<qsizetype>& found) {
+            for (const qsizetype row : found)
+                m_facts[m_checked.key(row).text()].sameContent = true;
         });
         QObject::connect(&check, &ContentCheck::Done, &loop, &QEventLoop::quit);
         check.start();
@@ -131,7 +138,7 @@ private:
     TargetIndex& m_targets;
     QList<ResultRowData> m_rows;
     QHash<QString, RowNotes::PairFacts> m_facts;
-    ContentCheck::Jobs m_jobs;
+    RowStore m_checked; // the rows as the check takes them
     QSet<QString> m_paths;
 };
 

@@ -78,58 +78,61 @@ ResultList::~ResultList() {
 
 bool ResultList::AddResultRow(const QString& foundPath, const QString& name) {
     FileInfo info;
-    return info.SetFile(foundPath) && addRow(RowKey::fromPath(foundPath), name, info, {});
+    return info.SetFile(foundPath) && addRow(RowKey::fromPath(foundPath), info, {}, name);
 }
 
 bool ResultList::AddFoundFile(const QString& folder, const QString& name,
                               const FileDetails& details, const FoundPair& pair) {
     FileInfo info;
     info.SetFile(folder, name, details);
-    return addRow(RowKey::of(folder, name), name, info, pair);
+    return addRow(RowKey::of(folder, name), info, pair);
 }
 
-bool ResultList::addRow(RowKey key, const QString& name, const FileInfo& info,
-                        const FoundPair& pair) {
-    ResultModel::Row row;
-    row.largeIcon = m_model->appendLargeImage(info.LargeIcon());
-    row.smallIcon = m_model->appendSmallImage(info.SmallIcon());
+bool ResultList::addRow(RowKey key, const FileInfo& info, const FoundPair& pair,
+                        const QString& text) {
     m_model->setImagesAttached(true); // a starting search detached them
+    ResultModel::NewRow row;
     row.key = std::move(key);
-    row.text = name;
+    if (text != row.key.name)
+        row.text = text;
     row.pathText = info.PathText();
     row.size = info.Size();
-    row.typeText = info.TypeText();
-    row.timeText = m_times.text(info.ModifiedSeconds());
-    row.checked = true;
     row.foundSeconds = info.ModifiedSeconds();
+    row.typeId = info.TypeId();
     row.targetSeconds = pair.targetSeconds;
     row.namesake = pair.namesake;
-    row.targets = quint8(std::clamp(pair.targets, 0, 255));
+    row.targets = pair.targets;
     row.coarseTimes = pair.coarseTimes;
-    const ContentCheck::Job job{row.key, row.namesake, row.foundSeconds};
 
     // The first screenful shows at once; later rows of a batched run wait for their batch.
-    const int rowHeight = std::max(1, fontMetrics().height());
-    const qsizetype screenful = viewport()->height() / rowHeight + 1;
-    const bool firstRows = m_model->size() + m_model->heldCount() < screenful;
+    const bool firstRows = m_model->size() + m_model->heldCount() < screenful();
     if (!m_batched || firstRows) {
         // A taken key ends here: the list keeps its first row for the path and the count stays.
-        if (!m_model->append(std::move(row)))
+        if (!m_model->append(row))
             return false;
         if (firstRows)
             fitSizeColumn(m_model->size() - 1);
-        if (job.namesake >= 0)
-            m_checkJobs.push_back(job);
         emit RowAdded(m_model->size());
         return true;
     }
-    if (!m_model->hold(std::move(row)))
+    if (!m_model->hold(row))
         return false;
-    if (job.namesake >= 0)
-        m_checkJobs.push_back(job);
     if (!m_batchTimer.isActive())
         m_batchTimer.start();
     return true;
+}
+
+qsizetype ResultList::screenful() const {
+    if (m_screenful < 0) {
+        const int rowHeight = std::max(1, fontMetrics().height());
+        m_screenful = viewport()->height() / rowHeight + 1;
+    }
+    return m_screenful;
+}
+
+void ResultList::resizeEvent(QResizeEvent* event) {
+    QTreeView::resizeEvent(event);
+    m_screenful = -1;
 }
 
 void ResultList::fitSizeColumn(qsizetype row) {
@@ -183,10 +186,11 @@ void ResultList::searchEnded(const QString& targetFolder, std::vector<QStringLis
     stopContentCheck();
     addHeldRows();
     m_searchedFolder = targetFolder;
-    if (m_checkJobs.empty())
+    RowStore::View rows = m_model->rowsToCheck();
+    if (rows.first() == rows.end())
         return;
-    m_contentCheck = std::make_unique<ContentCheck>(targetFolder, std::move(targetNames),
-                                                    std::exchange(m_checkJobs, {}));
+    m_contentCheck =
+        std::make_unique<ContentCheck>(targetFolder, std::move(targetNames), std::move(rows));
     connect(m_contentCheck.get(), &ContentCheck::Ranked, m_model, &ResultModel::setRanks);
     connect(m_contentCheck.get(), &ContentCheck::Same, m_model, &ResultModel::setSameContent);
     connect(m_contentCheck.get(), &ContentCheck::Finished, this, &ResultList::ContentChecked);
@@ -255,13 +259,11 @@ void ResultList::uncheckSameContent() {
 
 void ResultList::removeAllRows() {
     stopContentCheck();
-    m_checkJobs.clear();
     m_searchedFolder.clear();
     m_batchTimer.stop();
     m_model->clear();
     // Nothing is sorted any more; the direction stays for the next click to reverse.
     header()->setSortIndicator(-1, m_sortOrder);
-    m_times = ResultText::TimeTexts(); // the zone as it is now
 }
 
 void ResultList::clearImages() {
@@ -273,11 +275,11 @@ qsizetype ResultList::rowCount() const {
 }
 
 QString ResultList::rowKey(qsizetype row) const {
-    return row >= 0 && row < rowCount() ? m_model->row(row).key.text() : QString();
+    return row >= 0 && row < rowCount() ? m_model->keyText(row) : QString();
 }
 
 QString ResultList::rowText(qsizetype row) const {
-    return row >= 0 && row < rowCount() ? m_model->row(row).text : QString();
+    return row >= 0 && row < rowCount() ? m_model->rowText(row) : QString();
 }
 
 QString ResultList::subItemText(qsizetype row, int subItem) const {
@@ -303,11 +305,11 @@ bool ResultList::hasSelectedRow() const {
 }
 
 int ResultList::largeIconOf(qsizetype row) const {
-    return row >= 0 && row < rowCount() ? m_model->row(row).largeIcon : -1;
+    return row >= 0 && row < rowCount() ? int(m_model->row(row).image) : -1;
 }
 
 int ResultList::smallIconOf(qsizetype row) const {
-    return row >= 0 && row < rowCount() ? m_model->row(row).smallIcon : -1;
+    return row >= 0 && row < rowCount() ? int(m_model->row(row).image) : -1;
 }
 
 qsizetype ResultList::largeImageCount() const {

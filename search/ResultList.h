@@ -138,10 +138,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     // Space turns the current row's check mark over, whichever column has the focus.
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    bool addRow(struct RowKey key, const QString& name, const class FileInfo& info,
-                const FoundPair& pair);
+    // `text` is the row text when it is not the key's name.
+    bool addRow(struct RowKey key, const class FileInfo& info, const FoundPair& pair,
+                const QString& text = QString());
+    // The rows the list shows without scrolling.
+    qsizetype screenful() const;
     void addHeldRows();
     void fitSizeColumn(qsizetype row);
     void prepareSomeKinds();
@@ -151,12 +155,9 @@ private:
     // Stopped checks whose threads are still ending; they go when their thread is done.
     std::vector<std::unique_ptr<ContentCheck>> m_endingChecks;
     QString m_searchedFolder;
-    // The rows of the running search as the check will take them, gathered as they come so that
-    // the search's end has nothing to go through.
-    ContentCheck::Jobs m_checkJobs;
     QHash<QString, QPointer<class CompareWindow>> m_comparisons; // by the row's key
-    ResultText::TimeTexts m_times;
     bool m_batched = false;
+    mutable qsizetype m_screenful = -1; // -1 until measured for the list's size
     QTimer m_batchTimer;
     QStringList m_kindsToPrepare;
     qsizetype m_kindsPrepared = 0;

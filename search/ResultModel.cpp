@@ -1,7 +1,8 @@
 #include "search/ResultModel.h"
 
+#include "components/files/FileIcons.h"
 #include "components/files/paths/FileNames.h"
-#include "search/match/ResultText.h"
+#include "components/files/paths/FileTypes.h"
 
 #include <algorithm>
 #include <limits>
@@ -17,9 +18,19 @@ constexpr size_t kFreeAsideRows = 4096;
 } // namespace
 
 struct ResultModel::Old {
-    std::deque<Row> rows;
+    RowStore rows;
     RowKeys keys;
+    std::vector<quint32> order;
+    std::vector<quint32> positions;
 };
+
+namespace {
+
+QString typeText(const RowStore::Record& r) {
+    return r.typeId < 0 ? QString() : FileTypes::type(r.typeId).comment;
+}
+
+} // namespace
 
 ResultModel::ResultModel(QObject* parent)
     : QAbstractTableModel(parent) {}
@@ -58,18 +69,18 @@ Qt::Alignment ResultModel::alignment(int column) {
 }
 
 QString ResultModel::columnText(qsizetype i, int column) const {
-    const Row& r = row(i);
+    const RowStore::Record& r = row(i);
     switch (column) {
     case Name:
-        return FileNames::displayText(r.text);
+        return FileNames::displayText(rowText(i));
     case Path:
-        return r.pathText;
+        return m_store.folder(r.folder).pathText;
     case Size:
         return ResultText::SizeText(r.size);
     case Type:
-        return r.typeText;
+        return typeText(r);
     case Modified:
-        return r.timeText;
+        return timeText(r);
     case Notes:
         return notesText(i);
     default:
@@ -77,8 +88,18 @@ QString ResultModel::columnText(qsizetype i, int column) const {
     }
 }
 
+QString ResultModel::rowText(qsizetype i) const {
+    const qsizetype serial = serialOf(i);
+    if (!m_texts.isEmpty()) {
+        const auto own = m_texts.constFind(quint32(serial));
+        if (own != m_texts.constEnd())
+            return *own;
+    }
+    return m_store[serial].name;
+}
+
 QString ResultModel::notesText(qsizetype i) const {
-    const Row& r = row(i);
+    const RowStore::Record& r = row(i);
     RowNotes::PairFacts facts;
     facts.foundSeconds = r.foundSeconds;
     facts.targetSeconds = r.targetSeconds;
@@ -95,7 +116,7 @@ QString ResultModel::notesText(qsizetype i) const {
 QVariant ResultModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= int(m_shown))
         return {};
-    const Row& r = m_rows[size_t(index.row())];
+    const RowStore::Record& r = row(index.row());
     switch (role) {
     case Qt::DisplayRole:
         // The size's padding is for the text order; drawn, the digits alone align right.
@@ -104,7 +125,7 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
         return columnText(index.row(), index.column());
     case Qt::DecorationRole:
         if (index.column() == Name && m_attached)
-            return smallImage(r.smallIcon);
+            return smallImage(r.image);
         return {};
     case Qt::CheckStateRole:
         if (index.column() == Name)
@@ -115,7 +136,7 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
         // The whole text of a cell that may be cut; for the path, the found file's whole path.
         if (index.column() == Path)
-            return FileNames::displayText(r.key.text());
+            return FileNames::displayText(keyText(index.row()));
         return data(index, Qt::DisplayRole);
     default:
         return {};
@@ -150,65 +171,75 @@ QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int r
 
 bool ResultModel::contains(const QString& key) const {
     const RowKey k = RowKey::fromPath(key);
-    return m_keys.contains(k.hash(), [&](quint32 n) { return m_rows[n].key == k; });
+    return m_keys.contains(k.hash(), [&](quint32 n) { return m_store.key(n) == k; });
 }
 
-bool ResultModel::admit(Row& row) {
-    // Rows of one folder share its text: its hash is made once for them.
-    const QString& folder = row.key.folder;
-    if (m_lastFolder.isNull() || folder.constData() != m_lastFolder.constData() ||
-        folder.size() != m_lastFolder.size()) {
-        m_lastFolder = folder;
-        m_lastFolderHash = qHash(m_lastFolder);
-    }
-    row.keyHash = row.key.hash(m_lastFolderHash);
-    const auto n = quint32(m_rows.size());
-    if (!m_keys.insert(row.keyHash, n, [&](quint32 i) { return m_rows[i].key == row.key; }))
+bool ResultModel::add(const NewRow& row) {
+    const quint32 folder = m_store.folderFor(row.key.folder, row.pathText);
+    const auto serial = quint32(m_store.size());
+    RowStore::Record& r = m_store.add();
+    r.name = row.key.name;
+    r.folder = folder;
+    r.inFolder = row.key.inFolder;
+    r.keyHash = row.key.hash(m_store.folder(folder).hash);
+    if (!m_keys.insert(r.keyHash, serial, [&](quint32 n) { return m_store.sameKey(n, r); })) {
+        m_store.dropLast();
         return false;
-    if (row.pathText == m_lastPathText)
-        row.pathText = m_lastPathText;
-    else
-        m_lastPathText = row.pathText;
+    }
+    r.size = row.size;
+    r.foundSeconds = row.foundSeconds;
+    r.typeId = row.typeId;
+    r.targetSeconds = row.targetSeconds;
+    r.namesake = row.namesake;
+    r.targets = quint8(std::clamp(row.targets, 0, 255));
+    r.coarseTimes = row.coarseTimes;
+    if (!row.text.isNull())
+        m_texts.insert(serial, row.text);
+    r.image = quint32(m_images.size());
+    m_images.push_back(row.typeId);
+    if (!m_order.empty()) {
+        m_order.push_back(serial);
+        m_positions.push_back(serial); // rows added after a sort keep their place at the end
+    }
     return true;
 }
 
-bool ResultModel::append(Row row) {
+bool ResultModel::append(const NewRow& row) {
     release(); // rows keep the order in which they came
-    if (!admit(row))
-        return false;
     const int at = int(m_shown);
+    if (!add(row))
+        return false;
     beginInsertRows(QModelIndex(), at, at);
-    m_rows.push_back(std::move(row));
     ++m_shown;
     endInsertRows();
     return true;
 }
 
-bool ResultModel::hold(Row row) {
-    if (!admit(row))
-        return false;
-    m_rows.push_back(std::move(row));
-    return true;
+bool ResultModel::hold(const NewRow& row) {
+    return add(row);
 }
 
 void ResultModel::release() {
-    if (m_shown == m_rows.size())
+    if (qsizetype(m_shown) == m_store.size())
         return;
-    beginInsertRows(QModelIndex(), int(m_shown), int(m_rows.size()) - 1);
-    m_shown = m_rows.size();
+    beginInsertRows(QModelIndex(), int(m_shown), int(m_store.size()) - 1);
+    m_shown = size_t(m_store.size());
     endInsertRows();
 }
 
 void ResultModel::clear() {
     auto old = std::make_unique<Old>();
     beginResetModel();
-    old->rows.swap(m_rows);
+    old->rows = std::exchange(m_store, RowStore());
     m_shown = 0;
+    m_checkFrom = 0;
     old->keys = std::exchange(m_keys, RowKeys());
-    m_lastPathText.clear();
-    m_lastFolder.clear();
+    old->order = std::exchange(m_order, {});
+    old->positions = std::exchange(m_positions, {});
+    m_texts.clear();
+    m_times = ResultText::TimeTexts(); // the zone as it is now
     endResetModel();
-    if (old->rows.size() < kFreeAsideRows)
+    if (old->rows.size() < qsizetype(kFreeAsideRows))
         return;
     m_aside.push_back(std::move(old));
     if (!m_freeLater)
@@ -235,9 +266,9 @@ void ResultModel::freeAside() {
 }
 
 void ResultModel::setChecked(qsizetype i, bool checked) {
-    if (i < 0 || i >= size() || m_rows[size_t(i)].checked == checked)
+    if (i < 0 || i >= size() || row(i).checked == checked)
         return;
-    m_rows[size_t(i)].checked = checked;
+    m_store[serialOf(i)].checked = checked;
     const QModelIndex at = index(int(i), Name);
     emit dataChanged(at, at, {Qt::CheckStateRole});
 }
@@ -245,12 +276,17 @@ void ResultModel::setChecked(qsizetype i, bool checked) {
 qsizetype ResultModel::find(const RowKey& key) const {
     qsizetype at = -1;
     m_keys.contains(key.hash(), [&](quint32 n) {
-        if (n >= m_shown || !(m_rows[n].key == key))
+        if (n >= m_shown || !(m_store.key(n) == key))
             return false;
-        at = qsizetype(n);
+        at = positionOf(qsizetype(n));
         return true;
     });
     return at;
+}
+
+RowStore::View ResultModel::rowsToCheck() {
+    const qsizetype from = std::exchange(m_checkFrom, m_store.size());
+    return m_store.view(from);
 }
 
 // One change for the span of rows a batch touched: a view takes it in one step, not one per row.
@@ -264,25 +300,26 @@ void ResultModel::setRanks(const QList<ContentCheck::Rank>& ranks) {
     qsizetype first = size();
     qsizetype last = -1;
     for (const ContentCheck::Rank& rank : ranks) {
-        const qsizetype i = find(rank.found);
-        if (i < 0)
+        if (rank.row < 0 || rank.row >= qsizetype(m_shown))
             continue;
-        m_rows[size_t(i)].candidateRank = qint16(std::min(rank.rank, most));
-        m_rows[size_t(i)].candidates = qint16(std::min(rank.candidates, most));
+        RowStore::Record& r = m_store[rank.row];
+        r.candidateRank = qint16(std::min(rank.rank, most));
+        r.candidates = qint16(std::min(rank.candidates, most));
+        const qsizetype i = positionOf(rank.row);
         first = std::min(first, i);
         last = std::max(last, i);
     }
     notesChanged(first, last);
 }
 
-void ResultModel::setSameContent(const QList<RowKey>& keys) {
+void ResultModel::setSameContent(const QList<qsizetype>& rows) {
     qsizetype first = size();
     qsizetype last = -1;
-    for (const RowKey& key : keys) {
-        const qsizetype i = find(key);
-        if (i < 0 || m_rows[size_t(i)].sameContent)
+    for (const qsizetype serial : rows) {
+        if (serial < 0 || serial >= qsizetype(m_shown) || m_store[serial].sameContent)
             continue;
-        m_rows[size_t(i)].sameContent = true;
+        m_store[serial].sameContent = true;
+        const qsizetype i = positionOf(serial);
         first = std::min(first, i);
         last = std::max(last, i);
     }
@@ -291,34 +328,24 @@ void ResultModel::setSameContent(const QList<RowKey>& keys) {
 
 void ResultModel::checkNewestCandidates() {
     for (qsizetype i = 0; i < size(); ++i) {
-        if (m_rows[size_t(i)].candidates >= 2)
-            setChecked(i, m_rows[size_t(i)].candidateRank == 1);
+        if (row(i).candidates >= 2)
+            setChecked(i, row(i).candidateRank == 1);
     }
 }
 
 void ResultModel::uncheckSameContent() {
     for (qsizetype i = 0; i < size(); ++i) {
-        if (m_rows[size_t(i)].sameContent)
+        if (row(i).sameContent)
             setChecked(i, false);
     }
 }
 
-int ResultModel::appendLargeImage(const QIcon& icon) {
-    m_large.push_back(icon);
-    return int(m_large.size() - 1);
-}
-
-int ResultModel::appendSmallImage(const QIcon& icon) {
-    m_small.push_back(icon);
-    return int(m_small.size() - 1);
-}
-
 QIcon ResultModel::largeImage(qsizetype i) const {
-    return i >= 0 && i < largeImageCount() ? m_large[size_t(i)] : QIcon();
+    return i >= 0 && i < largeImageCount() ? FileIcons::largeIcon(m_images[size_t(i)]) : QIcon();
 }
 
 QIcon ResultModel::smallImage(qsizetype i) const {
-    return i >= 0 && i < smallImageCount() ? m_small[size_t(i)] : QIcon();
+    return i >= 0 && i < smallImageCount() ? FileIcons::smallIcon(m_images[size_t(i)]) : QIcon();
 }
 
 void ResultModel::setImagesAttached(bool attached) {
@@ -331,44 +358,54 @@ void ResultModel::setImagesAttached(bool attached) {
 
 void ResultModel::clearImages() {
     setImagesAttached(false);
-    std::deque<QIcon>().swap(m_large);
-    std::deque<QIcon>().swap(m_small);
+    std::deque<qint32>().swap(m_images);
+}
+
+// The text a sort compares, for the columns that do not compare their records' fields.
+QString ResultModel::sortText(const RowStore::Record& r, qsizetype position, int column) const {
+    switch (column) {
+    case Name:
+        return FileNames::displayText(rowText(position));
+    case Notes:
+        return notesText(position);
+    default:
+        return timeText(r);
+    }
 }
 
 void ResultModel::sortRows(int column, Qt::SortOrder order) {
     release();
-    if (column < 0 || column >= ColumnCount || m_rows.size() < 2)
+    const size_t count = m_shown;
+    if (column < 0 || column >= ColumnCount || count < 2)
         return;
 
     // Sizes compare as numbers: for the right-aligned size text that is its text order (a space
     // sorts before every digit), for every size below 10^16 bytes. The other columns compare
     // their texts as shown, ignoring letter case.
-    std::vector<QString> shownNames;
-    if (column == Name || column == Notes) {
-        shownNames.reserve(m_rows.size());
-        for (size_t i = 0; i < m_rows.size(); ++i)
-            shownNames.push_back(column == Name ? FileNames::displayText(m_rows[i].text)
-                                                : notesText(qsizetype(i)));
+    std::vector<QString> texts;
+    if (column == Name || column == Notes || column == Modified) {
+        texts.reserve(count);
+        for (size_t i = 0; i < count; ++i)
+            texts.push_back(sortText(row(qsizetype(i)), qsizetype(i), column));
     }
-    auto less = [this, column, &shownNames](size_t a, size_t b) {
-        const Row& x = m_rows[a];
-        const Row& y = m_rows[b];
+    auto less = [this, column, &texts](size_t a, size_t b) {
+        const RowStore::Record& x = row(qsizetype(a));
+        const RowStore::Record& y = row(qsizetype(b));
         switch (column) {
         case Size:
             return x.size < y.size;
-        case Name:
-        case Notes:
-            return QString::compare(shownNames[a], shownNames[b], Qt::CaseInsensitive) < 0;
         case Path:
-            return QString::compare(x.pathText, y.pathText, Qt::CaseInsensitive) < 0;
+            return QString::compare(m_store.folder(x.folder).pathText,
+                                    m_store.folder(y.folder).pathText, Qt::CaseInsensitive) < 0;
         case Type:
-            return QString::compare(x.typeText, y.typeText, Qt::CaseInsensitive) < 0;
+            return x.typeId != y.typeId &&
+                   QString::compare(typeText(x), typeText(y), Qt::CaseInsensitive) < 0;
         default:
-            return QString::compare(x.timeText, y.timeText, Qt::CaseInsensitive) < 0;
+            return QString::compare(texts[a], texts[b], Qt::CaseInsensitive) < 0;
         }
     };
 
-    std::vector<size_t> perm(m_rows.size());
+    std::vector<size_t> perm(count);
     std::iota(perm.begin(), perm.end(), size_t(0));
     if (order == Qt::AscendingOrder)
         std::stable_sort(perm.begin(), perm.end(), less);
@@ -376,16 +413,16 @@ void ResultModel::sortRows(int column, Qt::SortOrder order) {
         std::stable_sort(perm.begin(), perm.end(), [&](size_t a, size_t b) { return less(b, a); });
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<int> newRowOf(m_rows.size());
-    std::deque<Row> sorted;
-    for (size_t i = 0; i < perm.size(); ++i) {
+    std::vector<int> newRowOf(count);
+    std::vector<quint32> sorted(count);
+    for (size_t i = 0; i < count; ++i) {
         newRowOf[perm[i]] = int(i);
-        sorted.push_back(std::move(m_rows[perm[i]]));
+        sorted[i] = quint32(serialOf(qsizetype(perm[i])));
     }
-    m_rows = std::move(sorted);
-    m_keys.clear();
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        m_keys.insertNew(m_rows[i].keyHash, quint32(i));
+    m_order = std::move(sorted);
+    m_positions.assign(count, 0);
+    for (size_t i = 0; i < count; ++i)
+        m_positions[m_order[i]] = quint32(i);
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QIcon>
 #include <QString>
 
 #include "search/match/ContentCheck.h"
+#include "search/match/ResultText.h"
 #include "search/match/RowKeys.h"
 #include "search/match/RowNotes.h"
+#include "search/match/RowStore.h"
 
 #include <deque>
 #include <memory>
@@ -14,9 +17,9 @@
 #include <vector>
 
 // The rows of the result list and its two image lists, kept lean for lists of 100,000 rows and
-// more: one plain record per row, the size kept as a number and made text when drawn, texts that
-// rows have in common shared. Keys are unique; the model refuses a second row with a key it holds,
-// also one of a row still held back (hold).
+// more: one compact record per row (RowStore), texts other than the name made when they are
+// shown, folders kept once for their rows, pictures by the type they show. Keys are unique; the
+// model refuses a second row with a key it holds, also one of a row still held back (hold).
 class ResultModel final : public QAbstractTableModel {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ResultModel)
@@ -24,26 +27,19 @@ class ResultModel final : public QAbstractTableModel {
 public:
     enum Column { Name, Path, Size, Type, Modified, Notes, ColumnCount };
 
-    struct Row {
-        RowKey key;         // the found file's full path (lossless text of FileNames)
-        QString text;       // its name, as the walk reported it; shown as displayText
-        QString pathText;   // sub-item 1
-        qint64 size = 0;    // sub-item 2, as SizeText shows it
-        QString typeText;   // sub-item 3
-        QString timeText;   // sub-item 4
-        int largeIcon = -1; // positions in the image lists
-        int smallIcon = -1;
-        bool checked = true;
-        quint32 keyHash = 0; // key.hash(), set by the model
-        // The facts of the row's pair that its notes tell (RowNotes::PairFacts).
+    // What a new row is made of.
+    struct NewRow {
+        RowKey key;       // the found file's full path (lossless text of FileNames)
+        QString text;     // the row text, where it is not the key's name (null)
+        QString pathText; // sub-item 1
+        qint64 size = 0;
         qint64 foundSeconds = 0;
+        int typeId = -1; // FileTypes: sub-item 3 and the pictures
+        // The facts of the row's pair that its notes tell (RowNotes::PairFacts).
         qint64 targetSeconds = 0;
         int namesake = -1; // the number of its target name; -1 for a row of no search
-        qint16 candidateRank = 0;
-        qint16 candidates = 0;
-        quint8 targets = 1;
+        int targets = 1;
         bool coarseTimes = false;
-        bool sameContent = false;
     };
 
     explicit ResultModel(QObject* parent = nullptr);
@@ -61,20 +57,25 @@ public:
     static Qt::Alignment alignment(int column);
 
     bool contains(const QString& key) const;
-    // Appends a row; false, and nothing changes, when its key is taken.
-    bool append(Row row);
+    // Appends a checked row with its own pictures; false, and nothing changes, when its key is
+    // taken.
+    bool append(const NewRow& row);
     // Takes a row whose key is free, as append does, but keeps it back until release, which
     // appends all rows held back at once (one insertion for the views).
-    bool hold(Row row);
+    bool hold(const NewRow& row);
     void release();
-    qsizetype heldCount() const { return qsizetype(m_rows.size() - m_shown); }
+    qsizetype heldCount() const { return m_store.size() - qsizetype(m_shown); }
     // Removes every row, the held ones too. A large list is given to a thread of its own to free,
     // so that the window does not wait for it; while freeLater is set, only once it is cleared
     // again (a search running, whose thread would compete with the window's for the memory).
     void clear();
     void setFreeLater(bool later);
     qsizetype size() const { return qsizetype(m_shown); }
-    const Row& row(qsizetype i) const { return m_rows[size_t(i)]; }
+    // The row at position i, as shown.
+    const RowStore::Record& row(qsizetype i) const { return m_store[serialOf(i)]; }
+    QString keyText(qsizetype i) const { return m_store.key(serialOf(i)).text(); }
+    // Its name, as the walk reported it; shown as displayText.
+    QString rowText(qsizetype i) const;
     // The text of column 0 (the row text) to 4 (sub-items 1 to 4), as the list shows it.
     QString columnText(qsizetype i, int column) const;
     void setChecked(qsizetype i, bool checked);
@@ -82,22 +83,23 @@ public:
     qsizetype find(const RowKey& key) const;
 
     // Notes: the clock at the search's start, the candidates' ranks (once the rows of a search
-    // are all in), and the rows whose files hold their namesakes' bytes.
+    // are all in), and the rows whose files hold their namesakes' bytes. Ranks and rows name the
+    // rows by their place in rowsToCheck.
     void setSearchStart(qint64 seconds) { m_searchStart = seconds; }
     void setRanks(const QList<ContentCheck::Rank>& ranks);
-    void setSameContent(const QList<RowKey>& keys);
+    void setSameContent(const QList<qsizetype>& rows);
     QString notesText(qsizetype i) const;
+    // The rows come since the last call (or the last clear), for a thread to check.
+    RowStore::View rowsToCheck();
     // In every group of candidates the newest row is checked and the others cleared; rows in no
     // group keep their marks.
     void checkNewestCandidates();
     // Clears the marks of the rows noted "内容が同じ".
     void uncheckSameContent();
 
-    // Image lists: append gives the new picture's position.
-    int appendLargeImage(const QIcon& icon);
-    int appendSmallImage(const QIcon& icon);
-    qsizetype largeImageCount() const { return qsizetype(m_large.size()); }
-    qsizetype smallImageCount() const { return qsizetype(m_small.size()); }
+    // Image lists: a row added puts its pictures at the end of both.
+    qsizetype largeImageCount() const { return qsizetype(m_images.size()); }
+    qsizetype smallImageCount() const { return qsizetype(m_images.size()); }
     QIcon largeImage(qsizetype i) const;
     QIcon smallImage(qsizetype i) const;
     // Detached lists show no pictures; attaching shows them again.
@@ -111,26 +113,35 @@ public:
 
 private:
     // Nothing here grows by moving or rehashing everything at once, which at 100,000 rows would
-    // stall the window for tens of milliseconds: rows and pictures sit in deques, the keys in
-    // RowKeys.
+    // stall the window for tens of milliseconds: rows sit in blocks, pictures in a deque, the
+    // keys in RowKeys (by the rows' places in the store, which a sort leaves as they are).
     struct Old;
-    // Takes the key of a row and shares its path text with the row before; false when taken.
-    bool admit(Row& row);
+    bool add(const NewRow& row);
+    qsizetype serialOf(qsizetype position) const {
+        return m_order.empty() ? position : qsizetype(m_order[size_t(position)]);
+    }
+    qsizetype positionOf(qsizetype serial) const {
+        return m_order.empty() ? serial : qsizetype(m_positions[size_t(serial)]);
+    }
+    QString timeText(const RowStore::Record& r) const { return m_times.text(r.foundSeconds); }
+    QString sortText(const RowStore::Record& r, qsizetype position, int column) const;
 
     void freeAside();
     void notesChanged(qsizetype first, qsizetype last);
 
-    std::deque<Row> m_rows; // the shown rows, then those held back
+    RowStore m_store; // the shown rows, then those held back, as they came
     size_t m_shown = 0;
     RowKeys m_keys;
-    QString m_lastFolder; // of the row before, and the hash of its text
-    size_t m_lastFolderHash = 0;
+    // After a sort: the place in the store of the row at each position, and the reverse.
+    std::vector<quint32> m_order;
+    std::vector<quint32> m_positions;
+    qsizetype m_checkFrom = 0;                 // the first row a check has not been given
     std::vector<std::unique_ptr<Old>> m_aside; // cleared rows not yet freed
     bool m_freeLater = false;
     std::jthread m_freeing;
-    std::deque<QIcon> m_large;
-    std::deque<QIcon> m_small;
+    std::deque<qint32> m_images;     // the type of each picture pair
+    QHash<quint32, QString> m_texts; // the rows whose text is not their key's name
     bool m_attached = false;
-    QString m_lastPathText; // consecutive rows of one folder share their path text
+    mutable ResultText::TimeTexts m_times;
     qint64 m_searchStart = 0;
 };

@@ -29,6 +29,8 @@ public:
     qint64 Size() const;        // bytes; 64-bit, so files of 2 GiB and more stay positive
     QDateTime Modified() const; // local time, whole seconds
     qint64 ModifiedSeconds() const { return m_modified; }
+    // FileTypes' id of the type; -1 when the object describes nothing.
+    int TypeId() const { return m_typeId; }
 
 private:
     QString m_pathText;

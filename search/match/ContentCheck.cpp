@@ -15,12 +15,12 @@ constexpr qsizetype kBatchRows = 256;
 
 } // namespace
 
-ContentCheck::ContentCheck(QString targetFolder, std::vector<QStringList> targetNames, Jobs jobs,
-                           QObject* parent)
+ContentCheck::ContentCheck(QString targetFolder, std::vector<QStringList> targetNames,
+                           RowStore::View rows, QObject* parent)
     : QObject(parent)
     , m_targetFolder(std::move(targetFolder))
     , m_targetNames(std::move(targetNames))
-    , m_jobs(std::move(jobs)) {}
+    , m_rows(std::move(rows)) {}
 
 ContentCheck::~ContentCheck() {
     stop();
@@ -31,8 +31,9 @@ void ContentCheck::start() {
         return;
     m_thread = QThread::create([this] {
         run();
-        // Freed here, so that a large search's jobs do not hold up the window when it ends.
-        Jobs().swap(m_jobs);
+        // Let go here, so that a large search's rows, once the list has dropped them too, are not
+        // freed by the window.
+        m_rows = RowStore::View();
         std::vector<QStringList>().swap(m_targetNames);
         m_targetSizes.clear();
     });
@@ -66,24 +67,24 @@ template <typename Emit> void ContentCheck::handOver(Emit emitIt) {
 }
 
 void ContentCheck::rank() {
-    std::vector<std::vector<quint32>> groups;
-    for (size_t i = 0; i < m_jobs.size(); ++i) {
-        const int number = m_jobs[i].namesake;
+    std::vector<std::vector<qsizetype>> groups;
+    for (qsizetype i = m_rows.first(); i < m_rows.end(); ++i) {
+        const int number = m_rows[i].namesake;
         if (number < 0)
             continue;
         if (size_t(number) >= groups.size())
             groups.resize(size_t(number) + 1);
-        groups[size_t(number)].push_back(quint32(i));
+        groups[size_t(number)].push_back(i);
     }
     QList<Rank> ranks;
-    for (std::vector<quint32>& group : groups) {
+    for (std::vector<qsizetype>& group : groups) {
         if (group.size() < 2)
             continue;
-        std::stable_sort(group.begin(), group.end(), [this](quint32 a, quint32 b) {
-            return m_jobs[a].foundSeconds > m_jobs[b].foundSeconds;
+        std::stable_sort(group.begin(), group.end(), [this](qsizetype a, qsizetype b) {
+            return m_rows[a].foundSeconds > m_rows[b].foundSeconds;
         });
         for (size_t k = 0; k < group.size(); ++k) {
-            ranks.append({m_jobs[group[k]].found, int(k + 1), int(group.size())});
+            ranks.append({group[k], int(k + 1), int(group.size())});
             if (ranks.size() >= kBatchRows)
                 handOver([this, r = std::exchange(ranks, {})] { emit Ranked(r); });
         }
@@ -104,11 +105,12 @@ std::optional<qint64> ContentCheck::targetSize(const QString& name) {
     return *at;
 }
 
-bool ContentCheck::sameAsTargets(const Job& job) {
-    if (job.namesake < 0 || size_t(job.namesake) >= m_targetNames.size())
+bool ContentCheck::sameAsTargets(qsizetype row) {
+    const int namesake = m_rows[row].namesake;
+    if (namesake < 0 || size_t(namesake) >= m_targetNames.size())
         return false;
-    const QStringList& names = m_targetNames[size_t(job.namesake)];
-    const QString foundPath = job.found.text();
+    const QStringList& names = m_targetNames[size_t(namesake)];
+    const QString foundPath = m_rows.path(row);
     const std::optional<FileDetails> found = fileDetails(foundPath);
     if (!found || names.isEmpty())
         return false;
@@ -121,12 +123,12 @@ bool ContentCheck::sameAsTargets(const Job& job) {
 
 void ContentCheck::run() {
     rank();
-    QList<RowKey> same;
-    for (const Job& job : m_jobs) {
+    QList<qsizetype> same;
+    for (qsizetype row = m_rows.first(); row < m_rows.end(); ++row) {
         if (m_stop.load())
             return;
-        if (sameAsTargets(job))
-            same.append(job.found);
+        if (sameAsTargets(row))
+            same.append(row);
         if (same.size() >= kBatchRows)
             handOver([this, s = std::exchange(same, {})] { emit Same(s); });
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "search/match/RowKeys.h"
+#include "search/match/RowStore.h"
 
 #include <QHash>
 #include <QList>
@@ -10,7 +10,6 @@
 #include <QThread>
 
 #include <atomic>
-#include <deque>
 #include <optional>
 #include <vector>
 
@@ -25,21 +24,15 @@ class ContentCheck final : public QObject {
     Q_DISABLE_COPY_MOVE(ContentCheck)
 
 public:
-    struct Job {
-        RowKey found;      // the found file, as its row's key
-        int namesake = -1; // the number of its target name
-        qint64 foundSeconds = 0;
-    };
-    // Rows come by the hundred thousand: a deque grows without copying what it holds.
-    using Jobs = std::deque<Job>;
     struct Rank {
-        RowKey found;
+        qsizetype row = 0;  // its position in the rows given
         int rank = 0;       // 1 the newest
         int candidates = 0; // rows of the same target name
     };
 
-    // `targetNames[n]` are the target folder's names of namesake number n.
-    ContentCheck(QString targetFolder, std::vector<QStringList> targetNames, Jobs jobs,
+    // `targetNames[n]` are the target folder's names of namesake number n; the rows checked are
+    // those of `rows` with a namesake number, read on the thread as they are given.
+    ContentCheck(QString targetFolder, std::vector<QStringList> targetNames, RowStore::View rows,
                  QObject* parent = nullptr);
     ~ContentCheck() override;
 
@@ -52,8 +45,8 @@ public:
 
 signals:
     void Ranked(const QList<ContentCheck::Rank>& ranks);
-    // Found files that hold the same bytes as all their namesakes.
-    void Same(const QList<RowKey>& found);
+    // The positions of the rows whose files hold the same bytes as all their namesakes.
+    void Same(const QList<qsizetype>& rows);
     void Finished();
     // The thread has ended (after Finished, or after a stop).
     void Done();
@@ -61,14 +54,14 @@ signals:
 private:
     void run();
     void rank();
-    bool sameAsTargets(const Job& job);
+    bool sameAsTargets(qsizetype row);
     std::optional<qint64> targetSize(const QString& name);
     // Queues `emit` on the owner's thread, unless the check is stopped by then.
     template <typename Emit> void handOver(Emit emitIt);
 
     QString m_targetFolder;
     std::vector<QStringList> m_targetNames;
-    Jobs m_jobs;
+    RowStore::View m_rows;
     QHash<QString, std::optional<qint64>> m_targetSizes; // the thread's alone
     std::atomic<bool> m_stop{false};
     QThread* m_thread = nullptr;

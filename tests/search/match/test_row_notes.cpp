@@ -18,6 +18,15 @@ namespace {
 
 constexpr qint64 kTarget = 1'700'000'000;
 
+void add(RowStore& rows, const QString& folder, const QString& name, int namesake, qint64 seconds) {
+    const quint32 at = rows.folderFor(folder, folder);
+    RowStore::Record& r = rows.add();
+    r.folder = at;
+    r.name = name;
+    r.namesake = namesake;
+    r.foundSeconds = seconds;
+}
+
 RowNotes::PairFacts later(qint64 seconds) {
     RowNotes::PairFacts facts;
     facts.targetSeconds = kTarget;
@@ -125,16 +134,18 @@ TEST(ContentCheckTest, RanksCandidatesAndHandsBackTheRowsOfEqualBytes) {
     tree.file("root/y/diff.txt", "hello");
     const std::vector<QStringList> names = {
         {"same.txt"}, {"diff.txt"}, {"size.txt"}, {"both.txt", "BOTH.TXT"}};
-    ContentCheck::Jobs jobs = {
-        {RowKey::of(root, "same.txt"), 0, 100},
-        {RowKey::of(root, "diff.txt"), 1, 100},
-        {RowKey::of(root, "size.txt"), 2, 100},
-        {RowKey::of(root, "both.txt"), 3, 100},
-        {RowKey::of(root + "/x", "diff.txt"), 1, 300},
-        {RowKey::of(root + "/y", "diff.txt"), 1, 100},
-    };
+    RowStore rows;
+    add(rows, "/gone", "before.txt", 0, 100); // a row before those given
+    add(rows, root, "same.txt", 0, 100);
+    add(rows, root, "diff.txt", 1, 100);
+    add(rows, root, "size.txt", 2, 100);
+    add(rows, root, "both.txt", 3, 100);
+    add(rows, root + "/x", "diff.txt", 1, 300);
+    add(rows, root + "/y", "diff.txt", 1, 100);
+    add(rows, root, "none.txt", -1, 100); // of no search
 
-    ContentCheck check(target, names, std::move(jobs));
+    ContentCheck check(target, names, rows.view(1));
+    add(rows, root + "/z", "diff.txt", 1, 500); // after them
     QSignalSpy ranked(&check, &ContentCheck::Ranked);
     QSignalSpy same(&check, &ContentCheck::Same);
     QSignalSpy finished(&check, &ContentCheck::Finished);
@@ -144,30 +155,30 @@ TEST(ContentCheckTest, RanksCandidatesAndHandsBackTheRowsOfEqualBytes) {
     QStringList ranks;
     for (const ContentCheck::Rank& r : ranked.at(0).at(0).value<QList<ContentCheck::Rank>>())
         ranks.append(QString("%1 %2/%3")
-                         .arg(r.found.text().mid(root.size() + 1))
+                         .arg(rows.key(r.row).text().mid(root.size() + 1))
                          .arg(r.rank)
                          .arg(r.candidates));
     EXPECT_EQ(ranks, QStringList({"x/diff.txt 1/3", "diff.txt 2/3", "y/diff.txt 3/3"}));
     QStringList equal;
     for (const QVariantList& batch : same)
-        for (const RowKey& key : batch.at(0).value<QList<RowKey>>())
-            equal.append(key.text().mid(root.size() + 1));
+        for (const qsizetype row : batch.at(0).value<QList<qsizetype>>())
+            equal.append(rows.key(row).text().mid(root.size() + 1));
     EXPECT_EQ(equal, QStringList({"same.txt", "x/diff.txt", "y/diff.txt"}));
 }
 
 // A stopped check sends nothing more, even what its thread had queued before the stop.
 TEST(ContentCheckTest, NoSignalAfterStop) {
     TempTree tree;
-    ContentCheck::Jobs jobs;
+    RowStore rows;
     std::vector<QStringList> names;
     for (int i = 0; i < 2000; ++i) {
         const QString name = QString("f%1").arg(i);
         tree.file("target/" + name, "same");
         tree.file("root/" + name, "same");
-        jobs.push_back({RowKey::of(tree.path("root"), name), i, 0});
+        add(rows, tree.path("root"), name, i, 0);
         names.push_back({name});
     }
-    ContentCheck check(tree.path("target"), names, std::move(jobs));
+    ContentCheck check(tree.path("target"), names, rows.view(0));
     QSignalSpy same(&check, &ContentCheck::Same);
     QSignalSpy finished(&check, &ContentCheck::Finished);
     check.start();
