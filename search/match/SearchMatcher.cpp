@@ -4,8 +4,6 @@
 #include "search/walk/DirWalker.h"
 #include "search/walk/NameScreen.h"
 
-#include <QObject>
-
 #include <algorithm>
 #include <limits>
 #include <system_error>
@@ -14,9 +12,9 @@ namespace {
 
 constexpr qint64 kUnread = std::numeric_limits<qint64>::min();
 constexpr qint64 kUnreadable = kUnread + 1;
-// The reader hands its times over in runs of this many: the first come soon, and the later few
-// do not crowd the window's events.
-constexpr size_t kTimesPerRun = 256;
+// Up to this many threads read the target times, each at least this many.
+constexpr qsizetype kReaders = 4;
+constexpr qsizetype kNamesPerReader = 500;
 
 qint64 readTime(const QString& path) {
     const std::optional<qint64> seconds = modifiedSeconds(path);
@@ -30,9 +28,9 @@ TargetIndex::TargetIndex(const QString& folder, const QStringList& names)
     : m_folder(folder)
     , m_names(names)
     , m_screen(std::make_shared<const walk::NameScreen>(names))
-    , m_times(size_t(names.size()), kUnread)
-    , m_unknown(m_times.size())
-    , m_receiver(std::make_unique<QObject>()) {
+    , m_times(std::make_unique<std::atomic<qint64>[]>(size_t(names.size()))) {
+    for (qsizetype i = 0; i < names.size(); ++i)
+        m_times[size_t(i)].store(kUnread, std::memory_order_relaxed);
     // The screen numbers the keys in the order the names first give them.
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QByteArray bytes = FileNames::toBytes(names[i]);
@@ -68,55 +66,55 @@ QString TargetIndex::targetPath(const QString& targetName) const {
 }
 
 void TargetIndex::beginSearch() {
-    m_reader = {}; // asks the last search's reader to stop, and waits for it
-    ++m_search;
-    m_times.assign(size_t(m_names.size()), kUnread);
-    m_unknown = m_times.size();
+    m_readers.clear(); // asks the last search's readers to stop, and waits for them
+    for (qsizetype i = 0; i < m_names.size(); ++i)
+        m_times[size_t(i)].store(kUnread, std::memory_order_relaxed);
     if (m_names.isEmpty())
         return;
-    auto read = [this, search = m_search, names = m_names, folder = m_folder,
-                 receiver = m_receiver.get()](const std::stop_token& stop) {
-        std::vector<qint64> times;
-        qsizetype first = 0;
-        for (qsizetype i = 0; i < names.size() && !stop.stop_requested(); ++i) {
-            times.push_back(readTime(FileNames::join(folder, names[i])));
-            if (times.size() < kTimesPerRun && i + 1 < names.size())
+    // The walk meets namesakes in no order: each reader takes every n-th name, so that the
+    // times are all there soon after the start and the search seldom waits for a reading.
+    const qsizetype readers = std::clamp<qsizetype>(m_names.size() / kNamesPerReader, 1, kReaders);
+    auto read = [names = m_names, folder = m_folder, times = m_times.get(),
+                 readers](const std::stop_token& stop, qsizetype first) {
+        for (qsizetype i = first; i < names.size() && !stop.stop_requested(); i += readers) {
+            // A time the search has read on the spot meanwhile stays.
+            if (times[size_t(i)].load(std::memory_order_relaxed) != kUnread)
                 continue;
-            QMetaObject::invokeMethod(
-                receiver,
-                [this, search, first, run = std::move(times)] { takeTimes(search, first, run); },
-                Qt::QueuedConnection);
-            times = {};
-            first = i + 1;
+            qint64 unread = kUnread;
+            times[size_t(i)].compare_exchange_strong(
+                unread, readTime(FileNames::join(folder, names[i])), std::memory_order_relaxed);
         }
     };
     try {
-        m_reader = std::jthread(read);
+        for (qsizetype first = 0; first < readers; ++first)
+            m_readers.emplace_back(read, first);
     } catch (const std::system_error&) {
-        // No thread to be had: each time is read when it is first needed.
+        // No more threads to be had: the names of those missing are read when first needed.
     }
 }
 
-void TargetIndex::takeTimes(quint64 search, qsizetype first, const std::vector<qint64>& times) {
-    if (search != m_search)
-        return; // a run of an earlier search, still on its way when this one began
-    for (size_t i = 0; i < times.size(); ++i) {
-        qint64& time = m_times[size_t(first) + i];
-        if (time == kUnread) {
-            time = times[i];
-            --m_unknown;
-        }
+bool TargetIndex::allTimesKnown() const {
+    for (qsizetype i = 0; i < m_names.size(); ++i) {
+        if (m_times[size_t(i)].load(std::memory_order_relaxed) == kUnread)
+            return false;
     }
+    return true;
+}
+
+qint64 TargetIndex::timeOf(size_t i) const {
+    qint64 seconds = m_times[i].load(std::memory_order_relaxed);
+    if (seconds != kUnread)
+        return seconds;
+    const qint64 read = readTime(targetPath(m_names[qsizetype(i)]));
+    // Whichever reading came first is the search's.
+    return m_times[i].compare_exchange_strong(seconds, read, std::memory_order_relaxed) ? read
+                                                                                        : seconds;
 }
 
 std::optional<qint64> TargetIndex::modifiedOf(const Namesakes& namesakes, qsizetype i) const {
     if (i < 0 || i >= namesakes.m_positions.size())
         return std::nullopt;
-    qint64& seconds = m_times[size_t(namesakes.m_positions[i])];
-    if (seconds == kUnread) {
-        seconds = readTime(targetPath(namesakes.m_names[i]));
-        --m_unknown;
-    }
+    const qint64 seconds = timeOf(size_t(namesakes.m_positions[i]));
     if (seconds == kUnreadable)
         return std::nullopt;
     return seconds;

@@ -6,12 +6,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 #include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
-
-class QObject;
 
 namespace walk {
 class NameScreen;
@@ -25,10 +25,9 @@ struct Facts;
 // TargetIndex holds the target folder's names by their namesake keys (FileNames), built once for
 // a target list, so an entry is matched by one look-up however many files the target folder has.
 // The keys and their numbers are those of the walk's screen of these names, which it hands out.
-// Each target file's time is read once per search: a thread of the index reads them all as the
-// search starts and hands them over in runs to the index's thread (DirWalker.h tells how work
-// crosses threads); a namesake needed before its run came is read on the spot, and that reading
-// counts.
+// Each target file's time is read once per search: threads of the index read them all as the
+// search starts, each into its own slot, where the index's thread sees it at once; a namesake
+// needed before a thread came to it is read on the spot, and the reading done first counts.
 class TargetIndex final {
 public:
     TargetIndex(const QString& folder, const QStringList& names);
@@ -71,22 +70,19 @@ public:
     // it could not be read then. Without beginSearch, read when first asked for.
     std::optional<qint64> modifiedOf(const Namesakes& namesakes, qsizetype i) const;
     // Every time of this search is known here, handed over or read on the spot.
-    bool allTimesKnown() const { return m_unknown == 0; }
+    bool allTimesKnown() const;
 
 private:
-    // A run of the reader's times, from name `first` on, for search number `search`.
-    void takeTimes(quint64 search, qsizetype first, const std::vector<qint64>& times);
+    // The time now held for name i, or the one read now when none is.
+    qint64 timeOf(size_t i) const;
 
     QString m_folder;
     QStringList m_names;
     std::vector<Namesakes> m_groups;
     std::shared_ptr<const walk::NameScreen> m_screen;
-    // This search's times, one per target name, as read here or handed over.
-    mutable std::vector<qint64> m_times;
-    mutable size_t m_unknown = 0;
-    quint64 m_search = 0;
-    std::unique_ptr<QObject> m_receiver; // where the runs arrive: on the index's thread
-    std::jthread m_reader;               // last, so it has ended before the receiver goes
+    // This search's times, one per target name, as read here or by the reader.
+    std::unique_ptr<std::atomic<qint64>[]> m_times;
+    std::vector<std::jthread> m_readers; // last, so they have ended before the times go
 };
 
 // The rule for one file the walk found: it is listed when it is newer than one of its namesakes,
