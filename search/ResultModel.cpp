@@ -176,19 +176,20 @@ bool ResultModel::contains(const QString& key) const {
 
 bool ResultModel::add(const NewRow& row) {
     const quint32 folder = m_store.folderFor(row.key.folder, row.pathText);
+    const quint32 hash = row.key.hash(m_store.folder(folder).hash);
+    m_keys.prefetch(hash);
     const auto serial = quint32(m_store.size());
     RowStore::Record& r = m_store.add();
     r.name = row.key.name;
     r.folder = folder;
     r.inFolder = row.key.inFolder;
-    r.keyHash = row.key.hash(m_store.folder(folder).hash);
-    if (!m_keys.insert(r.keyHash, serial, [&](quint32 n) { return m_store.sameKey(n, r); })) {
+    if (!m_keys.insert(hash, serial, [&](quint32 n) { return m_store.sameKey(n, r); })) {
         m_store.dropLast();
         return false;
     }
     r.size = row.size;
     r.foundSeconds = row.foundSeconds;
-    r.typeId = row.typeId;
+    r.typeId = row.typeId <= std::numeric_limits<qint16>::max() ? qint16(row.typeId) : -1;
     r.targetSeconds = row.targetSeconds;
     r.namesake = row.namesake;
     r.targets = quint8(std::clamp(row.targets, 0, 255));

@@ -48,6 +48,13 @@ public:
     template <typename SameKey> bool contains(quint32 hash, const SameKey& sameKey) const {
         return contains(m_parts[hash % kParts], hash, sameKey);
     }
+    // Starts loading the cell a look-up of this hash reads first, for a caller with other work to
+    // do before it: at 100,000 rows and more the cells are out of the cache.
+    void prefetch(quint32 hash) const {
+        const Part& part = m_parts[hash % kParts];
+        if (!part.cells.empty())
+            __builtin_prefetch(&part.cells[startOf(part, hash)]);
+    }
 
     void clear() { m_parts = {}; }
 

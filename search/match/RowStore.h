@@ -18,17 +18,17 @@ public:
         QString pathText; // the path column's text
         size_t hash = 0;  // qHash(key)
     };
+    // 72 bytes: 100,000 rows take 7 MiB.
     struct Record {
-        QString name;        // as the walk reported it (lossless text of FileNames)
-        quint32 folder = 0;  // in folder()
-        quint32 keyHash = 0; // the row key's hash
+        QString name; // as the walk reported it (lossless text of FileNames)
         qint64 size = 0;
         qint64 foundSeconds = 0;
         // The facts of the row's pair that its notes tell (RowNotes::PairFacts).
         qint64 targetSeconds = 0;
+        quint32 folder = 0;   // in folder()
         qint32 namesake = -1; // the number of its target name; -1 for a row of no search
-        qint32 typeId = -1;   // FileTypes
         quint32 image = 0;    // its position in the image lists
+        qint16 typeId = -1;   // FileTypes (whose ids stay few: one per MIME type)
         quint8 targets = 1;
         bool inFolder = true; // false: the key is the name alone
         bool coarseTimes = false;
