@@ -78,24 +78,26 @@ ResultList::~ResultList() {
 
 bool ResultList::AddResultRow(const QString& foundPath, const QString& name) {
     FileInfo info;
-    return info.SetFile(foundPath) && addRow(RowKey::fromPath(foundPath), info, {}, name);
+    const RowKey key = RowKey::fromPath(foundPath);
+    return info.SetFile(foundPath) && addRow(key.folder, key.name, key.inFolder, info, {}, name);
 }
 
 bool ResultList::AddFoundFile(const QString& folder, const QString& name,
                               const FileDetails& details, const FoundPair& pair) {
     FileInfo info;
     info.SetFile(folder, name, details);
-    return addRow(RowKey::of(folder, name), info, pair);
+    // The key's folder has no trailing "/" (the root's is "").
+    if (folder.endsWith(u'/'))
+        return addRow(folder.chopped(1), name, true, info, pair, name);
+    return addRow(folder, name, true, info, pair, name);
 }
 
-bool ResultList::addRow(RowKey key, const FileInfo& info, const FoundPair& pair,
-                        const QString& text) {
+bool ResultList::addRow(const QString& folder, const QString& name, bool inFolder,
+                        const FileInfo& info, const FoundPair& pair, const QString& text) {
     m_model->setImagesAttached(true); // a starting search detached them
-    ResultModel::NewRow row;
-    row.key = std::move(key);
-    if (text != row.key.name)
-        row.text = text;
-    row.pathText = info.PathText();
+    ResultModel::NewRow row{folder, name, info.PathText(), inFolder};
+    if (text != name)
+        row.text = &text;
     row.size = info.Size();
     row.foundSeconds = info.ModifiedSeconds();
     row.typeId = info.TypeId();

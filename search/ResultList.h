@@ -141,9 +141,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // `text` is the row text when it is not the key's name.
-    bool addRow(struct RowKey key, const class FileInfo& info, const FoundPair& pair,
-                const QString& text = QString());
+    // A row of the key folder/name (the name alone without inFolder) showing `text`.
+    bool addRow(const QString& folder, const QString& name, bool inFolder,
+                const class FileInfo& info, const FoundPair& pair, const QString& text);
     // The rows the list shows without scrolling.
     qsizetype screenful() const;
     void addHeldRows();

@@ -14,12 +14,15 @@ namespace {
 
 // Below this many rows a clear frees them at once; above, a thread does.
 constexpr size_t kFreeAsideRows = 4096;
+// Keys of rows of new folders join the others in groups of this many.
+constexpr size_t kPendingKeys = 256;
 
 } // namespace
 
 struct ResultModel::Old {
     RowStore rows;
     RowKeys keys;
+    RowKeys folderKeys;
     std::vector<quint32> order;
     std::vector<quint32> positions;
 };
@@ -170,20 +173,96 @@ QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int r
 }
 
 bool ResultModel::contains(const QString& key) const {
+    flushKeys();
     const RowKey k = RowKey::fromPath(key);
     return m_keys.contains(k.hash(), [&](quint32 n) { return m_store.key(n) == k; });
 }
 
+void ResultModel::RunNames::reset() {
+    m_used = 0;
+    // A run of a large folder does not keep its cells for the small ones after it.
+    if (m_cells.size() > 65536)
+        std::vector<Cell>().swap(m_cells);
+    if (++m_generation == 0) {
+        std::fill(m_cells.begin(), m_cells.end(), Cell());
+        m_generation = 1;
+    }
+}
+
+void ResultModel::RunNames::grow() {
+    std::vector<Cell> old(std::max<size_t>(64, m_cells.size() * 2));
+    old.swap(m_cells);
+    const size_t mask = m_cells.size() - 1;
+    for (const Cell& cell : old) {
+        if (cell.generation != m_generation)
+            continue;
+        size_t i = cell.hash & mask;
+        while (m_cells[i].generation == m_generation)
+            i = (i + 1) & mask;
+        m_cells[i] = cell;
+    }
+}
+
+template <typename SameKey>
+bool ResultModel::RunNames::insert(quint32 hash, quint32 row, const SameKey& sameKey) {
+    if ((m_used + 1) * 2 > m_cells.size())
+        grow();
+    const size_t mask = m_cells.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        Cell& cell = m_cells[i];
+        if (cell.generation != m_generation) {
+            cell = {hash, row, m_generation};
+            ++m_used;
+            return true;
+        }
+        if (cell.hash == hash && sameKey(cell.row))
+            return false;
+    }
+}
+
+void ResultModel::flushKeys() const {
+    // The cells are out of the cache at 100,000 rows: each load starts a few keys ahead.
+    constexpr size_t ahead = 32;
+    for (size_t i = 0; i < m_pendingKeys.size(); ++i) {
+        if (i + ahead < m_pendingKeys.size())
+            m_keys.prefetch(m_pendingKeys[i + ahead].first);
+        m_keys.insertNew(m_pendingKeys[i].first, m_pendingKeys[i].second);
+    }
+    m_pendingKeys.clear();
+}
+
+void ResultModel::startRun(quint32 folder) {
+    m_runFolder = folder;
+    m_runNames.reset();
+    const RowStore::Folder& f = m_store.folder(folder);
+    m_runIsNew = m_folderKeys.insert(f.hash, folder,
+                                     [&](quint32 n) { return m_store.folder(n).key == f.key; });
+}
+
 bool ResultModel::add(const NewRow& row) {
-    const quint32 folder = m_store.folderFor(row.key.folder, row.pathText);
-    const quint32 hash = row.key.hash(m_store.folder(folder).hash);
-    m_keys.prefetch(hash);
+    const quint32 folder = m_store.folderFor(row.folder, row.pathText);
+    if (folder != m_runFolder)
+        startRun(folder);
+    const quint32 hash = RowKey::hashOf(m_store.folder(folder).hash, row.name, row.inFolder);
     const auto serial = quint32(m_store.size());
     RowStore::Record& r = m_store.add();
-    r.name = row.key.name;
+    r.name = row.name;
     r.folder = folder;
-    r.inFolder = row.key.inFolder;
-    if (!m_keys.insert(hash, serial, [&](quint32 n) { return m_store.sameKey(n, r); })) {
+    r.inFolder = row.inFolder;
+    const auto sameKey = [&](quint32 n) { return m_store.sameKey(n, r); };
+    // A key of a folder no earlier row had can only be taken by a row of this run.
+    bool free = false;
+    if (m_runIsNew) {
+        free = m_runNames.insert(hash, serial, sameKey);
+        if (free)
+            m_pendingKeys.emplace_back(hash, serial);
+        if (m_pendingKeys.size() >= kPendingKeys)
+            flushKeys();
+    } else {
+        flushKeys();
+        free = m_keys.insert(hash, serial, sameKey);
+    }
+    if (!free) {
         m_store.dropLast();
         return false;
     }
@@ -194,8 +273,8 @@ bool ResultModel::add(const NewRow& row) {
     r.namesake = row.namesake;
     r.targets = quint8(std::clamp(row.targets, 0, 255));
     r.coarseTimes = row.coarseTimes;
-    if (!row.text.isNull())
-        m_texts.insert(serial, row.text);
+    if (row.text != nullptr)
+        m_texts.insert(serial, *row.text);
     r.image = quint32(m_images.size());
     m_images.push_back(row.typeId);
     if (!m_order.empty()) {
@@ -234,7 +313,11 @@ void ResultModel::clear() {
     old->rows = std::exchange(m_store, RowStore());
     m_shown = 0;
     m_checkFrom = 0;
+    m_pendingKeys.clear();
     old->keys = std::exchange(m_keys, RowKeys());
+    old->folderKeys = std::exchange(m_folderKeys, RowKeys());
+    m_runFolder = kNoFolder;
+    m_runNames.reset();
     old->order = std::exchange(m_order, {});
     old->positions = std::exchange(m_positions, {});
     m_texts.clear();
@@ -275,6 +358,7 @@ void ResultModel::setChecked(qsizetype i, bool checked) {
 }
 
 qsizetype ResultModel::find(const RowKey& key) const {
+    flushKeys();
     qsizetype at = -1;
     m_keys.contains(key.hash(), [&](quint32 n) {
         if (n >= m_shown || !(m_store.key(n) == key))

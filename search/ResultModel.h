@@ -12,6 +12,7 @@
 #include "search/match/RowStore.h"
 
 #include <deque>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -27,11 +28,13 @@ class ResultModel final : public QAbstractTableModel {
 public:
     enum Column { Name, Path, Size, Type, Modified, Notes, ColumnCount };
 
-    // What a new row is made of.
+    // What a new row is made of; the texts are the caller's, read during the call.
     struct NewRow {
-        RowKey key;       // the found file's full path (lossless text of FileNames)
-        QString text;     // the row text, where it is not the key's name (null)
-        QString pathText; // sub-item 1
+        const QString& folder;          // the key's folder, without a trailing "/"
+        const QString& name;            // the key's name
+        const QString& pathText;        // sub-item 1
+        bool inFolder = true;           // false: the key is the name alone
+        const QString* text = nullptr;  // the row text, where it is not the name
         qint64 size = 0;
         qint64 foundSeconds = 0;
         int typeId = -1; // FileTypes: sub-item 3 and the pictures
@@ -116,7 +119,29 @@ private:
     // stall the window for tens of milliseconds: rows sit in blocks, pictures in a deque, the
     // keys in RowKeys (by the rows' places in the store, which a sort leaves as they are).
     struct Old;
+    // The names of the rows of one folder in a row, for a look-up that stays in the cache.
+    class RunNames final {
+    public:
+        void reset();
+        // As RowKeys::insert.
+        template <typename SameKey> bool insert(quint32 hash, quint32 row, const SameKey& sameKey);
+
+    private:
+        struct Cell {
+            quint32 hash = 0;
+            quint32 row = 0;
+            quint32 generation = 0; // a cell of an earlier run is free
+        };
+        void grow();
+        std::vector<Cell> m_cells;
+        size_t m_used = 0;
+        quint32 m_generation = 1;
+    };
+    static constexpr quint32 kNoFolder = std::numeric_limits<quint32>::max();
+
     bool add(const NewRow& row);
+    void startRun(quint32 folder);
+    void flushKeys() const;
     qsizetype serialOf(qsizetype position) const {
         return m_order.empty() ? position : qsizetype(m_order[size_t(position)]);
     }
@@ -131,7 +156,15 @@ private:
 
     RowStore m_store; // the shown rows, then those held back, as they came
     size_t m_shown = 0;
-    RowKeys m_keys;
+    // The rows' keys, by their places in the store. Rows of a folder that no earlier row had can
+    // only clash among themselves: their keys are looked up in the run's names alone and join
+    // these a group at a time (pendingKeys), so that most rows do not wait for a cell to load.
+    mutable RowKeys m_keys;
+    mutable std::vector<std::pair<quint32, quint32>> m_pendingKeys; // hash, place
+    RowKeys m_folderKeys; // the folders the rows are in, one cell per folder text
+    quint32 m_runFolder = kNoFolder;
+    bool m_runIsNew = false;
+    RunNames m_runNames;
     // After a sort: the place in the store of the row at each position, and the reverse.
     std::vector<quint32> m_order;
     std::vector<quint32> m_positions;

@@ -104,7 +104,7 @@ QIcon FileInfo::SmallIcon() const {
     return FileIcons::smallIcon(m_typeId);
 }
 
-QString FileInfo::PathText() const {
+const QString& FileInfo::PathText() const {
     return m_pathText;
 }
 

@@ -24,7 +24,7 @@ public:
     QIcon LargeIcon() const; // 32 px
     QIcon SmallIcon() const; // 16 px
     // The folder holding the file ("/" for a file of the root), as FileNames::displayText shows it.
-    QString PathText() const;
+    const QString& PathText() const;
     QString TypeText() const;   // the MIME type's comment, matched by the shown file name only
     qint64 Size() const;        // bytes; 64-bit, so files of 2 GiB and more stay positive
     QDateTime Modified() const; // local time, whole seconds

@@ -25,7 +25,7 @@ QString RowKey::text() const {
     return inFolder ? folder + u'/' + name : name;
 }
 
-quint32 RowKey::hash(size_t folderHash) const {
+quint32 RowKey::hashOf(size_t folderHash, const QString& name, bool inFolder) {
     const size_t mixed = folderHash * 0x9e3779b97f4a7c15ULL + qHash(name) + (inFolder ? 1 : 0);
     return quint32(mixed ^ (mixed >> 32));
 }

@@ -19,8 +19,8 @@ struct RowKey {
     QString text() const;
     // Of the text: equal keys have equal hashes. `folderHash` is qHash(folder), for a caller that
     // keeps it for the rows of one folder.
-    quint32 hash() const { return hash(qHash(folder)); }
-    quint32 hash(size_t folderHash) const;
+    quint32 hash() const { return hashOf(qHash(folder), name, inFolder); }
+    static quint32 hashOf(size_t folderHash, const QString& name, bool inFolder);
     bool operator==(const RowKey& other) const {
         return inFolder == other.inFolder && name == other.name && folder == other.folder;
     }

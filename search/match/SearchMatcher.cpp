@@ -40,8 +40,11 @@ TargetIndex::TargetIndex(const QString& folder, const QStringList& names)
             continue;
         if (size_t(number) >= m_groups.size())
             m_groups.resize(size_t(number) + 1);
-        m_groups[size_t(number)].m_names.append(names[i]);
-        m_groups[size_t(number)].m_positions.append(i);
+        Namesakes& group = m_groups[size_t(number)];
+        group.m_names.append(names[i]);
+        group.m_positions.append(i);
+        if (group.m_first < 0)
+            group.m_first = i;
     }
 }
 
@@ -114,7 +117,8 @@ qint64 TargetIndex::timeOf(size_t i) const {
 std::optional<qint64> TargetIndex::modifiedOf(const Namesakes& namesakes, qsizetype i) const {
     if (i < 0 || i >= namesakes.m_positions.size())
         return std::nullopt;
-    const qint64 seconds = timeOf(size_t(namesakes.m_positions[i]));
+    const qint64 seconds =
+        timeOf(size_t(i == 0 ? namesakes.m_first : namesakes.m_positions[i]));
     if (seconds == kUnreadable)
         return std::nullopt;
     return seconds;

@@ -48,6 +48,7 @@ public:
         friend class TargetIndex;
         QStringList m_names;
         QList<qsizetype> m_positions; // of the names in the index's list
+        qsizetype m_first = -1;       // the first of them, at hand without a look elsewhere
     };
     // nullptr when `name` has no namesake.
     const Namesakes* find(const QString& name) const;

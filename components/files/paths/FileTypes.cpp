@@ -5,17 +5,28 @@
 #include <QHash>
 #include <QMimeDatabase>
 
+#include <array>
 #include <deque>
+#include <utility>
 
 namespace FileTypes {
 
 namespace {
+
+// The kinds looked up last: most names are of a kind met a few names before.
+struct Recent {
+    QString key;
+    int id = -1;
+};
+constexpr size_t kRecent = 8;
 
 struct Table {
     QMimeDatabase database;
     QHash<QString, int> idByKey;
     QHash<QString, int> idByMime;
     std::deque<FileType> types; // a deque keeps references stable as it grows
+    std::array<Recent, kRecent> recent;
+    size_t nextRecent = 0;
 };
 
 Table& table() {
@@ -50,22 +61,18 @@ bool isShortWord(QStringView text) {
     return letter;
 }
 
-} // namespace
-
-QString typeKey(const QString& fileName) {
+// The part of the name its key is made of, and whether that is the whole name.
+std::pair<QStringView, bool> keyPart(const QString& fileName) {
     const qsizetype last = fileName.lastIndexOf(u'.');
-    // A name cannot hold "/", so it marks whole-name keys apart from extension keys.
     if (last <= 0 || last == fileName.size() - 1)
-        return u'/' + fileName;
+        return {fileName, true};
     const qsizetype previous = fileName.lastIndexOf(u'.', last - 1);
     if (previous > 0 && isShortWord(QStringView(fileName).mid(previous + 1, last - previous - 1)))
-        return fileName.mid(previous);
-    return fileName.mid(last);
+        return {QStringView(fileName).mid(previous), false};
+    return {QStringView(fileName).mid(last), false};
 }
 
-int typeIdForName(const QString& fileName) {
-    Table& t = table();
-    const QString key = typeKey(fileName);
+int idForKey(Table& t, const QString& key) {
     const auto found = t.idByKey.constFind(key);
     if (found != t.idByKey.cend())
         return *found;
@@ -74,6 +81,30 @@ int typeIdForName(const QString& fileName) {
     const QString probe = key.startsWith(u'/') ? key.mid(1) : u'x' + key;
     const int id = idForMime(t, t.database.mimeTypeForFile(probe, QMimeDatabase::MatchExtension));
     t.idByKey.insert(key, id);
+    return id;
+}
+
+} // namespace
+
+QString typeKey(const QString& fileName) {
+    const auto [part, whole] = keyPart(fileName);
+    // A name cannot hold "/", so it marks whole-name keys apart from extension keys.
+    return whole ? u'/' + fileName : part.toString();
+}
+
+int typeIdForName(const QString& fileName) {
+    Table& t = table();
+    const auto [part, whole] = keyPart(fileName);
+    // The recent kinds are compared as they are, with no key made for the name.
+    for (const Recent& recent : t.recent) {
+        const QStringView key(recent.key);
+        if (!key.isEmpty() && (whole ? key.startsWith(u'/') && key.mid(1) == part : key == part))
+            return recent.id;
+    }
+    const QString key = typeKey(fileName);
+    const int id = idForKey(t, key);
+    t.recent[t.nextRecent] = {key, id};
+    t.nextRecent = (t.nextRecent + 1) % kRecent;
     return id;
 }
 
