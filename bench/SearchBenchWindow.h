@@ -232,6 +232,19 @@ inline WindowResult timeWindow(frmZelvo& window, const QString& root) {
     return result;
 }
 
+// Until the notes of the rows are worked out (at most a minute).
+inline void waitForNotes(frmZelvo& window) {
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (!window.lsvFind->isCheckingContent())
+            loop.quit();
+    });
+    tick.start(5);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 inline std::unique_ptr<frmZelvo> openWindow(const QString& target) {
     auto window = std::make_unique<frmZelvo>();
     window->Load();

@@ -17,13 +17,22 @@
 //                               longest gap over 3,000,000 entries (three read-only bind mounts of
 //                               DIR/tree) and C cold rounds (default 3; the page cache dropped
 //                               before each cold run, `find` and the engine alternating); peak
-//                               memory of a windowed search over DIR/rows in a process of its own
-//   bench_search memory DIR     that last measurement alone
+//                               memory of a windowed search over DIR/rows in a process of its own,
+//                               with the notes worked out, against the same window after a
+//                               search that found nothing (its bytes per row)
+//   bench_search memory DIR [bare]
+//                               one such process: rows, peak MiB and ms
 //   bench_search once DIR       one windowed search over DIR/tree
 //   bench_search first DIR ROOT K
 //                               a fresh window, then K searches over ROOT, each after a `find`
 //   bench_search cold DIR C     the cold rounds alone
-//   bench_search rows DIR N     the 100,000-row figures alone
+//   bench_search rows DIR N     the 100,000-row figures alone: time and peak memory. With the
+//                               accessibility bridge on, as a screen-reader user has it (the
+//                               window under Xvfb on xcb, a session bus, the AT-SPI registry and
+//                               a listener registered for the events a screen reader takes):
+//                               bench/a11y-session.sh build/bench/bench_search rows DIR N
+//                               (needs xvfb, xauth, dbus and at-spi2-core; the first line of the
+//                               output says whether the accessibility is on)
 //   bench_search content DIR N  the content check of 10,000 pairs of 64 KiB files (half of them
 //                               identical, made in DIR/content on first use) against `cat` of
 //                               all 20,000 files to /dev/null, warm, medians of N runs
@@ -33,9 +42,11 @@
 #include "SearchBenchWindow.h"
 #include "search/walk/DirWalker.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -67,7 +78,7 @@ struct WindowRuns {
         rows = w.rows;
     }
     void print(const char* firstEvent, double findMs) const {
-        printRow("whole search, offscreen window", spread(ms), findMs);
+        printRow("whole search through the window", spread(ms), findMs);
         printRow("longest gap between events", spread(gaps), 0);
         printRow(firstEvent, spread(firstEvents), 0);
         printRow("end of search to first event after", spread(endGaps), 0);
@@ -222,13 +233,30 @@ void coldFigures(const QString& dir, int rounds) {
     printRatios("engine / find of the same round", spread(ratios));
 }
 
-void memoryFigures(const QString& dir) {
+// Peak memory of the window with the rows of DIR/rows, their notes worked out, against the same
+// window after a search that found nothing; each in a process of its own, alternating.
+void memoryFigures(const QString& dir, int runs) {
     if (!QFileInfo(dir + "/rows").isDir())
         return;
-    const QStringList parts = runSelf({"memory", dir}).split(' ');
-    if (parts.size() == 3)
-        std::printf("\npeak memory, windowed search with %s rows (own process): %s MB, %s ms\n",
-                    qPrintable(parts[0]), qPrintable(parts[1]), qPrintable(parts[2].trimmed()));
+    std::vector<double> with, bare, perRow;
+    qint64 rows = 0;
+    for (int i = 0; i < runs; ++i) {
+        const QStringList bareParts = runSelf({"memory", dir, "bare"}).split(' ');
+        const QStringList parts = runSelf({"memory", dir}).split(' ');
+        if (parts.size() < 2 || bareParts.size() < 2)
+            continue;
+        rows = parts[0].toLongLong();
+        with.push_back(parts[1].toDouble());
+        bare.push_back(bareParts[1].toDouble());
+        if (rows > 0)
+            perRow.push_back((with.back() - bare.back()) * 1024 * 1024 / double(rows));
+    }
+    std::printf("\npeak memory (VmHWM, own processes), %d runs     %9s %9s %9s\n", runs, "median",
+                "min", "max");
+    printRow("window, no rows (MiB)", spread(bare), 0);
+    printRow("window with the rows, notes done (MiB)", spread(with), 0);
+    printRow("bytes per row (the difference / rows)", spread(perRow), 0);
+    std::printf("rows: %lld\n", static_cast<long long>(rows));
 }
 
 int run(const QString& dir, int runs, int coldRounds) {
@@ -258,7 +286,7 @@ int run(const QString& dir, int runs, int coldRounds) {
     threeMillionGaps(dir, std::max(3, runs / 2));
     std::fflush(stdout);
     coldFigures(dir, coldRounds);
-    memoryFigures(dir);
+    memoryFigures(dir, runs);
     std::printf("\nload at the end: %s\n", qPrintable(loadAverage()));
     return 0;
 }
@@ -273,9 +301,13 @@ int firstSearch(const QString& dir, const QString& root, int searches) {
     return 0;
 }
 
-int memory(const QString& dir) {
+// One windowed search over DIR/rows, or with `bare` over an empty folder, until the notes are
+// worked out: rows, peak MiB, ms.
+int memory(const QString& dir, bool bare) {
+    QTemporaryDir empty;
     auto window = openWindow(dir + "/target");
-    const WindowResult r = timeWindow(*window, dir + "/rows");
+    const WindowResult r = timeWindow(*window, bare ? empty.path() : dir + "/rows");
+    waitForNotes(*window);
     std::printf("%lld %.1f %.1f\n", static_cast<long long>(r.rows), peakMegabytes(), r.ms);
     return 0;
 }
@@ -311,12 +343,19 @@ int main(int argc, char** argv) {
     if (mode == "run")
         return run(dir, std::max(1, number(3, 5)), number(4, 3));
     if (mode == "memory")
-        return memory(dir);
+        return memory(dir, argc > 3 && std::string(argv[3]) == "bare");
     if (mode == "first" && argc > 4)
         return firstSearch(dir, QString::fromLocal8Bit(argv[3]), std::max(1, number(4, 4)));
     if (mode == "rows") {
-        auto window = openWindow(dir + "/target");
-        rowFigures(*window, dir, std::max(1, number(3, 5)));
+        const int runs = std::max(1, number(3, 5));
+        {
+            auto window = openWindow(dir + "/target");
+            std::printf("platform %s, accessibility %s; load %s\n",
+                        qPrintable(QGuiApplication::platformName()),
+                        QAccessible::isActive() ? "on" : "off", qPrintable(loadAverage()));
+            rowFigures(*window, dir, runs);
+        }
+        memoryFigures(dir, runs);
         return 0;
     }
     if (mode == "content")
