@@ -178,48 +178,6 @@ bool ResultModel::contains(const QString& key) const {
     return m_keys.contains(k.hash(), [&](quint32 n) { return m_store.key(n) == k; });
 }
 
-void ResultModel::RunNames::reset() {
-    m_used = 0;
-    // A run of a large folder does not keep its cells for the small ones after it.
-    if (m_cells.size() > 65536)
-        std::vector<Cell>().swap(m_cells);
-    if (++m_generation == 0) {
-        std::fill(m_cells.begin(), m_cells.end(), Cell());
-        m_generation = 1;
-    }
-}
-
-void ResultModel::RunNames::grow() {
-    std::vector<Cell> old(std::max<size_t>(64, m_cells.size() * 2));
-    old.swap(m_cells);
-    const size_t mask = m_cells.size() - 1;
-    for (const Cell& cell : old) {
-        if (cell.generation != m_generation)
-            continue;
-        size_t i = cell.hash & mask;
-        while (m_cells[i].generation == m_generation)
-            i = (i + 1) & mask;
-        m_cells[i] = cell;
-    }
-}
-
-template <typename SameKey>
-bool ResultModel::RunNames::insert(quint32 hash, quint32 row, const SameKey& sameKey) {
-    if ((m_used + 1) * 2 > m_cells.size())
-        grow();
-    const size_t mask = m_cells.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        Cell& cell = m_cells[i];
-        if (cell.generation != m_generation) {
-            cell = {hash, row, m_generation};
-            ++m_used;
-            return true;
-        }
-        if (cell.hash == hash && sameKey(cell.row))
-            return false;
-    }
-}
-
 void ResultModel::flushKeys() const {
     // The cells are out of the cache at 100,000 rows: each load starts a few keys ahead.
     constexpr size_t ahead = 32;

@@ -30,11 +30,11 @@ public:
 
     // What a new row is made of; the texts are the caller's, read during the call.
     struct NewRow {
-        const QString& folder;          // the key's folder, without a trailing "/"
-        const QString& name;            // the key's name
-        const QString& pathText;        // sub-item 1
-        bool inFolder = true;           // false: the key is the name alone
-        const QString* text = nullptr;  // the row text, where it is not the name
+        const QString& folder;         // the key's folder, without a trailing "/"
+        const QString& name;           // the key's name
+        const QString& pathText;       // sub-item 1
+        bool inFolder = true;          // false: the key is the name alone
+        const QString* text = nullptr; // the row text, where it is not the name
         qint64 size = 0;
         qint64 foundSeconds = 0;
         int typeId = -1; // FileTypes: sub-item 3 and the pictures
@@ -119,24 +119,6 @@ private:
     // stall the window for tens of milliseconds: rows sit in blocks, pictures in a deque, the
     // keys in RowKeys (by the rows' places in the store, which a sort leaves as they are).
     struct Old;
-    // The names of the rows of one folder in a row, for a look-up that stays in the cache.
-    class RunNames final {
-    public:
-        void reset();
-        // As RowKeys::insert.
-        template <typename SameKey> bool insert(quint32 hash, quint32 row, const SameKey& sameKey);
-
-    private:
-        struct Cell {
-            quint32 hash = 0;
-            quint32 row = 0;
-            quint32 generation = 0; // a cell of an earlier run is free
-        };
-        void grow();
-        std::vector<Cell> m_cells;
-        size_t m_used = 0;
-        quint32 m_generation = 1;
-    };
     static constexpr quint32 kNoFolder = std::numeric_limits<quint32>::max();
 
     bool add(const NewRow& row);
@@ -164,7 +146,7 @@ private:
     RowKeys m_folderKeys; // the folders the rows are in, one cell per folder text
     quint32 m_runFolder = kNoFolder;
     bool m_runIsNew = false;
-    RunNames m_runNames;
+    RunKeys m_runNames;
     // After a sort: the place in the store of the row at each position, and the reverse.
     std::vector<quint32> m_order;
     std::vector<quint32> m_positions;

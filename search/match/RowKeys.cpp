@@ -51,3 +51,28 @@ void RowKeys::place(Part& part, quint32 hash, quint32 row) {
     part.cells[i] = {hash, row + 1};
     ++part.used;
 }
+
+void RunKeys::reset() {
+    m_used = 0;
+    // A run of a large folder does not keep its cells for the small ones after it.
+    if (m_cells.size() > 65536)
+        std::vector<Cell>().swap(m_cells);
+    if (++m_generation == 0) {
+        std::fill(m_cells.begin(), m_cells.end(), Cell());
+        m_generation = 1;
+    }
+}
+
+void RunKeys::grow() {
+    std::vector<Cell> old(std::max<size_t>(64, m_cells.size() * 2));
+    old.swap(m_cells);
+    const size_t mask = m_cells.size() - 1;
+    for (const Cell& cell : old) {
+        if (cell.generation != m_generation)
+            continue;
+        size_t i = cell.hash & mask;
+        while (m_cells[i].generation == m_generation)
+            i = (i + 1) & mask;
+        m_cells[i] = cell;
+    }
+}

@@ -91,3 +91,40 @@ private:
 
     std::array<Part, kParts> m_parts;
 };
+
+// The keys of one folder's rows in a row, for a look-up that stays in the cache while the rows of a
+// folder come one after another; emptied for the next folder without freeing or clearing cells.
+class RunKeys final {
+public:
+    void reset();
+    // As RowKeys::insert.
+    template <typename SameKey> bool insert(quint32 hash, quint32 row, const SameKey& sameKey);
+
+private:
+    struct Cell {
+        quint32 hash = 0;
+        quint32 row = 0;
+        quint32 generation = 0; // a cell of an earlier run is free
+    };
+    void grow();
+    std::vector<Cell> m_cells;
+    size_t m_used = 0;
+    quint32 m_generation = 1;
+};
+
+template <typename SameKey>
+bool RunKeys::insert(quint32 hash, quint32 row, const SameKey& sameKey) {
+    if ((m_used + 1) * 2 > m_cells.size())
+        grow();
+    const size_t mask = m_cells.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        Cell& cell = m_cells[i];
+        if (cell.generation != m_generation) {
+            cell = {hash, row, m_generation};
+            ++m_used;
+            return true;
+        }
+        if (cell.hash == hash && sameKey(cell.row))
+            return false;
+    }
+}
