@@ -41,6 +41,8 @@ constexpr int kMostWorkers = 128;
 // must have waited to count.
 constexpr auto kGrowTick = std::chrono::milliseconds(2);
 constexpr qint64 kSlowReadNs = 500'000;
+// How long the walker's end waits for its workers to leave before it lets them go.
+constexpr auto kLeaveGrace = std::chrono::milliseconds(20);
 
 // A name's text, made only for what needs it: plain ASCII needs no decoding.
 QString textOf(std::string_view bytes) {
@@ -59,19 +61,45 @@ int coreCount() {
     return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+namespace {
+
+// Each worker holds a folder open, and opening one anew from the root takes two for a moment; the
+// folders held for their subfolders have a budget of their own. Together they stay within half of
+// what the process has left.
+int mostWorkersWith(int freeDescriptors) {
+    return std::clamp(freeDescriptors / 8, 1, kMostWorkers);
+}
+
+} // namespace
+
+int mostWorkers() {
+    return mostWorkersWith(descriptorsFree());
+}
+
+int joining(const Crew& crew) {
+    if (crew.workers >= crew.most || crew.waiting <= crew.workers - crew.busy ||
+        crew.blocked == 0 || crew.blocked * 4 < crew.workers)
+        return 0;
+    return std::min(std::max(crew.workers, 1), crew.most - crew.workers);
+}
+
 struct DirWalker::State {
     explicit State(DirWalker* owner)
         : walker(owner)
         , open(stop) {}
     Q_DISABLE_COPY_MOVE(State)
 
-    // The hand-overs go to the walker, on its own thread.
-    void postDelivery() {
-        QMetaObject::invokeMethod(walker, &DirWalker::deliver, Qt::QueuedConnection);
+    // The hand-overs go to the walker, on its own thread, while it is there.
+    void postDelivery() { post(&DirWalker::deliver); }
+    void postEnd() { post(&DirWalker::end); }
+    void post(void (DirWalker::*call)()) {
+        std::lock_guard lock(walkerMutex);
+        if (walker != nullptr)
+            QMetaObject::invokeMethod(walker, call, Qt::QueuedConnection);
     }
-    void postEnd() { QMetaObject::invokeMethod(walker, &DirWalker::end, Qt::QueuedConnection); }
 
-    DirWalker* const walker;
+    std::mutex walkerMutex;
+    DirWalker* walker; // nullptr once it has gone, leaving a worker in a read
     QString rootText;
     std::string pattern; // empty: every entry
     std::shared_ptr<const NameScreen> screen;
@@ -89,9 +117,12 @@ struct DirWalker::State {
     int maxWorkers = 1;
     std::unique_ptr<ReadClock[]> clocks;
     std::unique_ptr<std::atomic<pid_t>[]> threadIds;
-    std::condition_variable growCv; // wakes the one that adds workers when the walk ends
+    std::condition_variable growCv;    // wakes the one that adds workers when the walk ends
+    std::atomic<bool> fullCrew{false}; // every worker there may be has been called for
     // Each worker's thread in the slot of its number, and the one that adds workers: started by
-    // start() and the grower, joined by the walker's destructor.
+    // start(), the grower and a worker that meets storage read by round trips (one at a time),
+    // joined or let go by the walker's destructor.
+    std::mutex startMutex;
     std::unique_ptr<std::jthread[]> threads;
     std::jthread grower;
 
@@ -246,7 +277,11 @@ void arrive(State& s) {
     ++s.running;
 }
 
-void runWorker(State& s, int index) {
+int startWorkers(const std::shared_ptr<State>& shared, int count);
+
+// A worker holds what the walk shares for as long as it runs: it may outlive the walker.
+void runWorker(const std::shared_ptr<State>& shared, int index) {
+    State& s = *shared;
     // The window's thread comes first when both want a core; the walk keeps its share.
     const sched_param batch{};
     ::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &batch);
@@ -270,6 +305,10 @@ void runWorker(State& s, int index) {
         const std::shared_ptr<OpenFolder> open = folder.parent
                                                      ? openChild(s.open, folder, clock, openError)
                                                      : openRoot(s.open, clock, openError);
+        // Storage read by round trips is read at once by every worker the walk may have.
+        if (open && s.open.roundTrips.load(std::memory_order_relaxed) &&
+            !s.fullCrew.exchange(true) && !s.stop.load())
+            startWorkers(shared, kMostWorkers);
         if (open)
             readFolder(s, open, folder, buffer, listing, clock);
         if (const int error = open ? listing.readError : openError)
@@ -305,17 +344,21 @@ void runWorker(State& s, int index) {
     leave(s);
 }
 
-// Starts up to `count` more workers; how many it could.
-int startWorkers(State& s, int count) {
+// Starts up to `count` more workers, within the most and not once stopped; how many it could.
+int startWorkers(const std::shared_ptr<State>& shared, int count) {
+    State& s = *shared;
     for (int i = 0; i < count; ++i) {
+        std::lock_guard starting(s.startMutex);
         int index = 0;
         {
             std::lock_guard lock(s.workMutex);
+            if (s.workers >= s.maxWorkers || s.stop.load())
+                return i;
             index = s.workers++;
         }
         arrive(s);
         try {
-            s.threads[size_t(index)] = std::jthread(runWorker, std::ref(s), index);
+            s.threads[size_t(index)] = std::jthread(runWorker, shared, index);
         } catch (const std::system_error&) {
             leave(s);
             std::lock_guard lock(s.workMutex);
@@ -340,25 +383,27 @@ int slowReaders(const State& s, qint64 now, bool asleep) {
     return slow;
 }
 
-// Reads in flight are what a cold disk or a network share is read at, not cores: while at least
-// half of the workers have been waiting for one read for long, and more folders wait than workers
-// are idle, half as many workers again (at least four) join, up to the most the descriptors
-// allow. None leaves before the walk ends.
-void runGrower(State& s) {
+// Reads in flight are what a cold disk is read at, not cores: the crew doubles while enough of it
+// waits for the storage (joining).
+void runGrower(const std::shared_ptr<State>& shared) {
+    State& s = *shared;
     std::unique_lock lock(s.workMutex);
     while (!s.stop.load() && !s.walkDone && s.workers < s.maxWorkers) {
         s.growCv.wait_for(lock, kGrowTick);
         if (s.stop.load() || s.walkDone)
             break;
-        if (qsizetype(s.work.size()) <= s.workers - s.busy)
-            continue;
         // The system is asked what the slow ones wait for only once enough of them look slow.
         const qint64 now = nowNs();
-        if (slowReaders(s, now, false) * 2 < s.workers || slowReaders(s, now, true) * 2 < s.workers)
+        Crew crew{s.workers, s.busy, qsizetype(s.work.size()), slowReaders(s, now, false),
+                  s.maxWorkers};
+        if (joining(crew) == 0)
             continue;
-        const int more = std::min(std::max(4, s.workers / 2), s.maxWorkers - s.workers);
+        crew.blocked = slowReaders(s, now, true);
+        const int more = joining(crew);
+        if (more == 0)
+            continue;
         lock.unlock();
-        const bool started = startWorkers(s, more) == more;
+        const bool started = startWorkers(shared, more) == more;
         lock.lock();
         if (!started)
             break;
@@ -372,7 +417,7 @@ void runGrower(State& s) {
 DirWalker::DirWalker(const QString& root, const QString& pattern,
                      std::shared_ptr<const NameScreen> screen, int threads, QObject* parent)
     : QObject(parent)
-    , m_state(std::make_unique<State>(this))
+    , m_state(std::make_shared<State>(this))
     , m_threads(std::max(0, threads)) {
     m_state->rootText = root;
     m_state->open.rootBytes = FileNames::toBytes(root);
@@ -385,12 +430,26 @@ DirWalker::DirWalker(const QString& root, const QString& pattern,
 DirWalker::~DirWalker() {
     stop();
     State& s = *m_state;
-    // The grower first: once it has left, no worker is started any more.
+    {
+        std::lock_guard lock(s.walkerMutex);
+        s.walker = nullptr;
+    }
+    // Once stopped, no worker is started any more; one being started is waited for. The grower
+    // never waits for the storage.
+    { std::lock_guard starting(s.startMutex); }
     if (s.grower.joinable())
         s.grower.join();
+    bool left = false;
+    {
+        std::unique_lock lock(s.exitMutex);
+        left = s.exitCv.wait_for(lock, kLeaveGrace, [&] { return s.running == 0; });
+    }
+    // A worker stuck in a read must not hold up the end of the process: it is let go, and the
+    // last one to leave frees the state.
     for (int i = 0; s.threads && i < s.maxWorkers; ++i) {
-        if (s.threads[size_t(i)].joinable())
-            s.threads[size_t(i)].join();
+        std::jthread& thread = s.threads[size_t(i)];
+        if (thread.joinable())
+            left ? thread.join() : thread.detach();
     }
     restoreDescriptorLimit(s.open.softLimit.exchange(0));
 }
@@ -403,6 +462,11 @@ void DirWalker::setBeforeOpen(OpenHook hook) {
 void DirWalker::setFileDetails(bool read) {
     if (!m_started)
         m_state->fileDetails = read;
+}
+
+void DirWalker::setFileSystemType(TypeOf typeOf) {
+    if (!m_started)
+        m_state->open.typeOf = std::move(typeOf);
 }
 
 void DirWalker::setHeldFolders(int most) {
@@ -422,12 +486,9 @@ void DirWalker::start() {
         leave(s);
         return;
     }
-    // Each worker holds a folder open, and opening one anew from the root takes two for a moment;
-    // the folders held for their subfolders have a budget of their own. Together they stay
-    // within half of what the process has left.
     const int free = descriptorsFree();
     s.open.keptBudget = m_heldFolders >= 0 ? m_heldFolders : std::max(8, free / 4);
-    const int most = std::clamp(free / 8, 1, kMostWorkers);
+    const int most = mostWorkersWith(free);
     const int first = m_threads > 0 ? m_threads : std::min(coreCount(), most);
     s.maxWorkers = m_threads > 0 ? m_threads : std::max(first, most);
     s.clocks = std::make_unique<ReadClock[]>(size_t(s.maxWorkers));
@@ -438,10 +499,10 @@ void DirWalker::start() {
         s.work.push_back({nullptr, {}, 0, s.rootText});
     }
     // With no worker at all nothing can be walked, and the end is told at once.
-    if (startWorkers(s, first) > 0 && s.maxWorkers > first) {
+    if (startWorkers(m_state, first) > 0 && s.maxWorkers > first) {
         arrive(s);
         try {
-            s.grower = std::jthread(runGrower, std::ref(s));
+            s.grower = std::jthread(runGrower, m_state);
         } catch (const std::system_error&) {
             leave(s); // the walk goes on with the workers it has
         }

@@ -50,14 +50,32 @@
 //   anew from the root, a name at a time with O_NOFOLLOW, for the folders below it. When the
 //   descriptors run out all the same, the soft limit is raised to the hard one, and past that the
 //   walk waits for descriptors: a folder is never left out for want of them.
-// - The workers start at one per core and grow in number, up to 128, while most of them wait for
-//   the storage (a cold disk, a network share): such a walk goes at the pace of reads in flight.
+// - Slow storage is read at the pace of reads in flight, not of cores. On a file system read by
+//   round trips (a network share, any FUSE one: answersByRoundTrip), as the root or as a mount
+//   met below it, the walk takes the most workers it may have (mostWorkers) once it has opened
+//   it. Elsewhere the workers start at one per core and double in number, up to the most, while
+//   a quarter of them wait for the storage (a cold disk); workers that only wait for a core (a
+//   warm tree on a busy machine) add none. None leaves before the walk ends.
 // - Names are any bytes; they are reported in the lossless text form of FileNames.
 // - The root itself is not reported. Order of entries is free.
 namespace walk {
 
-// The cores this process may use: the default number of workers.
+// The cores this process may use: the number of workers a walk on a local disk starts with.
 int coreCount();
+// The most workers a walk started now may have: up to 128, within the descriptors it has left.
+int mostWorkers();
+
+// The workers of a walk at one look of the one that adds them.
+struct Crew {
+    int workers = 0;       // started
+    int busy = 0;          // with a folder
+    qsizetype waiting = 0; // folders no worker has taken yet
+    int blocked = 0;       // long in one read, and asleep in it rather than waiting for a core
+    int most = 0;
+};
+// How many workers join: as many again while at least a quarter of them are blocked and more
+// folders wait than workers are idle, up to `most`; else none.
+int joining(const Crew& crew);
 
 // What the walk found out about a raised entry beyond its name.
 struct Facts {
@@ -92,11 +110,13 @@ class DirWalker final : public QObject {
 public:
     // root: a folder text without trailing "/" (except "/" itself). pattern: "*.*" or "*" for
     // every entry, else a wildcard pattern the reported names must fit (folders not fitting it are
-    // still walked). screen: nullptr raises every entry. threads: that many workers; 0 starts with
-    // coreCount() and adds workers while they wait for slow storage.
+    // still walked). screen: nullptr raises every entry. threads: that many workers; 0 sets them
+    // by the storage (see above).
     DirWalker(const QString& root, const QString& pattern, std::shared_ptr<const NameScreen> screen,
               int threads, QObject* parent = nullptr);
-    // Stops the walk and joins its threads, which waits for a read in flight (see stop()).
+    // Stops the walk. Its threads are joined when they leave within a short grace; a worker
+    // still inside a read then (a share that does not answer) is let go, and what the workers
+    // share stays with it until it leaves, telling no one.
     ~DirWalker() override;
 
     // Where a worker stands when it calls the hook of setBeforeOpen: the folder's parent has been
@@ -110,6 +130,10 @@ public:
     // Raised entries that are not folders carry their details, read (through links) by the worker
     // that met them, relative to the folder it holds open. Set before start.
     void setFileDetails(bool read);
+    // The statfs type of a folder open at `fd`, as the walk takes it for the root and for the
+    // mounts met below it; fileSystemType by default. Set before start. Tests tell the type there.
+    using TypeOf = std::function<unsigned long(int fd)>;
+    void setFileSystemType(TypeOf typeOf);
     // The most folders held open for the folders listed in them; by default a part of what the
     // descriptor limit leaves. Set before start.
     void setHeldFolders(int most);
@@ -138,7 +162,7 @@ private:
     void deliver();
     void end();
 
-    std::unique_ptr<State> m_state;
+    std::shared_ptr<State> m_state; // and every thread of the walk while it runs
     int m_threads = 0;
     int m_heldFolders = -1; // -1: by the descriptor limit
     bool m_started = false;
