@@ -138,6 +138,9 @@ inline void coldFigures(const QString& dir, int rounds) {
                               {}});
     std::printf("\ncold, 1,000,000 entries, %d rounds, page cache dropped before each run%s\n",
                 rounds, fd.isEmpty() ? " (no fd: install fd-find)" : "");
+    // The engine's code is faulted in by one walk first, as in a process that has searched before.
+    int unused = 0;
+    contenders[0].run(unused);
     if (!takeTurns(contenders, rounds, dropCaches)) {
         std::printf("cannot drop the page cache: skipped\n");
         return;

@@ -130,8 +130,9 @@ public:
     // Raised entries that are not folders carry their details, read (through links) by the worker
     // that met them, relative to the folder it holds open. Set before start.
     void setFileDetails(bool read);
-    // The statfs type of a folder open at `fd`, as the walk takes it for the root and for the
-    // mounts met below it; fileSystemType by default. Set before start. Tests tell the type there.
+    // The statfs type of a folder open at `fd`, by which the walk tells storage read by round
+    // trips (of the root, and of the mounts met below it); fileSystemType by default. Set before
+    // start. Tests tell the type there.
     using TypeOf = std::function<unsigned long(int fd)>;
     void setFileSystemType(TypeOf typeOf);
     // The most folders held open for the folders listed in them; by default a part of what the
