@@ -22,9 +22,11 @@
 // thread takes its events, a worker adds them to the hand-over still on its way rather than send
 // one more (the walk's batches). An answer goes back the same way, to a worker that runs an event
 // loop of its own (FileCopier). Only a request to stop goes across without a hand-over: an atomic
-// flag the worker looks at between its steps. So there is no timer that polls, no getter read
-// from another thread, and no thread let go: each belongs to an object whose destructor ends it
-// and joins it.
+// flag the worker looks at between its steps. So there is no timer that polls and no getter read
+// from another thread. Each thread belongs to an object whose destructor ends it and joins it;
+// only a worker stuck in a read that does not return (a share that does not answer) is let go
+// after a short grace, holding what it still uses and telling no one, so that it cannot hold up
+// the end of the process.
 //
 // The folder walk behind FileFind, free of widgets: worker threads share a stack of folders still
 // to read, read each with getdents64 (d_type, lstat only where the file system gives no type), and
