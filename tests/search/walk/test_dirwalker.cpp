@@ -466,7 +466,7 @@ TEST(DirWalker, WorkersStartByTheStorage) {
         if (row.shareBelow) {
             share = std::make_unique<Mount>(tree.path("r/s"), "tmpfs");
             if (!share->why().empty()) {
-                ADD_FAILURE() << share->why();
+                ADD_FAILURE() << share->why() << " (the tests run as root)";
                 continue;
             }
             expected.insert("s/");
