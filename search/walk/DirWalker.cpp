@@ -3,6 +3,7 @@
 #include "components/files/paths/FileNames.h"
 #include "search/walk/FileSystems.h"
 #include "search/walk/WalkOpen.h"
+#include "search/walk/WalkState.h"
 
 #include <QByteArray>
 
@@ -35,12 +36,6 @@ constexpr qint64 kMaxPendingRaised = 1 << 16;
 // a tree of small folders does not become a queue of tiny allocations.
 constexpr size_t kMergeRaised = 4096;
 constexpr size_t kReadBuffer = 64 * 1024;
-// The most workers of one walk: a cold disk gains nothing past this many reads in flight.
-constexpr int kMostWorkers = 128;
-// How often the walk looks whether its workers are waiting for the storage, and how long one read
-// must have waited to count.
-constexpr auto kGrowTick = std::chrono::milliseconds(2);
-constexpr qint64 kSlowReadNs = 500'000;
 // How long the walker's end waits for its workers to leave before it lets them go.
 constexpr auto kLeaveGrace = std::chrono::milliseconds(20);
 
@@ -48,98 +43,6 @@ constexpr auto kLeaveGrace = std::chrono::milliseconds(20);
 QString textOf(std::string_view bytes) {
     return FileNames::fromBytes(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
 }
-
-} // namespace
-
-int coreCount() {
-    // The cores this process may run on, which a container or taskset may hold below the
-    // machine's.
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    if (::sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0)
-        return CPU_COUNT(&cores);
-    return int(std::max(1u, std::thread::hardware_concurrency()));
-}
-
-namespace {
-
-// Each worker holds a folder open, and opening one anew from the root takes two for a moment; the
-// folders held for their subfolders have a budget of their own. Together they stay within half of
-// what the process has left.
-int mostWorkersWith(int freeDescriptors) {
-    return std::clamp(freeDescriptors / 8, 1, kMostWorkers);
-}
-
-} // namespace
-
-int mostWorkers() {
-    return mostWorkersWith(descriptorsFree());
-}
-
-int joining(const Crew& crew) {
-    if (crew.workers >= crew.most || crew.waiting <= crew.workers - crew.busy ||
-        crew.blocked == 0 || crew.blocked * 4 < crew.workers)
-        return 0;
-    return std::min(std::max(crew.workers, 1), crew.most - crew.workers);
-}
-
-struct DirWalker::State {
-    explicit State(DirWalker* owner)
-        : walker(owner)
-        , open(stop) {}
-    Q_DISABLE_COPY_MOVE(State)
-
-    // The hand-overs go to the walker, on its own thread, while it is there.
-    void postDelivery() { post(&DirWalker::deliver); }
-    void postEnd() { post(&DirWalker::end); }
-    void post(void (DirWalker::*call)()) {
-        std::lock_guard lock(walkerMutex);
-        if (walker != nullptr)
-            QMetaObject::invokeMethod(walker, call, Qt::QueuedConnection);
-    }
-
-    std::mutex walkerMutex;
-    DirWalker* walker; // nullptr once it has gone, leaving a worker in a read
-    QString rootText;
-    std::string pattern; // empty: every entry
-    std::shared_ptr<const NameScreen> screen;
-    bool fileDetails = false;
-    std::atomic<bool> stop{false};
-    Opening open;
-
-    std::mutex workMutex;
-    std::condition_variable workCv;
-    std::vector<Folder> work; // a stack: depth first keeps the frontier small
-    int busy = 0;
-    bool walkDone = false;
-    // Workers started, how many may be, and where each notes its waits for the system.
-    int workers = 0;
-    int maxWorkers = 1;
-    std::unique_ptr<ReadClock[]> clocks;
-    std::unique_ptr<std::atomic<pid_t>[]> threadIds;
-    std::condition_variable growCv;    // wakes the one that adds workers when the walk ends
-    std::atomic<bool> fullCrew{false}; // every worker there may be has been called for
-    // Each worker's thread in the slot of its number, and the one that adds workers: started by
-    // start(), the grower and a worker that meets storage read by round trips (one at a time),
-    // joined or let go by the walker's destructor.
-    std::mutex startMutex;
-    std::unique_ptr<std::jthread[]> threads;
-    std::jthread grower;
-
-    std::mutex outMutex;
-    std::condition_variable roomCv;
-    QList<Batch> outbox; // handed over and on their way to the walker's thread
-    qint64 pendingRaised = 0;
-    bool posted = false; // a delivery of the outbox is on its way
-
-    std::mutex exitMutex;
-    std::condition_variable exitCv;
-    int running = 0; // threads not yet left, and start() while it starts them
-};
-
-namespace {
-
-using State = DirWalker::State;
 
 bool fitsPattern(const State& s, const char* name) {
     return s.pattern.empty() || fnmatch(s.pattern.c_str(), name, FNM_CASEFOLD) == 0;
@@ -260,7 +163,8 @@ void readFolder(State& s, const std::shared_ptr<OpenFolder>& open, const Folder&
         listing.batch.lastPassedPath = FileNames::join(folder.text, textOf(listing.lastPassedName));
 }
 
-// The last thread to leave tells the walker's thread, which hands over what is left before the end.
+} // namespace
+
 void leave(State& s) {
     bool last = false;
     {
@@ -277,9 +181,6 @@ void arrive(State& s) {
     ++s.running;
 }
 
-int startWorkers(const std::shared_ptr<State>& shared, int count);
-
-// A worker holds what the walk shares for as long as it runs: it may outlive the walker.
 void runWorker(const std::shared_ptr<State>& shared, int index) {
     State& s = *shared;
     // The window's thread comes first when both want a core; the walk keeps its share.
@@ -305,10 +206,11 @@ void runWorker(const std::shared_ptr<State>& shared, int index) {
         const std::shared_ptr<OpenFolder> open = folder.parent
                                                      ? openChild(s.open, folder, clock, openError)
                                                      : openRoot(s.open, clock, openError);
-        // Storage read by round trips is read at once by every worker the walk may have.
-        if (open && s.open.roundTrips.load(std::memory_order_relaxed) &&
-            !s.fullCrew.exchange(true) && !s.stop.load())
-            startWorkers(shared, kMostWorkers);
+        // Storage read by round trips is read by every worker the walk may have, called once
+        // the folders listed here are handed out to those already there.
+        const bool callCrew = open && s.open.roundTrips.load(std::memory_order_relaxed) &&
+                              !s.fullCrew.load(std::memory_order_relaxed) &&
+                              !s.fullCrew.exchange(true);
         if (open)
             readFolder(s, open, folder, buffer, listing, clock);
         if (const int error = open ? listing.readError : openError)
@@ -340,79 +242,11 @@ void runWorker(const std::shared_ptr<State>& shared, int index) {
         } else if (found == 1) {
             s.workCv.notify_one();
         }
+        if (callCrew && !s.stop.load())
+            startWorkers(shared, s.maxWorkers);
     }
     leave(s);
 }
-
-// Starts up to `count` more workers, within the most and not once stopped; how many it could.
-int startWorkers(const std::shared_ptr<State>& shared, int count) {
-    State& s = *shared;
-    for (int i = 0; i < count; ++i) {
-        std::lock_guard starting(s.startMutex);
-        int index = 0;
-        {
-            std::lock_guard lock(s.workMutex);
-            if (s.workers >= s.maxWorkers || s.stop.load())
-                return i;
-            index = s.workers++;
-        }
-        arrive(s);
-        try {
-            s.threads[size_t(index)] = std::jthread(runWorker, shared, index);
-        } catch (const std::system_error&) {
-            leave(s);
-            std::lock_guard lock(s.workMutex);
-            --s.workers;
-            return i;
-        }
-    }
-    return count;
-}
-
-// The workers that have been in one read for long; with `asleep`, only those the system shows
-// waiting for the storage (one long in a read on a busy machine may only be waiting for a core).
-int slowReaders(const State& s, qint64 now, bool asleep) {
-    int slow = 0;
-    for (int i = 0; i < s.workers; ++i) {
-        const qint64 since = s.clocks[size_t(i)].load(std::memory_order_relaxed);
-        if (since == 0 || now - since <= kSlowReadNs)
-            continue;
-        const pid_t tid = s.threadIds[size_t(i)].load(std::memory_order_relaxed);
-        slow += !asleep || (tid != 0 && waitsForStorage(tid)) ? 1 : 0;
-    }
-    return slow;
-}
-
-// Reads in flight are what a cold disk is read at, not cores: the crew doubles while enough of it
-// waits for the storage (joining).
-void runGrower(const std::shared_ptr<State>& shared) {
-    State& s = *shared;
-    std::unique_lock lock(s.workMutex);
-    while (!s.stop.load() && !s.walkDone && s.workers < s.maxWorkers) {
-        s.growCv.wait_for(lock, kGrowTick);
-        if (s.stop.load() || s.walkDone)
-            break;
-        // The system is asked what the slow ones wait for only once enough of them look slow.
-        const qint64 now = nowNs();
-        Crew crew{s.workers, s.busy, qsizetype(s.work.size()), slowReaders(s, now, false),
-                  s.maxWorkers};
-        if (joining(crew) == 0)
-            continue;
-        crew.blocked = slowReaders(s, now, true);
-        const int more = joining(crew);
-        if (more == 0)
-            continue;
-        lock.unlock();
-        const bool started = startWorkers(shared, more) == more;
-        lock.lock();
-        if (!started)
-            break;
-    }
-    lock.unlock();
-    leave(s);
-}
-
-} // namespace
 
 DirWalker::DirWalker(const QString& root, const QString& pattern,
                      std::shared_ptr<const NameScreen> screen, int threads, QObject* parent)
@@ -488,7 +322,7 @@ void DirWalker::start() {
     }
     const int free = descriptorsFree();
     s.open.keptBudget = m_heldFolders >= 0 ? m_heldFolders : std::max(8, free / 4);
-    const int most = mostWorkersWith(free);
+    const int most = mostWorkers(free);
     const int first = m_threads > 0 ? m_threads : std::min(coreCount(), most);
     s.maxWorkers = m_threads > 0 ? m_threads : std::max(first, most);
     s.clocks = std::make_unique<ReadClock[]>(size_t(s.maxWorkers));

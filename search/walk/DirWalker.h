@@ -3,6 +3,7 @@
 #include "components/files/paths/FileTimes.h"
 #include "search/walk/NameScreen.h"
 #include "search/walk/SkippedFolders.h"
+#include "search/walk/WalkCrew.h"
 
 #include <QList>
 #include <QObject>
@@ -61,23 +62,6 @@
 // - Names are any bytes; they are reported in the lossless text form of FileNames.
 // - The root itself is not reported. Order of entries is free.
 namespace walk {
-
-// The cores this process may use: the number of workers a walk on a local disk starts with.
-int coreCount();
-// The most workers a walk started now may have: up to 128, within the descriptors it has left.
-int mostWorkers();
-
-// The workers of a walk at one look of the one that adds them.
-struct Crew {
-    int workers = 0;       // started
-    int busy = 0;          // with a folder
-    qsizetype waiting = 0; // folders no worker has taken yet
-    int blocked = 0;       // long in one read, and asleep in it rather than waiting for a core
-    int most = 0;
-};
-// How many workers join: as many again while at least a quarter of them are blocked and more
-// folders wait than workers are idle, up to `most`; else none.
-int joining(const Crew& crew);
 
 // What the walk found out about a raised entry beyond its name.
 struct Facts {
