@@ -5,6 +5,7 @@
 #include "components/files/paths/SameContent.h"
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 #include <utility>
 
@@ -80,11 +81,23 @@ void ContentCheck::rank() {
     for (std::vector<qsizetype>& group : groups) {
         if (group.size() < 2)
             continue;
-        std::stable_sort(group.begin(), group.end(), [this](qsizetype a, qsizetype b) {
-            return m_rows[a].foundSeconds > m_rows[b].foundSeconds;
+        // Equal times go by path: the walk's order differs from run to run, and the ranks (and
+        // so the newest-only checks) must not. The paths are made once for the group.
+        std::vector<QString> paths;
+        paths.reserve(group.size());
+        for (const qsizetype row : group)
+            paths.push_back(m_rows.path(row));
+        std::vector<size_t> order(group.size());
+        std::iota(order.begin(), order.end(), size_t(0));
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            const qint64 x = m_rows[group[a]].foundSeconds;
+            const qint64 y = m_rows[group[b]].foundSeconds;
+            if (x != y)
+                return x > y;
+            return paths[a] < paths[b];
         });
         for (size_t k = 0; k < group.size(); ++k) {
-            ranks.append({group[k], int(k + 1), int(group.size())});
+            ranks.append({group[order[k]], int(k + 1), int(group.size())});
             if (ranks.size() >= kBatchRows)
                 handOver([this, r = std::exchange(ranks, {})] { emit Ranked(r); });
         }

@@ -116,7 +116,8 @@ TEST(SameContentTest, ComparesBytesAndFindsTheFirstDifference) {
 }
 
 // Only rows whose file holds the bytes of every namesake are handed back; files of other sizes
-// are not read. The ranks come first: newest first, equal times in the order the rows came.
+// are not read. The ranks come first: newest first, equal times by path whatever order the rows
+// came in.
 TEST(ContentCheckTest, RanksCandidatesAndHandsBackTheRowsOfEqualBytes) {
     TempTree tree;
     const QString target = tree.dir("target");
@@ -136,12 +137,12 @@ TEST(ContentCheckTest, RanksCandidatesAndHandsBackTheRowsOfEqualBytes) {
         {"same.txt"}, {"diff.txt"}, {"size.txt"}, {"both.txt", "BOTH.TXT"}};
     RowStore rows;
     add(rows, "/gone", "before.txt", 0, 100); // a row before those given
+    add(rows, root + "/y", "diff.txt", 1, 100);
     add(rows, root, "same.txt", 0, 100);
     add(rows, root, "diff.txt", 1, 100);
     add(rows, root, "size.txt", 2, 100);
     add(rows, root, "both.txt", 3, 100);
     add(rows, root + "/x", "diff.txt", 1, 300);
-    add(rows, root + "/y", "diff.txt", 1, 100);
     add(rows, root, "none.txt", -1, 100); // of no search
 
     ContentCheck check(target, names, rows.view(1));
@@ -163,6 +164,7 @@ TEST(ContentCheckTest, RanksCandidatesAndHandsBackTheRowsOfEqualBytes) {
     for (const QVariantList& batch : same)
         for (const qsizetype row : batch.at(0).value<QList<qsizetype>>())
             equal.append(rows.key(row).text().mid(root.size() + 1));
+    equal.sort(); // handed back in the rows' order
     EXPECT_EQ(equal, QStringList({"same.txt", "x/diff.txt", "y/diff.txt"}));
 }
 
