@@ -33,6 +33,27 @@ QString typeText(const RowStore::Record& r) {
     return r.typeId < 0 ? QString() : FileTypes::type(r.typeId).comment;
 }
 
+// The place of each of n texts in their order ignoring letter case; equal texts share theirs.
+template <typename TextOf> std::vector<quint32> ranksOf(size_t n, const TextOf& textOf) {
+    std::vector<QString> texts;
+    texts.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        texts.push_back(textOf(i));
+    std::vector<size_t> order(n);
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return QString::compare(texts[a], texts[b], Qt::CaseInsensitive) < 0;
+    });
+    std::vector<quint32> ranks(n);
+    quint32 rank = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if (k > 0 && QString::compare(texts[order[k - 1]], texts[order[k]], Qt::CaseInsensitive))
+            ++rank;
+        ranks[order[k]] = rank;
+    }
+    return ranks;
+}
+
 } // namespace
 
 ResultModel::ResultModel(QObject* parent)
@@ -431,18 +452,29 @@ void ResultModel::sortRows(int column, Qt::SortOrder order) {
         for (size_t i = 0; i < count; ++i)
             texts.push_back(sortText(row(qsizetype(i)), qsizetype(i), column));
     }
-    auto less = [this, column, &texts](size_t a, size_t b) {
+    // Paths and types compare by their places among the texts there are, found once.
+    std::vector<quint32> ranks;
+    if (column == Path) {
+        ranks = ranksOf(size_t(m_store.folderCount()),
+                        [this](size_t i) { return m_store.folder(quint32(i)).pathText; });
+    } else if (column == Type) {
+        qint16 most = -1;
+        for (size_t i = 0; i < count; ++i)
+            most = std::max(most, row(qsizetype(i)).typeId);
+        ranks = ranksOf(size_t(most + 2), [](size_t i) {
+            return i == 0 ? QString() : FileTypes::type(int(i) - 1).comment;
+        });
+    }
+    auto less = [this, column, &texts, &ranks](size_t a, size_t b) {
         const RowStore::Record& x = row(qsizetype(a));
         const RowStore::Record& y = row(qsizetype(b));
         switch (column) {
         case Size:
             return x.size < y.size;
         case Path:
-            return QString::compare(m_store.folder(x.folder).pathText,
-                                    m_store.folder(y.folder).pathText, Qt::CaseInsensitive) < 0;
+            return ranks[x.folder] < ranks[y.folder];
         case Type:
-            return x.typeId != y.typeId &&
-                   QString::compare(typeText(x), typeText(y), Qt::CaseInsensitive) < 0;
+            return ranks[size_t(x.typeId + 1)] < ranks[size_t(y.typeId + 1)];
         default:
             return QString::compare(texts[a], texts[b], Qt::CaseInsensitive) < 0;
         }

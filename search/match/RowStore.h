@@ -63,6 +63,7 @@ public:
     RowStore& operator=(RowStore&&) noexcept;
 
     qsizetype size() const { return qsizetype(m_size); }
+    qsizetype folderCount() const { return qsizetype(m_folderCount); }
     Record& operator[](qsizetype i) { return m_records[size_t(i) >> kShift][size_t(i) & kMask]; }
     const Record& operator[](qsizetype i) const {
         return m_records[size_t(i) >> kShift][size_t(i) & kMask];
