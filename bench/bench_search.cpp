@@ -123,16 +123,18 @@ void rowFigures(frmZelvo& window, const QString& dir, int runs) {
     if (!QFileInfo(rowsTree).isDir())
         return;
     timeWindow(window, rowsTree); // leaves 100,000 rows for the first measured search to empty
-    std::vector<double> find;
+    std::vector<double> find, engine;
     WindowRuns windowed;
     for (int i = 0; i < runs; ++i) {
         find.push_back(timeFind(rowsTree));
+        engine.push_back(timeEngine(rowsTree, dir + "/target").ms);
         windowed.add(timeWindow(window, rowsTree));
     }
     const double findMs = median(find);
     std::printf("\n100,000 rows (DIR/rows), %d runs  %13s %9s %9s %7s\n", runs, "median ms", "min",
                 "max", "x find");
     printRow("find ROWS -printf ''", spread(find), findMs);
+    printRow("engine alone (walk and match)", spread(engine), findMs);
     windowed.print("Start to first event (after 100,000 rows)", findMs);
     std::printf("rows: %lld\n", static_cast<long long>(windowed.rows));
 }
