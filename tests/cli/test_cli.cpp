@@ -337,6 +337,22 @@ TEST_F(CliTest, ATimeSetAloneIsToldAndUndone) {
     EXPECT_EQ(contentOf(target("a.txt")), "same");
 }
 
+// No replace without its record: where the journal cannot be written, the pair fails and says
+// where the journal belongs.
+TEST_F(CliTest, ACopyWhoseJournalCannotBeWrittenReplacesNothingAndExitsOne) {
+    makeFile(tree.path("state"), "not a folder", Base);
+    makeFile(target("a.txt"), "old a", Base);
+    makeFile(found("a.txt"), "new a", Base + 5);
+    const Ran copy = run({"copy", tree.path("target"), tree.path("root")});
+    EXPECT_EQ(copy.status, 1);
+    EXPECT_TRUE(copy.out.startsWith("failed\t" + enc(found("a.txt")) + '\t' + enc(target("a.txt")) +
+                                    "\t元に戻すための記録を " + enc(tree.path("state")) +
+                                    "/Zelvo に書き込めないため、"))
+        << copy.out.toStdString();
+    EXPECT_EQ(lines(copy.out).size(), 1);
+    EXPECT_EQ(contentOf(target("a.txt")), "old a");
+}
+
 TEST_F(CliTest, AnUndoThatLeavesATargetListsItAndExitsOne) {
     makeFile(target("a.txt"), "old a", Base);
     makeFile(target("b.txt"), "old b", Base);

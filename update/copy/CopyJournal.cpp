@@ -1,5 +1,7 @@
 #include "update/copy/CopyJournal.h"
 
+#include "components/files/paths/FileNames.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -122,6 +124,21 @@ QList<QByteArray> runFiles(const QByteArray& folder) {
     return files;
 }
 
+// The folder with those above it that are missing: 0, or the errno of the one that cannot be had.
+int makePath(const QByteArray& folder) {
+    struct stat st {};
+    if (::stat(folder.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (errno != ENOENT)
+        return errno;
+    const QByteArray parent = parentOf(folder);
+    if (parent != folder) {
+        if (const int error = makePath(parent))
+            return error;
+    }
+    return ::mkdir(folder.constData(), 0700) == 0 || errno == EEXIST ? 0 : errno;
+}
+
 } // namespace
 
 FileIdentity FileIdentity::of(const struct stat& st) {
@@ -144,34 +161,56 @@ QByteArray CopyJournal::defaultFolder() {
 }
 
 bool CopyJournal::open() {
-    if (m_fd.valid())
-        return true;
     if (m_failed)
         return false;
+    if (m_fd.valid())
+        return true;
     m_failed = true;
-    if (!QDir().mkpath(QFile::decodeName(m_folder)))
+    if ((m_error = makePath(m_folder)) != 0)
         return false;
     ::chmod(m_folder.constData(), 0700);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QByteArray stem = m_folder + '/' + now.toString("yyyyMMdd'T'HHmmss.zzz").toLatin1() +
                             '-' + number(::getpid());
     // A second copy of this process within the same millisecond gets a number of its own.
-    for (int attempt = 0; attempt < 100 && !m_fd.valid(); ++attempt) {
-        const QByteArray path =
-            stem + (attempt > 0 ? '-' + number(attempt) : QByteArray()) + Suffix;
+    QByteArray path;
+    m_error = EEXIST;
+    for (int attempt = 0; attempt < 100 && !m_fd.valid() && m_error == EEXIST; ++attempt) {
+        path = stem + (attempt > 0 ? '-' + number(attempt) : QByteArray()) + Suffix;
         m_fd =
             Fd(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600));
+        m_error = m_fd.valid() ? 0 : errno;
     }
-    if (!m_fd.valid() || !appendDurably(m_fd.get(), Header + QByteArray("time ") +
-                                                        number(now.toMSecsSinceEpoch()) + '\n'))
+    if (!m_fd.valid())
         return false;
+    if (!append(Header + QByteArray("time ") + number(now.toMSecsSinceEpoch()) + '\n') ||
+        ::fdatasync(m_fd.get()) != 0) {
+        m_error = m_error != 0 ? m_error : errno;
+        ::unlink(path.constData());
+        return false;
+    }
     // The file's name must last too, before any change it records.
     Fd dir(::open(m_folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.valid() || ::fsync(dir.get()) != 0)
+    if (!dir.valid() || ::fsync(dir.get()) != 0) {
+        m_error = errno;
         return false;
+    }
     m_failed = false;
     dropOldRuns();
     return true;
+}
+
+bool CopyJournal::append(const QByteArray& line) {
+    if (writeAll(m_fd.get(), line.constData(), line.size())) {
+        m_size += line.size();
+        return true;
+    }
+    m_error = errno;
+    m_failed = true;
+    // What part of the line was written would run into the next line anyone appends, an undo's
+    // marks among them.
+    (void)::ftruncate(m_fd.get(), m_size);
+    return false;
 }
 
 void CopyJournal::dropOldRuns() const {
@@ -187,22 +226,36 @@ int CopyJournal::record(const JournalEntry& entry) {
         (entry.kind == JournalEntry::Kind::Replaced ? "replaced " : "time-set ") +
         hex(entry.target) + ' ' + identityText(entry.written) + ' ' + identityText(entry.old) +
         '\n';
-    if (!writeAll(m_fd.get(), line.constData(), line.size()))
+    if (!append(line))
         return -1;
     return m_entries++;
 }
 
 void CopyJournal::recordKept(int number, const QByteArray& trashFolder,
                              const QByteArray& trashName) {
-    if (number < 0 || !m_fd.valid())
+    if (number < 0 || m_failed || !m_fd.valid())
         return;
-    const QByteArray line =
-        "kept " + QByteArray::number(number) + ' ' + hex(trashFolder) + ' ' + hex(trashName) + '\n';
-    (void)writeAll(m_fd.get(), line.constData(), line.size());
+    // Without it, the undo finds the old content in the trash by its identity.
+    (void)append("kept " + QByteArray::number(number) + ' ' + hex(trashFolder) + ' ' +
+                 hex(trashName) + '\n');
 }
 
 bool CopyJournal::sync() {
-    return m_fd.valid() && ::fdatasync(m_fd.get()) == 0;
+    if (m_failed || !m_fd.valid())
+        return false;
+    if (::fdatasync(m_fd.get()) == 0)
+        return true;
+    m_error = errno;
+    m_failed = true;
+    return false;
+}
+
+QString CopyJournal::failureText() const {
+    const QString folder = FileNames::displayText(FileNames::fromBytes(m_folder));
+    return withError(
+        QStringLiteral("元に戻すための記録を %1 に書き込めないため、置き換えませんでした")
+            .arg(folder),
+        m_error != 0 ? m_error : EIO);
 }
 
 QList<JournalRun> CopyJournal::runs(const QByteArray& folder) {

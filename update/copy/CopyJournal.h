@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QSet>
+#include <QString>
 
 #include <optional>
 
@@ -62,12 +63,17 @@ public:
     static constexpr int KeptRuns = 10;
 
     // Adds an entry (its trash fields aside) and answers its number in the run, or -1 when it
-    // cannot be written; the run's file is made with the first. Durable after the next sync.
+    // cannot be written; the run's file is made with the first. Durable after the next sync. A
+    // line that cannot be written whole is taken back, so the lines after it keep their numbers.
     int record(const JournalEntry& entry);
     // Where the old content of entry `number` is kept in the trash.
     void recordKept(int number, const QByteArray& trashFolder, const QByteArray& trashName);
-    // What was recorded reaches the disk. False when it could not.
+    // What was recorded reaches the disk. False when it could not; after a failed sync nothing
+    // more is recorded in this run, since what was written before may not have lasted either.
     bool sync();
+
+    // Why the last record or sync failed: a change that cannot be recorded is not made.
+    QString failureText() const;
 
     // The runs of a folder, oldest first.
     static QList<JournalRun> runs(const QByteArray& folder = defaultFolder());
@@ -78,10 +84,13 @@ public:
 
 private:
     bool open();
+    bool append(const QByteArray& line);
     void dropOldRuns() const;
 
     QByteArray m_folder;
     Fd m_fd;
+    qint64 m_size = 0; // of the lines written whole
     int m_entries = 0;
-    bool m_failed = false;
+    int m_error = 0;
+    bool m_failed = false; // nothing more can be recorded in this run
 };

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +22,16 @@
 using namespace CopyTestSupport;
 
 namespace {
+
+// Writes a file until its file system has no room left.
+void fill(const QString& path) {
+    const int fd = ::open(enc(path).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const QByteArray block(4096, 'f');
+    while (::write(fd, block.constData(), size_t(block.size())) > 0) {
+    }
+    ::close(fd);
+}
 
 class UndoTest : public ::testing::Test {
 protected:
@@ -221,6 +234,107 @@ TEST_F(UndoTest, ADryRunTellsAndChangesNothing) {
     EXPECT_EQ(contentOf(target(0)), "new 0");
     EXPECT_EQ(trashEntries(homeTrash()).size(), 2);
     EXPECT_TRUE(CopyJournal::lastToUndo());
+}
+
+// Where the journal cannot go, nothing is changed that no undo could take back: those pairs
+// fail, naming the journal's folder, while a new file, which an undo leaves anyway, is copied.
+TEST_F(UndoTest, AJournalThatCannotBeWrittenChangesNoTarget) {
+    struct Row {
+        const char* name;
+        // Spoils the state folder; a mount it needs stays in `mount`. False: not possible here.
+        std::function<bool(const QString& state, std::unique_ptr<TmpfsMount>& mount)> spoil;
+    };
+    const Row rows[] = {
+        {"the state folder is a file",
+         [](const QString& state, std::unique_ptr<TmpfsMount>&) {
+             makeFile(state, "not a folder", Base);
+             return true;
+         }},
+        {"a read-only file system",
+         [](const QString& state, std::unique_ptr<TmpfsMount>& mount) {
+             mount = std::make_unique<TmpfsMount>(state, "size=1m");
+             return mount->mounted() && mount->makeReadOnly();
+         }},
+        {"a full disk",
+         [](const QString& state, std::unique_ptr<TmpfsMount>& mount) {
+             mount = std::make_unique<TmpfsMount>(state, "size=64k");
+             if (!mount->mounted() || !QDir().mkpath(state + "/Zelvo"))
+                 return false;
+             fill(state + "/filler");
+             return true;
+         }},
+    };
+    int row = 0;
+    QStringList notHere;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString state = tree.path(QString("state%1").arg(++row));
+        const QString dir = tree.path(QString("t%1").arg(row));
+        std::unique_ptr<TmpfsMount> mount;
+        if (!r.spoil(state, mount)) {
+            notHere.append(r.name);
+            continue;
+        }
+        qputenv("XDG_STATE_HOME", enc(state));
+        const QString replaced = makeFile(dir + "/a.txt", "old a", Base, 300);
+        const QString timeOnly = makeFile(dir + "/b.txt", "same", Base, 300);
+        const QString added = dir + "/c.txt";
+        const QList<CopyPair> pairs = {
+            {makeFile(tree.path("src/a.txt"), "new a", Base + 10), replaced},
+            {makeFile(tree.path("src/b.txt"), "same", Base + 10), timeOnly},
+            {makeFile(tree.path("src/c.txt"), "new c", Base + 10), added},
+        };
+        const CopyRun run = runCopy(pairs);
+
+        ASSERT_EQ(run.failures.size(), 2);
+        const QString why = "元に戻すための記録を " + state + "/Zelvo に書き込めないため、";
+        QSet<QString> failed;
+        for (const CopyFailure& failure : run.failures) {
+            EXPECT_TRUE(failure.reason.startsWith(why)) << failure.reason.toStdString();
+            failed.insert(failure.target);
+        }
+        EXPECT_EQ(failed, (QSet<QString>{replaced, timeOnly}));
+        EXPECT_EQ(contentOf(replaced), "old a");
+        EXPECT_EQ(statOf(replaced).st_mtim.tv_nsec, 300);
+        EXPECT_EQ(statOf(timeOnly).st_mtim.tv_sec, Base);
+        EXPECT_EQ(statOf(timeOnly).st_mtim.tv_nsec, 300);
+        EXPECT_EQ(contentOf(added), "new c");
+        EXPECT_EQ(run.copied, 1);
+        EXPECT_TRUE(trashEntries(homeTrash()).isEmpty());
+        EXPECT_TRUE(temporariesIn(dir).isEmpty());
+    }
+    if (!notHere.isEmpty())
+        GTEST_SKIP() << "mounting needs root: not tried: " << notHere.join(", ").toStdString();
+}
+
+// A disk that fills up during a run: the line it had no room for is taken back, so that an
+// undo's marks written after it are read, and nothing more is recorded in that run.
+TEST_F(UndoTest, ALineTheDiskHadNoRoomForIsTakenBack) {
+    TmpfsMount mount(tree.path("state"), "size=64k");
+    if (!mount.mounted())
+        GTEST_SKIP() << mount.why();
+    CopyJournal journal;
+    JournalEntry entry;
+    entry.target = enc(tree.path(QString(300, u'x')));
+    ASSERT_EQ(journal.record(entry), 0);
+    ASSERT_TRUE(journal.sync());
+    fill(tree.path("state/filler"));
+    int recorded = 1;
+    while (recorded < 1000 && journal.record(entry) >= 0)
+        ++recorded;
+    ASSERT_LT(recorded, 1000) << "the disk never filled up";
+    EXPECT_EQ(journal.record(entry), -1);
+    EXPECT_FALSE(journal.sync());
+    EXPECT_TRUE(journal.failureText().startsWith("元に戻すための記録を " + tree.path("state") +
+                                                 "/Zelvo に書き込めないため、"));
+
+    ASSERT_TRUE(QFile::remove(tree.path("state/filler")));
+    const JournalRun run = CopyJournal::runs().value(0);
+    ASSERT_EQ(run.entries.size(), recorded);
+    ASSERT_TRUE(CopyJournal::markUndone(run.path, {recorded - 1}, true));
+    const JournalRun marked = CopyJournal::runs().value(0);
+    EXPECT_TRUE(marked.undone);
+    EXPECT_TRUE(marked.undoneEntries.contains(recorded - 1));
 }
 
 } // namespace
