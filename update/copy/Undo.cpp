@@ -3,6 +3,7 @@
 #include "components/files/paths/FileNames.h"
 #include "components/files/paths/TimeText.h"
 #include "update/copy/ByteCopy.h"
+#include "update/copy/Temporaries.h"
 #include "update/copy/Trash.h"
 
 #include <QHash>
@@ -10,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -36,9 +38,13 @@ QString ConfirmText(const JournalRun& run) {
 }
 
 QString OutcomeText(const Result& result) {
-    if (result.left.isEmpty())
+    if (result.left.isEmpty() && !result.cancelled)
         return QStringLiteral("元に戻しました");
-    QString text = QStringLiteral("一部を元に戻せませんでした");
+    QString text =
+        result.cancelled
+            ? QStringLiteral("元に戻すのを中断しました。残りは「最後のコピーを元に戻す」で"
+                             "元に戻せます")
+            : QStringLiteral("一部を元に戻せませんでした");
     for (const Left& left : result.left)
         text += u'\n' + FileNames::displayText(FileNames::fromBytes(left.target)) +
                 QStringLiteral(": ") + left.reason;
@@ -156,14 +162,14 @@ std::optional<QString> prepare(const JournalEntry& entry, TrashLookup& lookup, b
 }
 
 // Puts the kept old content under the target's name in one step.
-bool bringBack(const Job& job) {
+bool bringBack(const Job& job, const std::function<bool()>& stopped) {
     const QByteArray& target = job.entry->target;
     if (job.keptSt.st_dev == job.now.st_dev)
         return ::rename(job.kept.file.constData(), target.constData()) == 0;
     // Old content that had to be copied to a trash on another file system is copied back.
     Fd in(::open(job.kept.file.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     QByteArray temporary;
-    if (!in.valid() || !copyToTemporary(in.get(), job.keptSt, target, temporary))
+    if (!in.valid() || !copyToTemporary(in.get(), job.keptSt, target, temporary, stopped))
         return false;
     if (::rename(temporary.constData(), target.constData()) != 0) {
         const int error = errno;
@@ -194,33 +200,49 @@ std::optional<QString> undoTimeSet(const JournalEntry& entry, bool dryRun) {
 }
 
 // The whole undo of a run's targets that are ready: first every current content into the trash,
-// made durable with one sync per folder, then the renames, then one sync of their folders.
+// made durable with one sync per folder, then the renames, then one sync of their folders. A
+// cancel drops the trash entries of the current contents that stay.
 class Restore final {
 public:
-    Restore(Trash& trash, QMap<int, QString>& left, QList<int>& done)
+    Restore(Trash& trash, const Control& control, QMap<int, QString>& left, QList<int>& done)
         : m_trash(trash)
+        , m_control(control)
         , m_left(left)
         , m_done(done) {}
 
     void run(QList<Job>& jobs) {
         QList<Job*> kept;
         for (Job& job : jobs) {
-            if (keepCurrent(job))
+            if (!cancelled() && keepCurrent(job))
                 kept.append(&job);
         }
         syncFolders(m_trashFolders);
         QSet<QByteArray> folders;
-        for (Job* job : std::as_const(kept)) {
-            if (putBack(*job)) {
-                m_done.append(job->index);
-                folders.insert(parentOf(job->entry->target));
-                folders.insert(parentOf(job->kept.info));
+        for (int i = 0; i < kept.size(); ++i) {
+            const Job& job = *kept[i];
+            if (m_control.progress)
+                m_control.progress(i, int(kept.size()));
+            if (cancelled()) {
+                dropMine(job);
+                continue;
+            }
+            if (putBack(job)) {
+                m_done.append(job.index);
+                folders.insert(parentOf(job.entry->target));
+                folders.insert(parentOf(job.kept.info));
             }
         }
         syncFolders(folders);
     }
 
 private:
+    bool cancelled() const { return m_control.cancel != nullptr && m_control.cancel->load(); }
+
+    static void dropMine(const Job& job) {
+        ::unlink(job.mine.file.constData());
+        ::unlink(job.mine.info.constData());
+    }
+
     bool keepCurrent(Job& job) {
         const JournalEntry& entry = *job.entry;
         const Trash::Place place = m_trash.placeFor(parentOf(entry.target), job.now.st_dev);
@@ -249,19 +271,22 @@ private:
         struct stat last {};
         const bool unchanged =
             ::lstat(job.entry->target.constData(), &last) == 0 && job.entry->written.matches(last);
-        if (unchanged && bringBack(job)) {
+        if (unchanged && bringBack(job, [this] { return cancelled(); })) {
             ::unlink(job.kept.info.constData());
             return true;
         }
         const int failure = errno;
-        ::unlink(job.mine.file.constData());
-        ::unlink(job.mine.info.constData());
-        m_left.insert(job.index, unchanged ? withError(QStringLiteral("元に戻せません"), failure)
-                                           : ChangedText());
+        dropMine(job);
+        // Stopped in the middle of its copy back: not done, and not left either.
+        if (!(unchanged && failure == ECANCELED && cancelled()))
+            m_left.insert(job.index, unchanged
+                                         ? withError(QStringLiteral("元に戻せません"), failure)
+                                         : ChangedText());
         return false;
     }
 
     Trash& m_trash;
+    const Control& m_control;
     QMap<int, QString>& m_left;
     QList<int>& m_done;
     QSet<QByteArray> m_trashFolders;
@@ -269,19 +294,28 @@ private:
 
 } // namespace
 
-Result run(const JournalRun& run, bool dryRun) {
+Result run(const JournalRun& run, bool dryRun, const Control& control) {
     Trash trash;
     // The trashes of the run's targets are known first, so that their cleanup takes back what
     // an undo killed half-way left.
     for (const JournalEntry& entry : run.entries)
         (void)trash.placeFor(parentOf(entry.target), entry.written.device);
-    if (!dryRun)
+    std::optional<TemporaryRecordScope> record;
+    if (!dryRun) {
+        record.emplace();
+        // A copy killed between its exchange and the trash left the old content beside its
+        // target: it goes back first, so that the target reads as old and nothing as missing.
+        recoverKilledCopies();
         trash.cleanUp();
+    }
     TrashLookup lookup(trash);
     QMap<int, QString> left;
     QList<int> done;
     QList<Job> jobs;
-    for (int i = 0; i < run.entries.size(); ++i) {
+    const auto cancelled = [&control] {
+        return control.cancel != nullptr && control.cancel->load();
+    };
+    for (int i = 0; i < run.entries.size() && !cancelled(); ++i) {
         if (run.undoneEntries.contains(i))
             continue;
         const JournalEntry& entry = run.entries[i];
@@ -300,16 +334,19 @@ Result run(const JournalRun& run, bool dryRun) {
             jobs.append(job);
     }
     if (!dryRun)
-        Restore(trash, left, done).run(jobs);
+        Restore(trash, control, left, done).run(jobs);
 
     std::sort(done.begin(), done.end());
     Result result;
+    // A cancel that came once every target was through stopped nothing.
+    result.cancelled =
+        cancelled() && done.size() + left.size() < run.entries.size() - run.undoneEntries.size();
     for (const int i : std::as_const(done))
         result.restored.append(run.entries[i].target);
     for (auto it = left.constBegin(); it != left.constEnd(); ++it)
         result.left.append({run.entries[it.key()].target, it.value()});
     if (!dryRun)
-        CopyJournal::markUndone(run.path, done, true);
+        CopyJournal::markUndone(run.path, done, !result.cancelled);
     return result;
 }
 

@@ -9,11 +9,17 @@
 #include "support/TempTree.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
+
+#include <csignal>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -181,6 +187,34 @@ TEST_F(UndoTest, AnEntryWithoutItsTrashPlaceIsFoundByTheOldContent) {
     EXPECT_TRUE(halfEntries(homeTrash()).isEmpty());
 }
 
+// A copy killed at each point of its replace leaves a journal whose undo brings the old content
+// back, also where the kill left it beside the target, swapped out and not yet in the trash.
+TEST_F(UndoTest, ACopyKilledAtEachPointOfItsReplaceIsUndone) {
+    for (const char* point : {"checked", "swapped", "kept"}) {
+        SCOPED_TRACE(point);
+        const QString t = makeFile(tree.path(QString("t-%1/a.txt").arg(point)), "old", Base, 600);
+        const QString s = makeFile(tree.path("src/a.txt"), "new", Base + 10);
+        QProcess child;
+        child.start(QStringLiteral(FILECOPIER_CHILD), {point, s, t});
+        ASSERT_TRUE(child.waitForStarted());
+        while (!child.canReadLine() && child.waitForReadyRead(60000)) {
+        }
+        ASSERT_EQ(child.readLine().trimmed(), QByteArray("at ") + point);
+        ::kill(pid_t(child.processId()), SIGKILL);
+        child.waitForFinished(60000);
+
+        const std::optional<JournalRun> run = CopyJournal::lastToUndo();
+        ASSERT_TRUE(run);
+        const Undo::Result result = Undo::run(*run);
+        EXPECT_TRUE(result.left.isEmpty()) << result.left.value(0).reason.toStdString();
+        EXPECT_EQ(contentOf(t), "old");
+        EXPECT_EQ(statOf(t).st_mtim.tv_nsec, 600);
+        EXPECT_TRUE(temporariesIn(QFileInfo(t).path()).isEmpty());
+        EXPECT_TRUE(halfEntries(homeTrash()).isEmpty())
+            << halfEntries(homeTrash()).join(' ').toStdString();
+    }
+}
+
 // A mount whose old content could only be copied to the home trash: it is copied back, with its
 // time, and what the copy wrote goes to the home trash as well.
 TEST_F(UndoTest, AnOldContentInTheTrashOfAnotherFileSystemIsCopiedBack) {
@@ -335,6 +369,44 @@ TEST_F(UndoTest, ALineTheDiskHadNoRoomForIsTakenBack) {
     const JournalRun marked = CopyJournal::runs().value(0);
     EXPECT_TRUE(marked.undone);
     EXPECT_TRUE(marked.undoneEntries.contains(recorded - 1));
+}
+
+// A cancel between two targets: those before it have their old content back, those after it
+// keep what the copy wrote, the trash holds every version once, and the next undo finishes.
+TEST_F(UndoTest, ACancelledUndoLeavesEachTargetOldOrNewAndTheNextFinishesIt) {
+    copyFiles(3);
+    const JournalRun run = CopyJournal::lastToUndo().value();
+    std::atomic_bool cancel = false;
+    Undo::Control control;
+    control.cancel = &cancel;
+    control.progress = [&](int done, int total) {
+        EXPECT_EQ(total, 3);
+        cancel = cancel || done == 1;
+    };
+    const Undo::Result result = Undo::run(run, false, control);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.restored, QList<QByteArray>{enc(target(0))});
+    EXPECT_TRUE(result.left.isEmpty());
+    EXPECT_TRUE(Undo::OutcomeText(result).startsWith("元に戻すのを中断しました"));
+    EXPECT_EQ(contentOf(target(0)), "old 0");
+    EXPECT_EQ(contentOf(target(1)), "new 1");
+    EXPECT_EQ(contentOf(target(2)), "new 2");
+    QList<QByteArray> trashed;
+    for (const QString& name : trashEntries(homeTrash()))
+        trashed.append(contentOf(homeTrash() + "/files/" + name));
+    std::sort(trashed.begin(), trashed.end());
+    EXPECT_EQ(trashed, (QList<QByteArray>{"new 0", "old 1", "old 2"}));
+    EXPECT_TRUE(halfEntries(homeTrash()).isEmpty());
+
+    const std::optional<JournalRun> rest = CopyJournal::lastToUndo();
+    ASSERT_TRUE(rest);
+    EXPECT_EQ(rest->path, run.path);
+    const Undo::Result finished = Undo::run(*rest);
+    EXPECT_FALSE(finished.cancelled);
+    EXPECT_EQ(finished.restored.size(), 2);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(contentOf(target(i)), "old " + QByteArray::number(i));
+    EXPECT_FALSE(CopyJournal::lastToUndo());
 }
 
 } // namespace
