@@ -81,6 +81,31 @@ TEST_F(CliTest, ListPrintsTheNewerNamesakesSortedByFoundPath) {
                   ",\"notes\":\"候補 2/2\"}");
 }
 
+// The time in the local zone with its offset, from zones that need no zone files.
+TEST_F(CliTest, ListTellsTheTimeInTheLocalZone) {
+    makeFile(target("a.txt"), "old", Base);
+    makeFile(found("a.txt"), "new", Base + 2, 999'999'999);
+    const QByteArray savedZone = qgetenv("TZ");
+    const struct {
+        const char* zone;
+        QByteArray time;
+    } rows[] = {
+        {"UTC0", "2024-05-01T10:00:02Z"},
+        {"JST-9", "2024-05-01T19:00:02+09:00"},
+        {"NST3:30", "2024-05-01T06:30:02-03:30"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.zone);
+        qputenv("TZ", row.zone);
+        const Ran r = run({"list", tree.path("target"), tree.path("root")});
+        EXPECT_EQ(r.out.split('\t').value(3), row.time) << r.out.toStdString();
+    }
+    if (savedZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", savedZone);
+}
+
 // A newline, a tab, a quote and bytes that are no UTF-8 in one name: the tab form holds them
 // as they are, JSON as escapes that lead back to the same bytes.
 TEST_F(CliTest, ANameOfAnyBytesIsPrintedWithoutLoss) {
