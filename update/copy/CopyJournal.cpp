@@ -1,6 +1,7 @@
 #include "update/copy/CopyJournal.h"
 
 #include "components/files/paths/FileNames.h"
+#include "update/copy/CopyRules.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,7 +84,7 @@ std::optional<JournalRun> readRun(const QByteArray& path) {
     run.path = path;
     QList<QByteArray> lines = text.mid(qsizetype(sizeof Header - 1)).split('\n');
     lines.removeLast();
-    QList<QList<QByteArray>> kept;
+    QList<QList<QByteArray>> later; // what is added to an entry after it
     for (const QByteArray& line : std::as_const(lines)) {
         const QList<QByteArray> fields = line.split(' ');
         if (fields[0] == "time" && fields.size() == 2)
@@ -92,17 +93,23 @@ std::optional<JournalRun> readRun(const QByteArray& path) {
             run.undoneEntries.insert(fields[1].toInt());
         else if (fields[0] == "run-undone")
             run.undone = true;
-        else if (fields[0] == "kept" && fields.size() == 4)
-            kept.append(fields);
+        else if ((fields[0] == "kept" && fields.size() == 4) ||
+                 (fields[0] == "written" && fields.size() == 6))
+            later.append(fields);
         else if (const auto entry = entryFrom(fields))
             run.entries.append(*entry);
     }
-    for (const QList<QByteArray>& fields : std::as_const(kept)) {
+    for (const QList<QByteArray>& fields : std::as_const(later)) {
         bool ok = false;
         const int number = fields[1].toInt(&ok);
-        if (ok && number >= 0 && number < run.entries.size()) {
-            run.entries[number].trashFolder = unhex(fields[2]);
-            run.entries[number].trashName = unhex(fields[3]);
+        if (!ok || number < 0 || number >= run.entries.size())
+            continue;
+        JournalEntry& entry = run.entries[number];
+        if (fields[0] == "kept") {
+            entry.trashFolder = unhex(fields[2]);
+            entry.trashName = unhex(fields[3]);
+        } else if (const auto written = identityFrom(fields, 2)) {
+            entry.written = *written;
         }
     }
     return run;
@@ -145,8 +152,13 @@ FileIdentity FileIdentity::of(const struct stat& st) {
     return {st.st_dev, st.st_ino, qint64(st.st_size), nanosecondsOf(st.st_mtim)};
 }
 
-bool FileIdentity::matches(const struct stat& st) const {
-    return of(st) == *this;
+bool FileIdentity::matches(const struct stat& st, qint64 timeStepNs) const {
+    const FileIdentity now = of(st);
+    if (now.device != device || now.inode != inode || now.size != size)
+        return false;
+    if (timeStepNs > 1'000'000'000)
+        return TimeKept(modifiedNs, now.modifiedNs, timeStepNs);
+    return now.modifiedNs == modifiedNs;
 }
 
 CopyJournal::CopyJournal(QByteArray folder)
@@ -238,6 +250,12 @@ void CopyJournal::recordKept(int number, const QByteArray& trashFolder,
     // Without it, the undo finds the old content in the trash by its identity.
     (void)append("kept " + QByteArray::number(number) + ' ' + hex(trashFolder) + ' ' +
                  hex(trashName) + '\n');
+}
+
+void CopyJournal::recordWritten(int number, const FileIdentity& written) {
+    if (number < 0 || m_failed || !m_fd.valid())
+        return;
+    (void)append("written " + QByteArray::number(number) + ' ' + identityText(written) + '\n');
 }
 
 bool CopyJournal::sync() {

@@ -22,7 +22,10 @@ struct FileIdentity {
     qint64 modifiedNs = 0;
 
     static FileIdentity of(const struct stat& st);
-    bool matches(const struct stat& st) const;
+    // Whether the file is this one. `timeStepNs` is how finely its file system keeps times
+    // (TimeStepOf): one that keeps them in steps of more than a second stores a time rounded by
+    // less than a step, and that time is taken as the same.
+    bool matches(const struct stat& st, qint64 timeStepNs = 0) const;
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
@@ -51,7 +54,8 @@ struct JournalRun {
 // killed at any point leaves a journal that covers everything it really changed; an entry whose
 // change never happened finds its target still old, which the undo takes as done. Where each old
 // content went in the trash is added once it is there; an entry a kill left without it is found
-// in the trash by the old content's identity. Paths are written in hexadecimal, so a name of any
+// in the trash by the old content's identity. A time set alone is added as its file system kept
+// it, which may be coarser than the source's. Paths are written in hexadecimal, so a name of any
 // bytes fits on its line.
 class CopyJournal final {
 public:
@@ -68,6 +72,9 @@ public:
     int record(const JournalEntry& entry);
     // Where the old content of entry `number` is kept in the trash.
     void recordKept(int number, const QByteArray& trashFolder, const QByteArray& trashName);
+    // The target of entry `number` as its file system stores it once changed, which may keep a
+    // time more coarsely than the entry has it. Without it, the undo takes the entry's own.
+    void recordWritten(int number, const FileIdentity& written);
     // What was recorded reaches the disk. False when it could not; after a failed sync nothing
     // more is recorded in this run, since what was written before may not have lasted either.
     bool sync();

@@ -359,7 +359,8 @@ CopyWorker::Step CopyWorker::setTimeIfSame(Work& work, int index, const struct s
     entry.old = FileIdentity::of(now);
     entry.written = entry.old;
     entry.written.modifiedNs = nanosecondsOf(source.st_mtim);
-    if (work.journal.record(entry) < 0 || !work.journal.sync()) {
+    const int number = work.journal.record(entry);
+    if (number < 0 || !work.journal.sync()) {
         fail(index, work.journal.failureText());
         return Step::Next;
     }
@@ -368,6 +369,10 @@ CopyWorker::Step CopyWorker::setTimeIfSame(Work& work, int index, const struct s
         fail(index, withError(QStringLiteral("コピー先の更新日時を設定できません"), errno));
         return Step::Next;
     }
+    // The time as the file system keeps it, for the undo to know the target by.
+    if (::lstat(job.target.constData(), &now) == 0 && now.st_dev == target.st.st_dev &&
+        now.st_ino == target.st.st_ino && now.st_size == target.st.st_size)
+        work.journal.recordWritten(number, FileIdentity::of(now));
     ++m_report.timeOnly;
     emit m_copier.fileTimeSet(index);
     return Step::Next;

@@ -3,6 +3,7 @@
 #include "components/files/paths/FileNames.h"
 #include "components/files/paths/TimeText.h"
 #include "update/copy/ByteCopy.h"
+#include "update/copy/CopyRules.h"
 #include "update/copy/Temporaries.h"
 #include "update/copy/Trash.h"
 
@@ -19,6 +20,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace Undo {
@@ -60,6 +62,12 @@ struct Paths {
 
 Paths entryPaths(const QByteArray& folder, const QByteArray& name) {
     return {folder + "/files/" + name, folder + "/info/" + name + ".trashinfo"};
+}
+
+// How finely the file system of `path` keeps modification times (TimeStepOf).
+qint64 timeStepAt(const QByteArray& path) {
+    struct statfs fs {};
+    return TimeStepOf(::statfs(path.constData(), &fs) == 0 ? qint64(fs.f_type) : 0);
 }
 
 void syncFolders(const QSet<QByteArray>& dirs) {
@@ -118,7 +126,8 @@ struct Job {
     struct stat now {};
     Paths kept;
     struct stat keptSt {};
-    Paths mine; // where the current content went
+    Paths mine;          // where the current content went
+    qint64 timeStep = 0; // of the target's file system
 };
 
 // The old content that an earlier undo put back, or that a killed copy never replaced: what is
@@ -140,6 +149,7 @@ std::optional<QString> prepare(const JournalEntry& entry, TrashLookup& lookup, b
     alreadyOld = false;
     if (::lstat(entry.target.constData(), &job.now) != 0)
         return ChangedText();
+    job.timeStep = timeStepAt(entry.target);
     QByteArray folder = entry.trashFolder;
     QByteArray name = entry.trashName;
     if (name.isEmpty()) {
@@ -147,13 +157,13 @@ std::optional<QString> prepare(const JournalEntry& entry, TrashLookup& lookup, b
             std::tie(folder, name) = *found;
     }
     job.kept = entryPaths(folder, name);
-    if (entry.old.matches(job.now)) {
+    if (entry.old.matches(job.now, job.timeStep)) {
         alreadyOld = true;
         if (!dryRun && !name.isEmpty())
             finishRestore(job.kept, job.now);
         return std::nullopt;
     }
-    if (!entry.written.matches(job.now))
+    if (!entry.written.matches(job.now, job.timeStep))
         return ChangedText();
     if (name.isEmpty() || ::lstat(job.kept.file.constData(), &job.keptSt) != 0 ||
         !S_ISREG(job.keptSt.st_mode))
@@ -185,9 +195,10 @@ std::optional<QString> undoTimeSet(const JournalEntry& entry, bool dryRun) {
     struct stat now {};
     if (::lstat(entry.target.constData(), &now) != 0)
         return ChangedText();
-    if (entry.old.matches(now))
+    const qint64 step = timeStepAt(entry.target);
+    if (entry.old.matches(now, step))
         return std::nullopt;
-    if (!entry.written.matches(now))
+    if (!entry.written.matches(now, step))
         return ChangedText();
     if (dryRun)
         return std::nullopt;
@@ -269,8 +280,8 @@ private:
 
     bool putBack(const Job& job) {
         struct stat last {};
-        const bool unchanged =
-            ::lstat(job.entry->target.constData(), &last) == 0 && job.entry->written.matches(last);
+        const bool unchanged = ::lstat(job.entry->target.constData(), &last) == 0 &&
+                               job.entry->written.matches(last, job.timeStep);
         if (unchanged && bringBack(job, [this] { return cancelled(); })) {
             ::unlink(job.kept.info.constData());
             return true;

@@ -3,6 +3,7 @@
 // an emptied trash entry are left and listed; a run is undone once, newest first; the journal
 // keeps the last runs and reads past a line a kill cut short; a time set alone is set back.
 #include "update/copy/CopyJournal.h"
+#include "update/copy/CopyRules.h"
 #include "update/copy/Undo.h"
 
 #include "support/CopyTestSupport.h"
@@ -407,6 +408,56 @@ TEST_F(UndoTest, ACancelledUndoLeavesEachTargetOldOrNewAndTheNextFinishesIt) {
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(contentOf(target(i)), "old " + QByteArray::number(i));
     EXPECT_FALSE(CopyJournal::lastToUndo());
+}
+
+// A target is known by the time its file system stores: a FAT disk keeps times in steps of two
+// seconds, so the time the copy wrote comes back rounded by less than a step.
+TEST(FileIdentityTest, ATimeIsComparedAsItsFileSystemStoresIt) {
+    const qint64 second = 1'000'000'000;
+    const qint64 fat = TimeStepOf(0x4d44);
+    const qint64 fine = TimeStepOf(0);
+    FileIdentity written{7, 42, 5, (qint64(Base) + 1) * second + 500'000'000};
+    const struct {
+        const char* name;
+        ino_t inode;
+        qint64 storedNs;
+        qint64 step;
+        bool same;
+    } rows[] = {
+        {"as written, on a disk that keeps it", 42, written.modifiedNs, fine, true},
+        {"rounded down by FAT", 42, qint64(Base) * second, fat, true},
+        {"rounded up by FAT", 42, (qint64(Base) + 2) * second, fat, true},
+        {"rounded, on a disk that keeps nanoseconds", 42, qint64(Base) * second, fine, false},
+        {"saved again on FAT, a step later", 42, (qint64(Base) + 4) * second, fat, false},
+        {"another file of the same time", 43, qint64(Base) * second, fat, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        struct stat st {};
+        st.st_dev = 7;
+        st.st_ino = row.inode;
+        st.st_size = 5;
+        st.st_mtim = {time_t(row.storedNs / second), long(row.storedNs % second)};
+        EXPECT_EQ(written.matches(st, row.step), row.same);
+    }
+}
+
+// On a disk that keeps times to the second, a time set alone is known by the time the disk kept,
+// not the source's finer one, and set back.
+TEST_F(UndoTest, ATimeSetOnADiskOfWholeSecondsIsSetBack) {
+    FuseMount mount(tree.path("disk.img"), tree.path("disk"), 128);
+    if (!mount.mounted())
+        GTEST_SKIP() << mount.why();
+    const QString t = makeFile(tree.path("disk/a.txt"), "same", Base);
+    const QString s = makeFile(tree.path("src/a.txt"), "same", Base + 10, 123'456'789);
+    const CopyRun copy = runCopy({{s, t}});
+    ASSERT_EQ(copy.report.timeOnly, 1) << copy.failures.value(0).reason.toStdString();
+    ASSERT_EQ(statOf(t).st_mtim.tv_sec, Base + 10);
+    ASSERT_EQ(statOf(t).st_mtim.tv_nsec, 0) << "this disk keeps nanoseconds";
+
+    const Undo::Result result = Undo::run(CopyJournal::lastToUndo().value());
+    EXPECT_TRUE(result.left.isEmpty()) << result.left.value(0).reason.toStdString();
+    EXPECT_EQ(statOf(t).st_mtim.tv_sec, Base);
 }
 
 } // namespace
