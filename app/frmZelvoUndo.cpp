@@ -11,7 +11,7 @@
 #include "update/copy/Undo.h"
 
 void frmZelvo::refreshUndo() {
-    m_undoAvailable = CopyJournal::lastToUndo().has_value();
+    m_undoAvailable = CopyJournal::hasRunToUndo();
 }
 
 void frmZelvo::UndoLastCopy() {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -115,6 +116,34 @@ std::optional<JournalRun> readRun(const QByteArray& path) {
     return run;
 }
 
+// What the ends of a run's file tell without reading it whole: the mark of an undone run is its
+// last line, and an entry follows the run's time at its head.
+enum class Look { Undoable, Done, Unsure };
+Look lookAt(const QByteArray& path) {
+    Fd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0)
+        return Look::Done;
+    constexpr char Undone[] = "\nrun-undone\n";
+    constexpr qint64 UndoneSize = sizeof Undone - 1;
+    char tail[UndoneSize];
+    if (st.st_size >= UndoneSize &&
+        ::pread(fd.get(), tail, UndoneSize, st.st_size - UndoneSize) == UndoneSize &&
+        std::memcmp(tail, Undone, UndoneSize) == 0)
+        return Look::Done;
+    QByteArray head(qsizetype(std::min<qint64>(st.st_size, 65536)), Qt::Uninitialized);
+    if (::pread(fd.get(), head.data(), size_t(head.size()), 0) != head.size() ||
+        !head.startsWith(Header))
+        return Look::Unsure;
+    QList<QByteArray> lines = head.mid(qsizetype(sizeof Header - 1)).split('\n');
+    lines.removeLast(); // cut short, by the kill or by the head's end
+    for (const QByteArray& line : std::as_const(lines)) {
+        if (entryFrom(line.split(' ')))
+            return Look::Undoable;
+    }
+    return st.st_size > head.size() ? Look::Unsure : Look::Done;
+}
+
 QList<QByteArray> runFiles(const QByteArray& folder) {
     QList<QByteArray> files;
     DIR* dir = ::opendir(folder.constData());
@@ -184,11 +213,15 @@ bool CopyJournal::open() {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QByteArray stem = m_folder + '/' + now.toString("yyyyMMdd'T'HHmmss.zzz").toLatin1() +
                             '-' + number(::getpid());
-    // A second copy of this process within the same millisecond gets a number of its own.
+    // A second copy of this process within the same millisecond gets a number of its own, which
+    // sorts after the first.
     QByteArray path;
     m_error = EEXIST;
     for (int attempt = 0; attempt < 100 && !m_fd.valid() && m_error == EEXIST; ++attempt) {
-        path = stem + (attempt > 0 ? '-' + number(attempt) : QByteArray()) + Suffix;
+        path = stem +
+               (attempt > 0 ? '_' + QByteArray::number(attempt).rightJustified(2, '0')
+                            : QByteArray()) +
+               Suffix;
         m_fd =
             Fd(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600));
         m_error = m_fd.valid() ? 0 : errno;
@@ -286,12 +319,34 @@ QList<JournalRun> CopyJournal::runs(const QByteArray& folder) {
 }
 
 std::optional<JournalRun> CopyJournal::lastToUndo(const QByteArray& folder) {
-    QList<JournalRun> all = runs(folder);
-    for (qsizetype i = all.size() - 1; i >= 0; --i) {
-        if (!all[i].undone && !all[i].entries.isEmpty())
-            return std::move(all[i]);
+    const QList<QByteArray> files = runFiles(folder);
+    // Newest first, each read only when those after it are done with: a run of many files has a
+    // journal of megabytes.
+    for (qsizetype i = files.size() - 1; i >= 0; --i) {
+        std::optional<JournalRun> run = readRun(folder + '/' + files[i]);
+        if (run && !run->undone && !run->entries.isEmpty())
+            return run;
     }
     return std::nullopt;
+}
+
+bool CopyJournal::hasRunToUndo(const QByteArray& folder) {
+    const QList<QByteArray> files = runFiles(folder);
+    for (qsizetype i = files.size() - 1; i >= 0; --i) {
+        const QByteArray path = folder + '/' + files[i];
+        switch (lookAt(path)) {
+        case Look::Undoable:
+            return true;
+        case Look::Done:
+            break;
+        case Look::Unsure: {
+            const std::optional<JournalRun> run = readRun(path);
+            if (run && !run->undone && !run->entries.isEmpty())
+                return true;
+        }
+        }
+    }
+    return false;
 }
 
 bool CopyJournal::markUndone(const QByteArray& runPath, const QList<int>& entries, bool wholeRun) {

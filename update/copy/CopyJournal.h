@@ -86,6 +86,8 @@ public:
     static QList<JournalRun> runs(const QByteArray& folder = defaultFolder());
     // The newest run not yet undone.
     static std::optional<JournalRun> lastToUndo(const QByteArray& folder = defaultFolder());
+    // Whether there is one, mostly from the ends of the runs' files alone.
+    static bool hasRunToUndo(const QByteArray& folder = defaultFolder());
     // Marks entries of a run undone, and with `wholeRun` the run; durable on return.
     static bool markUndone(const QByteArray& runPath, const QList<int>& entries, bool wholeRun);
 

@@ -9,6 +9,7 @@
 #include "support/CopyTestSupport.h"
 #include "support/TempTree.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -458,6 +459,48 @@ TEST_F(UndoTest, ATimeSetOnADiskOfWholeSecondsIsSetBack) {
     const Undo::Result result = Undo::run(CopyJournal::lastToUndo().value());
     EXPECT_TRUE(result.left.isEmpty()) << result.left.value(0).reason.toStdString();
     EXPECT_EQ(statOf(t).st_mtim.tv_sec, Base);
+}
+
+// The Edit menu asks at every opening whether there is a run to undo: the ends of the journals
+// answer it as a whole reading does.
+TEST_F(UndoTest, TheQuickLookAtTheJournalsAnswersAsReadingThemDoes) {
+    const auto journal = [](int entries, bool undone) {
+        CopyJournal run;
+        for (int i = 0; i < entries; ++i) {
+            JournalEntry entry;
+            entry.target = "/t/f" + QByteArray::number(i);
+            ASSERT_GE(run.record(entry), 0);
+        }
+        ASSERT_TRUE(run.sync());
+        if (undone)
+            ASSERT_TRUE(CopyJournal::markUndone(CopyJournal::runs().last().path, {0}, true));
+    };
+    const auto write = [this](const QByteArray& text) {
+        QFile file(tree.path("state/Zelvo/99999999T999999.999-1.journal"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("zelvo-copy-journal 1\ntime 1\n" + text);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        bool toUndo;
+    } rows[] = {
+        {"no journal", [] {}, false},
+        {"the newest undone, one before not", [&] { journal(2, false), journal(3, true); }, true},
+        {"every run undone", [&] { journal(2, true), journal(1, true); }, false},
+        {"the newest without entries", [&] { journal(1, true), write(""); }, false},
+        {"the newest cut short in its first entry", [&] { write("replaced 2f74"); }, false},
+        {"an entry after a long head",
+         [&] { write(QByteArray(70000, ' ') + "\ntime-set 2f 1 2 3 4 1 2 3 4\n"); }, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(tree.path("state")).removeRecursively();
+        QDir().mkpath(tree.path("state/Zelvo"));
+        row.make();
+        EXPECT_EQ(CopyJournal::hasRunToUndo(), row.toUndo);
+        EXPECT_EQ(CopyJournal::lastToUndo().has_value(), row.toUndo);
+    }
 }
 
 } // namespace
