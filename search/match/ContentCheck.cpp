@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <tuple>
 #include <utility>
 
 namespace {
@@ -80,14 +79,14 @@ void ContentCheck::rank() {
     for (std::vector<quint32>& group : groups) {
         if (group.size() < 2)
             continue;
-        // Rows of one time in the order of their paths, not in the order a walk of many threads
-        // happened to meet them, so that every search ranks them alike.
+        // Equal times go by path: the walk's order differs from run to run, and the ranks (and
+        // so the newest-only checks) must not.
         std::sort(group.begin(), group.end(), [this](quint32 a, quint32 b) {
             const Job& x = m_jobs[a];
             const Job& y = m_jobs[b];
             if (x.foundSeconds != y.foundSeconds)
                 return x.foundSeconds > y.foundSeconds;
-            return std::tie(x.found.folder, x.found.name) < std::tie(y.found.folder, y.found.name);
+            return x.found.text() < y.found.text();
         });
         for (size_t k = 0; k < group.size(); ++k) {
             ranks.append({m_jobs[group[k]].found, int(k + 1), int(group.size())});
