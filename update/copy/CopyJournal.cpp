@@ -285,10 +285,25 @@ void CopyJournal::recordKept(int number, const QByteArray& trashFolder,
                  hex(trashName) + '\n');
 }
 
-void CopyJournal::recordWritten(int number, const FileIdentity& written) {
-    if (number < 0 || m_failed || !m_fd.valid())
+int CopyJournal::recordTimeSet(const QByteArray& target, const struct stat& now,
+                               const struct timespec& modified) {
+    JournalEntry entry;
+    entry.kind = JournalEntry::Kind::TimeSet;
+    entry.target = target;
+    entry.old = FileIdentity::of(now);
+    entry.written = entry.old;
+    entry.written.modifiedNs = nanosecondsOf(modified);
+    const int number = record(entry);
+    return number >= 0 && sync() ? number : -1;
+}
+
+void CopyJournal::recordWritten(int number, const struct stat& before, const QByteArray& target) {
+    struct stat st {};
+    if (number < 0 || m_failed || !m_fd.valid() || ::lstat(target.constData(), &st) != 0 ||
+        st.st_dev != before.st_dev || st.st_ino != before.st_ino || st.st_size != before.st_size)
         return;
-    (void)append("written " + QByteArray::number(number) + ' ' + identityText(written) + '\n');
+    (void)append("written " + QByteArray::number(number) + ' ' +
+                 identityText(FileIdentity::of(st)) + '\n');
 }
 
 bool CopyJournal::sync() {

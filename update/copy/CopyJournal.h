@@ -72,9 +72,14 @@ public:
     int record(const JournalEntry& entry);
     // Where the old content of entry `number` is kept in the trash.
     void recordKept(int number, const QByteArray& trashFolder, const QByteArray& trashName);
-    // The target of entry `number` as its file system stores it once changed, which may keep a
-    // time more coarsely than the entry has it. Without it, the undo takes the entry's own.
-    void recordWritten(int number, const FileIdentity& written);
+    // A time set alone on `target`, which is `now`, to `modified`; durable on return. The entry's
+    // number, or -1 when it cannot be recorded.
+    int recordTimeSet(const QByteArray& target, const struct stat& now,
+                      const struct timespec& modified);
+    // The time set of entry `number`, as `target`'s file system stores it once set (it may keep
+    // times more coarsely than the source has them): while `target` is still the file `before`
+    // was. Without it, the undo takes the entry's own time.
+    void recordWritten(int number, const struct stat& before, const QByteArray& target);
     // What was recorded reaches the disk. False when it could not; after a failed sync nothing
     // more is recorded in this run, since what was written before may not have lasted either.
     bool sync();

@@ -353,14 +353,8 @@ CopyWorker::Step CopyWorker::setTimeIfSame(Work& work, int index, const struct s
     }
     // The journal holds the old time before it changes, so that the undo can set it back; a
     // time it cannot hold is not changed.
-    JournalEntry entry;
-    entry.kind = JournalEntry::Kind::TimeSet;
-    entry.target = job.target;
-    entry.old = FileIdentity::of(now);
-    entry.written = entry.old;
-    entry.written.modifiedNs = nanosecondsOf(source.st_mtim);
-    const int number = work.journal.record(entry);
-    if (number < 0 || !work.journal.sync()) {
+    const int number = work.journal.recordTimeSet(job.target, now, source.st_mtim);
+    if (number < 0) {
         fail(index, work.journal.failureText());
         return Step::Next;
     }
@@ -369,10 +363,7 @@ CopyWorker::Step CopyWorker::setTimeIfSame(Work& work, int index, const struct s
         fail(index, withError(QStringLiteral("コピー先の更新日時を設定できません"), errno));
         return Step::Next;
     }
-    // The time as the file system keeps it, for the undo to know the target by.
-    if (::lstat(job.target.constData(), &now) == 0 && now.st_dev == target.st.st_dev &&
-        now.st_ino == target.st.st_ino && now.st_size == target.st.st_size)
-        work.journal.recordWritten(number, FileIdentity::of(now));
+    work.journal.recordWritten(number, now, job.target);
     ++m_report.timeOnly;
     emit m_copier.fileTimeSet(index);
     return Step::Next;
