@@ -215,4 +215,32 @@ TEST_F(UndoWindowTest, TheWindowAnswersDuringTheUndoAndItsCancelStopsBetweenTwoT
     EXPECT_EQ(readAll(tree.path("t/b.txt")), "old b");
 }
 
+// A close by the system (a signal, the session ending) during the undo stops it as Cancel does,
+// shows no outcome to a person who may not be there, and closes the window once it is over.
+TEST_F(UndoWindowTest, ACloseNobodyWatchesEndsTheUndoWithoutAskingAnyone) {
+    openAndCopy();
+    std::binary_semaphore closed(0);
+    bool answered = true;
+    UndoRunner::setTestHook([&](int done, int) {
+        if (done != 1)
+            return;
+        QMetaObject::invokeMethod(window.get(), [&] {
+            window->CloseBySystem();
+            closed.release();
+        });
+        answered = closed.try_acquire_for(std::chrono::seconds(30));
+    });
+    ScriptedDialogs dialogs({MessageDialogs::AnswerOk});
+    undoItem()->trigger();
+    UndoRunner::setTestHook({});
+    EXPECT_TRUE(answered) << "the window did not answer while the undo ran";
+    EXPECT_EQ(dialogs.calls().size(), 1) << "only the question before the undo";
+    const QByteArray a = readAll(tree.path("t/a.txt"));
+    const QByteArray b = readAll(tree.path("t/b.txt"));
+    EXPECT_TRUE((a == "old a" && b == "new b") || (a == "new a" && b == "old b"))
+        << a.toStdString() << b.toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+}
+
 } // namespace
