@@ -19,6 +19,8 @@ if [ "${1:-run}" = test ]; then
     packages+=(fuse2fs)
     # The notes' test of a FAT disk makes its image (and skips where no loop mount is allowed).
     packages+=(dosfstools)
+    # The icon tests make an icon theme's cache as desktops have one.
+    packages+=(gtk-update-icon-cache)
 fi
 
 missing=()
