@@ -4,6 +4,8 @@
 set -euo pipefail
 
 packages=(g++ cmake make qt6-base-dev qt6-translations-l10n libgl-dev fonts-ipafont-gothic)
+# The font configuration, read ahead at start.
+packages+=(libfontconfig-dev)
 # The comparison window's line diff (a header-only library).
 packages+=(libdtl-dev)
 # cpack's Debian package takes its library dependencies from dpkg-shlibdeps, which needs file.
