@@ -11,11 +11,10 @@
 // processes, so the time counts from just before the process is started. Each round runs every
 // program once, after one unrecorded warm-up each, starting one program further along each round
 // (in a fixed order, of two builds of Zelvo the one run second measured several milliseconds
-// faster); medians are compared. Then each program runs once
-// more to count what its start loads: the shared objects the dynamic loader initialises
-// (LD_DEBUG=files, plugins included) and, where strace is installed, the system calls of all its
-// threads and children (strace -f -c). The platform is QT_QPA_PLATFORM as set, offscreen when
-// unset; for the real X11 platform:
+// faster); medians are compared. Then each program runs once more to count what its start loads:
+// the shared objects the dynamic loader initialises (LD_DEBUG=files, plugins included) and, where
+// strace is installed, the system calls of all its threads and children (strace -f -c). The
+// platform is QT_QPA_PLATFORM as set, offscreen when unset; for the real X11 platform:
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb build/bench/bench_startup 15
 #include <QCoreApplication>
