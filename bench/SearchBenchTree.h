@@ -62,31 +62,27 @@ inline void makeDir(const std::string& path) {
     }
 }
 
-inline int generate(const QString& dir) {
-    std::mt19937 rng(20240501);
-    const std::string base = QFile::encodeName(dir).toStdString();
-    makeDir(base);
-
-    makeDir(base + "/target");
-    for (int i = 0; i < kTargets; ++i)
-        makeFile(base + "/target/" + targetName(i), kTargetTime);
-
-    // Folders: each new one goes below a folder of depth 5 or less, picked half the time in
-    // proportion to the children it already has (a few folders get very many) and half the time
-    // uniformly; the depth is then 1 to 6 below the root.
+// Makes a tree of `folders` folders below `root` (itself made here) and `files` files in them.
+// Folders: each new one goes below a folder of depth 5 or less, picked half the time in
+// proportion to the children it already has (a few folders get very many) and half the time
+// uniformly; the depth is then 1 to 6 below the root. Files: spread with a heavy tail (a few
+// folders hold thousands, most a handful); 1% of them namesakes of target files in mixed case, a
+// third each newer, equal and older. Counts those namesakes in `namesakes`.
+inline void makeTree(const std::string& root, int folderCount, int fileCount, std::mt19937& rng,
+                     int (&namesakes)[3]) {
     struct Folder {
         std::string path;
         int depth;
         int children = 0;
     };
     std::vector<Folder> folders;
-    folders.reserve(kFolders + 1);
-    folders.push_back({base + "/tree", 0});
+    folders.reserve(size_t(folderCount) + 1);
+    folders.push_back({root, 0});
     makeDir(folders[0].path);
     std::vector<int> byChild; // one slot per child plus one per folder: preferential picks
     std::vector<int> open = {0};
     byChild.push_back(0);
-    while (int(folders.size()) <= kFolders) {
+    while (int(folders.size()) <= folderCount) {
         int parent = 0;
         do {
             parent = (rng() & 1) ? byChild[rng() % byChild.size()] : open[rng() % open.size()];
@@ -103,21 +99,18 @@ inline int generate(const QString& dir) {
         folders.push_back(std::move(child));
     }
 
-    // Files: spread with a heavy tail (a few folders hold thousands, most a handful).
     std::vector<double> weight(folders.size());
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     for (double& w : weight)
         w = 1.0 / std::pow(1.0 - unit(rng) * 0.999, 1.0 / 1.1); // Pareto, alpha 1.1
     std::discrete_distribution<size_t> pickFolder(weight.begin(), weight.end());
     std::vector<int> filesIn(folders.size(), 0);
-    int namesakes[3] = {0, 0, 0};
-    for (int i = 0; i < kFiles; ++i) {
+    for (int i = 0; i < fileCount; ++i) {
         const size_t f = pickFolder(rng);
         const int n = filesIn[f]++;
         std::string name;
         time_t modified = 0;
         if (i % 100 == 0) {
-            // 1% namesakes of target files in mixed case: a third newer, equal, older.
             const int kind = (i / 100) % 3;
             name = mixedCase(targetName(int(rng() % kTargets)), rng);
             modified = kTargetTime + (kind == 0 ? 10 : kind == 1 ? 0 : -10);
@@ -130,6 +123,31 @@ inline int generate(const QString& dir) {
         }
         makeFile(folders[f].path + "/" + name, modified);
     }
+}
+
+inline void makeTargets(const std::string& base) {
+    makeDir(base + "/target");
+    for (int i = 0; i < kTargets; ++i)
+        makeFile(base + "/target/" + targetName(i), kTargetTime);
+}
+
+// DIR/share: a tenth of DIR/tree (10,000 folders, 90,000 files), for storage that answers slowly.
+inline void generateShare(const QString& dir) {
+    std::mt19937 rng(20240502);
+    const std::string base = QFile::encodeName(dir).toStdString();
+    makeDir(base);
+    makeTargets(base);
+    int namesakes[3] = {0, 0, 0};
+    makeTree(base + "/share", kFolders / 10, kFiles / 10, rng, namesakes);
+}
+
+inline int generate(const QString& dir) {
+    std::mt19937 rng(20240501);
+    const std::string base = QFile::encodeName(dir).toStdString();
+    makeDir(base);
+    makeTargets(base);
+    int namesakes[3] = {0, 0, 0};
+    makeTree(base + "/tree", kFolders, kFiles, rng, namesakes);
 
     // The memory variant: 100,000 files that are all newer namesakes, 100 to a folder.
     makeDir(base + "/rows");

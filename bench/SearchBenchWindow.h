@@ -131,8 +131,9 @@ struct EngineResult {
     int workers = 0;
 };
 
-// The walk and the match as the window does them, without a window.
-inline EngineResult timeEngine(const QString& root, const QString& target) {
+// The walk and the match as the window does them, without a window; `threads` workers (0: as the
+// walk sets them).
+inline EngineResult timeEngine(const QString& root, const QString& target, int threads = 0) {
     const QStringList names = QDir(target).entryList(QDir::Files);
     EngineResult result;
     QElapsedTimer clock;
@@ -140,6 +141,7 @@ inline EngineResult timeEngine(const QString& root, const QString& target) {
     TargetIndex index(target, names);
     index.beginSearch();
     FileFind finder;
+    finder.setThreadCount(threads);
     finder.setScreen(names);
     finder.setFileDetails(true);
     QObject::connect(&finder, &FileFind::Found,

@@ -15,20 +15,27 @@
 //                               it; the first search of fresh processes apart from their later
 //                               ones (the tree warmed by `find` right before each); as root, the
 //                               longest gap over 3,000,000 entries (three read-only bind mounts of
-//                               DIR/tree) and C cold rounds (default 3; the page cache dropped
-//                               before each cold run, `find` and the engine alternating); peak
-//                               memory of a windowed search over DIR/rows in a process of its own
+//                               DIR/tree) and C cold rounds (default 3; below); peak memory of a
+//                               windowed search over DIR/rows in a process of its own
 //   bench_search memory DIR     that last measurement alone
 //   bench_search once DIR       one windowed search over DIR/tree
 //   bench_search first DIR ROOT K
 //                               a fresh window, then K searches over ROOT, each after a `find`
-//   bench_search cold DIR C     the cold rounds alone
+//   bench_search cold DIR C     the cold rounds alone: the page cache dropped before each run
+//                               (as root), the engine, the engine pinned at 128 workers, `find`
+//                               and `fd -u -j<cores>` (Debian's fd-find, when installed) in turns
+//   bench_search share DIR N    N rounds over DIR/share (100,000 entries, made on first use)
+//                               through delayfs, a FUSE file system that answers each call after
+//                               2 ms: the engine, the engine pinned at 128 workers and `fd -u` in
+//                               turns (delayfs is built where libfuse3-dev is installed; it needs
+//                               /dev/fuse, and root or fuse3's fusermount3)
 //   bench_search rows DIR N     the 100,000-row figures alone
 //   bench_search content DIR N  the content check of 10,000 pairs of 64 KiB files (half of them
 //                               identical, made in DIR/content on first use) against `cat` of
 //                               all 20,000 files to /dev/null, warm, medians of N runs
 // With BENCH_GAPS set, each windowed search also names its longest gap and its slowest event.
 #include "ContentCheckBench.h"
+#include "SearchBenchStorage.h"
 #include "SearchBenchTree.h"
 #include "SearchBenchWindow.h"
 #include "search/walk/DirWalker.h"
@@ -176,52 +183,6 @@ void threeMillionGaps(const QString& dir, int runs) {
         ::umount2(QFile::encodeName(at).constData(), MNT_DETACH);
 }
 
-bool dropCaches() {
-    ::sync();
-    QFile drop("/proc/sys/vm/drop_caches");
-    return drop.open(QIODevice::WriteOnly) && drop.write("3\n") == 2;
-}
-
-// Cold rounds: the page cache dropped before each run, find and the engine taking turns first.
-void coldFigures(const QString& dir, int rounds) {
-    if (rounds <= 0)
-        return;
-    if (::geteuid() != 0) {
-        std::printf("\ncold: not root, the page cache cannot be dropped: skipped\n");
-        return;
-    }
-    const QString tree = dir + "/tree";
-    const QString target = dir + "/target";
-    std::vector<double> find, engine, ratios;
-    std::printf("\ncold rounds (find ms, engine ms, engine workers, load):");
-    for (int r = 0; r < rounds; ++r) {
-        double f = 0;
-        EngineResult e;
-        for (int turn = 0; turn < 2; ++turn) {
-            if (!dropCaches()) {
-                std::printf(" cannot drop the page cache: skipped\n");
-                return;
-            }
-            if ((turn == 0) == (r % 2 == 0))
-                f = timeFind(tree);
-            else
-                e = timeEngine(tree, target);
-        }
-        find.push_back(f);
-        engine.push_back(e.ms);
-        ratios.push_back(e.ms / f);
-        std::printf(" [%.0f, %.0f, %d, %s]", f, e.ms, e.workers,
-                    qPrintable(loadAverage().section(' ', 0, 0)));
-        std::fflush(stdout);
-    }
-    std::printf("\ncold, 1,000,000 entries, %d rounds  %12s %9s %9s %7s\n", rounds, "median ms",
-                "min", "max", "x find");
-    const double findMs = median(find);
-    printRow("find TREE -printf '' (cold)", spread(find), findMs);
-    printRow("engine alone (cold)", spread(engine), findMs);
-    printRatios("engine / find of the same round", spread(ratios));
-}
-
 void memoryFigures(const QString& dir) {
     if (!QFileInfo(dir + "/rows").isDir())
         return;
@@ -283,7 +244,7 @@ int memory(const QString& dir) {
 int usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s generate DIR | run DIR [runs] [cold rounds] | memory DIR | once DIR |"
-                 " first DIR ROOT K | cold DIR C | rows DIR N | content DIR N\n",
+                 " first DIR ROOT K | cold DIR C | share DIR N | rows DIR N | content DIR N\n",
                  program);
     return 2;
 }
@@ -323,6 +284,8 @@ int main(int argc, char** argv) {
         return ContentCheckBench::run(dir, std::max(1, number(3, 5)));
     if (mode == "cold")
         return coldFigures(dir, std::max(1, number(3, 3))), 0;
+    if (mode == "share")
+        return shareFigures(dir, std::max(1, number(3, 5)));
     if (mode == "once") {
         auto window = openWindow(dir + "/target");
         const WindowResult r = timeWindow(*window, dir + "/tree");

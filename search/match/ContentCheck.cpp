@@ -79,8 +79,14 @@ void ContentCheck::rank() {
     for (std::vector<quint32>& group : groups) {
         if (group.size() < 2)
             continue;
-        std::stable_sort(group.begin(), group.end(), [this](quint32 a, quint32 b) {
-            return m_jobs[a].foundSeconds > m_jobs[b].foundSeconds;
+        // Equal times go by path: the walk's order differs from run to run, and the ranks (and
+        // so the newest-only checks) must not.
+        std::sort(group.begin(), group.end(), [this](quint32 a, quint32 b) {
+            const Job& x = m_jobs[a];
+            const Job& y = m_jobs[b];
+            if (x.foundSeconds != y.foundSeconds)
+                return x.foundSeconds > y.foundSeconds;
+            return x.found.text() < y.found.text();
         });
         for (size_t k = 0; k < group.size(); ++k) {
             ranks.append({m_jobs[group[k]].found, int(k + 1), int(group.size())});

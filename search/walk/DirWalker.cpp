@@ -3,6 +3,7 @@
 #include "components/files/paths/FileNames.h"
 #include "search/walk/FileSystems.h"
 #include "search/walk/WalkOpen.h"
+#include "search/walk/WalkState.h"
 
 #include <QByteArray>
 
@@ -35,80 +36,13 @@ constexpr qint64 kMaxPendingRaised = 1 << 16;
 // a tree of small folders does not become a queue of tiny allocations.
 constexpr size_t kMergeRaised = 4096;
 constexpr size_t kReadBuffer = 64 * 1024;
-// The most workers of one walk: a cold disk gains nothing past this many reads in flight.
-constexpr int kMostWorkers = 128;
-// How often the walk looks whether its workers are waiting for the storage, and how long one read
-// must have waited to count.
-constexpr auto kGrowTick = std::chrono::milliseconds(2);
-constexpr qint64 kSlowReadNs = 500'000;
+// How long the walker's end waits for its workers to leave before it lets them go.
+constexpr auto kLeaveGrace = std::chrono::milliseconds(20);
 
 // A name's text, made only for what needs it: plain ASCII needs no decoding.
 QString textOf(std::string_view bytes) {
     return FileNames::fromBytes(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
 }
-
-} // namespace
-
-int coreCount() {
-    // The cores this process may run on, which a container or taskset may hold below the
-    // machine's.
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    if (::sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0)
-        return CPU_COUNT(&cores);
-    return int(std::max(1u, std::thread::hardware_concurrency()));
-}
-
-struct DirWalker::State {
-    explicit State(DirWalker* owner)
-        : walker(owner)
-        , open(stop) {}
-    Q_DISABLE_COPY_MOVE(State)
-
-    // The hand-overs go to the walker, on its own thread.
-    void postDelivery() {
-        QMetaObject::invokeMethod(walker, &DirWalker::deliver, Qt::QueuedConnection);
-    }
-    void postEnd() { QMetaObject::invokeMethod(walker, &DirWalker::end, Qt::QueuedConnection); }
-
-    DirWalker* const walker;
-    QString rootText;
-    std::string pattern; // empty: every entry
-    std::shared_ptr<const NameScreen> screen;
-    bool fileDetails = false;
-    std::atomic<bool> stop{false};
-    Opening open;
-
-    std::mutex workMutex;
-    std::condition_variable workCv;
-    std::vector<Folder> work; // a stack: depth first keeps the frontier small
-    int busy = 0;
-    bool walkDone = false;
-    // Workers started, how many may be, and where each notes its waits for the system.
-    int workers = 0;
-    int maxWorkers = 1;
-    std::unique_ptr<ReadClock[]> clocks;
-    std::unique_ptr<std::atomic<pid_t>[]> threadIds;
-    std::condition_variable growCv; // wakes the one that adds workers when the walk ends
-    // Each worker's thread in the slot of its number, and the one that adds workers: started by
-    // start() and the grower, joined by the walker's destructor.
-    std::unique_ptr<std::jthread[]> threads;
-    std::jthread grower;
-
-    std::mutex outMutex;
-    std::condition_variable roomCv;
-    QList<Batch> outbox; // handed over and on their way to the walker's thread
-    qint64 pendingRaised = 0;
-    bool posted = false; // a delivery of the outbox is on its way
-
-    std::mutex exitMutex;
-    std::condition_variable exitCv;
-    int running = 0; // threads not yet left, and start() while it starts them
-};
-
-namespace {
-
-using State = DirWalker::State;
 
 bool fitsPattern(const State& s, const char* name) {
     return s.pattern.empty() || fnmatch(s.pattern.c_str(), name, FNM_CASEFOLD) == 0;
@@ -229,7 +163,8 @@ void readFolder(State& s, const std::shared_ptr<OpenFolder>& open, const Folder&
         listing.batch.lastPassedPath = FileNames::join(folder.text, textOf(listing.lastPassedName));
 }
 
-// The last thread to leave tells the walker's thread, which hands over what is left before the end.
+} // namespace
+
 void leave(State& s) {
     bool last = false;
     {
@@ -246,7 +181,8 @@ void arrive(State& s) {
     ++s.running;
 }
 
-void runWorker(State& s, int index) {
+void runWorker(const std::shared_ptr<State>& shared, int index) {
+    State& s = *shared;
     // The window's thread comes first when both want a core; the walk keeps its share.
     const sched_param batch{};
     ::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &batch);
@@ -270,6 +206,11 @@ void runWorker(State& s, int index) {
         const std::shared_ptr<OpenFolder> open = folder.parent
                                                      ? openChild(s.open, folder, clock, openError)
                                                      : openRoot(s.open, clock, openError);
+        // Storage read by round trips is read by every worker the walk may have, called once
+        // the folders listed here are handed out to those already there.
+        const bool callCrew = open && s.open.roundTrips.load(std::memory_order_relaxed) &&
+                              !s.fullCrew.load(std::memory_order_relaxed) &&
+                              !s.fullCrew.exchange(true);
         if (open)
             readFolder(s, open, folder, buffer, listing, clock);
         if (const int error = open ? listing.readError : openError)
@@ -301,78 +242,16 @@ void runWorker(State& s, int index) {
         } else if (found == 1) {
             s.workCv.notify_one();
         }
+        if (callCrew && !s.stop.load())
+            startWorkers(shared, s.maxWorkers);
     }
     leave(s);
 }
-
-// Starts up to `count` more workers; how many it could.
-int startWorkers(State& s, int count) {
-    for (int i = 0; i < count; ++i) {
-        int index = 0;
-        {
-            std::lock_guard lock(s.workMutex);
-            index = s.workers++;
-        }
-        arrive(s);
-        try {
-            s.threads[size_t(index)] = std::jthread(runWorker, std::ref(s), index);
-        } catch (const std::system_error&) {
-            leave(s);
-            std::lock_guard lock(s.workMutex);
-            --s.workers;
-            return i;
-        }
-    }
-    return count;
-}
-
-// The workers that have been in one read for long; with `asleep`, only those the system shows
-// waiting for the storage (one long in a read on a busy machine may only be waiting for a core).
-int slowReaders(const State& s, qint64 now, bool asleep) {
-    int slow = 0;
-    for (int i = 0; i < s.workers; ++i) {
-        const qint64 since = s.clocks[size_t(i)].load(std::memory_order_relaxed);
-        if (since == 0 || now - since <= kSlowReadNs)
-            continue;
-        const pid_t tid = s.threadIds[size_t(i)].load(std::memory_order_relaxed);
-        slow += !asleep || (tid != 0 && waitsForStorage(tid)) ? 1 : 0;
-    }
-    return slow;
-}
-
-// Reads in flight are what a cold disk or a network share is read at, not cores: while at least
-// half of the workers have been waiting for one read for long, and more folders wait than workers
-// are idle, half as many workers again (at least four) join, up to the most the descriptors
-// allow. None leaves before the walk ends.
-void runGrower(State& s) {
-    std::unique_lock lock(s.workMutex);
-    while (!s.stop.load() && !s.walkDone && s.workers < s.maxWorkers) {
-        s.growCv.wait_for(lock, kGrowTick);
-        if (s.stop.load() || s.walkDone)
-            break;
-        if (qsizetype(s.work.size()) <= s.workers - s.busy)
-            continue;
-        // The system is asked what the slow ones wait for only once enough of them look slow.
-        const qint64 now = nowNs();
-        if (slowReaders(s, now, false) * 2 < s.workers || slowReaders(s, now, true) * 2 < s.workers)
-            continue;
-        const int more = std::min(std::max(4, s.workers / 2), s.maxWorkers - s.workers);
-        lock.unlock();
-        const bool started = startWorkers(s, more) == more;
-        lock.lock();
-        if (!started)
-            break;
-    }
-    lock.unlock();
-    leave(s);
-}
-
-} // namespace
 
 DirWalker::DirWalker(const QString& root, const QString& pattern,
                      std::shared_ptr<const NameScreen> screen, int threads, QObject* parent)
     : QObject(parent)
-    , m_state(std::make_unique<State>(this))
+    , m_state(std::make_shared<State>(this))
     , m_threads(std::max(0, threads)) {
     m_state->rootText = root;
     m_state->open.rootBytes = FileNames::toBytes(root);
@@ -385,12 +264,26 @@ DirWalker::DirWalker(const QString& root, const QString& pattern,
 DirWalker::~DirWalker() {
     stop();
     State& s = *m_state;
-    // The grower first: once it has left, no worker is started any more.
+    {
+        std::lock_guard lock(s.walkerMutex);
+        s.walker = nullptr;
+    }
+    // Once stopped, no worker is started any more; one being started is waited for. The grower
+    // never waits for the storage.
+    { std::lock_guard starting(s.startMutex); }
     if (s.grower.joinable())
         s.grower.join();
+    bool left = false;
+    {
+        std::unique_lock lock(s.exitMutex);
+        left = s.exitCv.wait_for(lock, kLeaveGrace, [&] { return s.running == 0; });
+    }
+    // A worker stuck in a read must not hold up the end of the process: it is let go, and the
+    // last one to leave frees the state.
     for (int i = 0; s.threads && i < s.maxWorkers; ++i) {
-        if (s.threads[size_t(i)].joinable())
-            s.threads[size_t(i)].join();
+        std::jthread& thread = s.threads[size_t(i)];
+        if (thread.joinable())
+            left ? thread.join() : thread.detach();
     }
     restoreDescriptorLimit(s.open.softLimit.exchange(0));
 }
@@ -403,6 +296,11 @@ void DirWalker::setBeforeOpen(OpenHook hook) {
 void DirWalker::setFileDetails(bool read) {
     if (!m_started)
         m_state->fileDetails = read;
+}
+
+void DirWalker::setFileSystemType(TypeOf typeOf) {
+    if (!m_started)
+        m_state->open.typeOf = std::move(typeOf);
 }
 
 void DirWalker::setHeldFolders(int most) {
@@ -422,12 +320,9 @@ void DirWalker::start() {
         leave(s);
         return;
     }
-    // Each worker holds a folder open, and opening one anew from the root takes two for a moment;
-    // the folders held for their subfolders have a budget of their own. Together they stay
-    // within half of what the process has left.
     const int free = descriptorsFree();
     s.open.keptBudget = m_heldFolders >= 0 ? m_heldFolders : std::max(8, free / 4);
-    const int most = std::clamp(free / 8, 1, kMostWorkers);
+    const int most = mostWorkers(free);
     const int first = m_threads > 0 ? m_threads : std::min(coreCount(), most);
     s.maxWorkers = m_threads > 0 ? m_threads : std::max(first, most);
     s.clocks = std::make_unique<ReadClock[]>(size_t(s.maxWorkers));
@@ -438,10 +333,10 @@ void DirWalker::start() {
         s.work.push_back({nullptr, {}, 0, s.rootText});
     }
     // With no worker at all nothing can be walked, and the end is told at once.
-    if (startWorkers(s, first) > 0 && s.maxWorkers > first) {
+    if (startWorkers(m_state, first) > 0 && s.maxWorkers > first) {
         arrive(s);
         try {
-            s.grower = std::jthread(runGrower, std::ref(s));
+            s.grower = std::jthread(runGrower, m_state);
         } catch (const std::system_error&) {
             leave(s); // the walk goes on with the workers it has
         }

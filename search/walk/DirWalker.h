@@ -3,6 +3,7 @@
 #include "components/files/paths/FileTimes.h"
 #include "search/walk/NameScreen.h"
 #include "search/walk/SkippedFolders.h"
+#include "search/walk/WalkCrew.h"
 
 #include <QList>
 #include <QObject>
@@ -22,9 +23,11 @@
 // thread takes its events, a worker adds them to the hand-over still on its way rather than send
 // one more (the walk's batches). An answer goes back the same way, to a worker that runs an event
 // loop of its own (FileCopier). Only a request to stop goes across without a hand-over: an atomic
-// flag the worker looks at between its steps. So there is no timer that polls, no getter read
-// from another thread, and no thread let go: each belongs to an object whose destructor ends it
-// and joins it.
+// flag the worker looks at between its steps. So there is no timer that polls and no getter read
+// from another thread. Each thread belongs to an object whose destructor ends it and joins it;
+// only a worker stuck in a read that does not return (a share that does not answer) is let go
+// after a short grace, holding what it still uses and telling no one, so that it cannot hold up
+// the end of the process.
 //
 // The folder walk behind FileFind, free of widgets: worker threads share a stack of folders still
 // to read, read each with getdents64 (d_type, lstat only where the file system gives no type), and
@@ -50,14 +53,15 @@
 //   anew from the root, a name at a time with O_NOFOLLOW, for the folders below it. When the
 //   descriptors run out all the same, the soft limit is raised to the hard one, and past that the
 //   walk waits for descriptors: a folder is never left out for want of them.
-// - The workers start at one per core and grow in number, up to 128, while most of them wait for
-//   the storage (a cold disk, a network share): such a walk goes at the pace of reads in flight.
+// - Slow storage is read at the pace of reads in flight, not of cores. On a file system read by
+//   round trips (a network share, any FUSE one: answersByRoundTrip), as the root or as a mount
+//   met below it, the walk takes the most workers it may have (mostWorkers) once it has opened
+//   it. Elsewhere the workers start at one per core and double in number, up to the most, while
+//   a quarter of them wait for the storage (a cold disk); workers that only wait for a core (a
+//   warm tree on a busy machine) add none. None leaves before the walk ends.
 // - Names are any bytes; they are reported in the lossless text form of FileNames.
 // - The root itself is not reported. Order of entries is free.
 namespace walk {
-
-// The cores this process may use: the default number of workers.
-int coreCount();
 
 // What the walk found out about a raised entry beyond its name.
 struct Facts {
@@ -92,11 +96,13 @@ class DirWalker final : public QObject {
 public:
     // root: a folder text without trailing "/" (except "/" itself). pattern: "*.*" or "*" for
     // every entry, else a wildcard pattern the reported names must fit (folders not fitting it are
-    // still walked). screen: nullptr raises every entry. threads: that many workers; 0 starts with
-    // coreCount() and adds workers while they wait for slow storage.
+    // still walked). screen: nullptr raises every entry. threads: that many workers; 0 sets them
+    // by the storage (see above).
     DirWalker(const QString& root, const QString& pattern, std::shared_ptr<const NameScreen> screen,
               int threads, QObject* parent = nullptr);
-    // Stops the walk and joins its threads, which waits for a read in flight (see stop()).
+    // Stops the walk. Its threads are joined when they leave within a short grace; a worker
+    // still inside a read then (a share that does not answer) is let go, and what the workers
+    // share stays with it until it leaves, telling no one.
     ~DirWalker() override;
 
     // Where a worker stands when it calls the hook of setBeforeOpen: the folder's parent has been
@@ -110,6 +116,11 @@ public:
     // Raised entries that are not folders carry their details, read (through links) by the worker
     // that met them, relative to the folder it holds open. Set before start.
     void setFileDetails(bool read);
+    // The statfs type of a folder open at `fd`, by which the walk tells storage read by round
+    // trips (of the root, and of the mounts met below it); fileSystemType by default. Set before
+    // start. Tests tell the type there.
+    using TypeOf = std::function<unsigned long(int fd)>;
+    void setFileSystemType(TypeOf typeOf);
     // The most folders held open for the folders listed in them; by default a part of what the
     // descriptor limit leaves. Set before start.
     void setHeldFolders(int most);
@@ -138,7 +149,7 @@ private:
     void deliver();
     void end();
 
-    std::unique_ptr<State> m_state;
+    std::shared_ptr<State> m_state; // and every thread of the walk while it runs
     int m_threads = 0;
     int m_heldFolders = -1; // -1: by the descriptor limit
     bool m_started = false;

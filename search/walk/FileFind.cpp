@@ -70,6 +70,7 @@ void FileFind::FindFiles(const QString& root, const QString& pattern) {
                                                     m_threadCount);
     walker->setFileDetails(m_fileDetails);
     walker->setBeforeOpen(m_beforeOpen);
+    walker->setFileSystemType(m_typeOf);
     connect(walker.get(), &walk::DirWalker::handedOver, this, &FileFind::take);
     connect(walker.get(), &walk::DirWalker::ended, this, &FileFind::walkEnded);
     m_walker = walker.get();

@@ -22,9 +22,9 @@ class QEventLoop;
 // thread in batches, which FindFiles' own event loop hands out for at most a few milliseconds at
 // a time, so input is never kept waiting behind a large batch. A stopped walk whose worker is
 // still inside a read (a stalled share) is not waited for: this object keeps it until its last
-// read has returned, and waits for that only when it goes itself. With a screen set, only the
-// entries whose case-folded name is a screened name are raised one by one; the others are only
-// counted, and Walked sums them up at the end of every batch.
+// read has returned, and when it goes itself, lets it go after a short grace (DirWalker). With a
+// screen set, only the entries whose case-folded name is a screened name are raised one by one; the
+// others are only counted, and Walked sums them up at the end of every batch.
 class FileFind : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FileFind)
@@ -54,8 +54,9 @@ public:
     // hand them to Found, so that its handler need not examine the file again.
     void setFileDetails(bool read) { m_fileDetails = read; }
 
-    // Worker threads of the next walks; 0 (the default) starts with one per core this process may
-    // use and adds more while they wait for slow storage (walk::DirWalker).
+    // Worker threads of the next walks; 0 (the default) sets them by the storage
+    // (walk::DirWalker): one per core that doubles while reads block, all there may be on a
+    // network share or a FUSE file system.
     void setThreadCount(int threads) { m_threadCount = threads; }
     int threadCount() const;
     // The workers of the last walk that ran to its end.
@@ -66,6 +67,8 @@ public:
 
     // Test seam: given to the workers of the next walks (DirWalker::setBeforeOpen).
     void setBeforeOpen(walk::DirWalker::OpenHook hook) { m_beforeOpen = std::move(hook); }
+    // Test seam: the file system type the next walks take (DirWalker::setFileSystemType).
+    void setFileSystemType(walk::DirWalker::TypeOf typeOf) { m_typeOf = std::move(typeOf); }
 
 signals:
     // folder: the folder holding the entry, without trailing "/" (except the root "/");
@@ -103,6 +106,7 @@ private:
     bool m_fileDetails = false;
     std::shared_ptr<const walk::NameScreen> m_screen;
     walk::DirWalker::OpenHook m_beforeOpen;
+    walk::DirWalker::TypeOf m_typeOf;
     walk::DirWalker* m_walker = nullptr;
     QEventLoop* m_loop = nullptr;
     std::deque<QList<walk::Batch>> m_pending;

@@ -55,12 +55,26 @@ constexpr unsigned long kCoarseTimeTypes[] = {
     0xff534d42, // cifs
     0xfe534d42, // smb3
 };
-
-// The file system's magic number; 0 (no type of these lists) when it cannot be read.
-unsigned long typeOf(int fd) {
-    struct statfs fs {};
-    return ::fstatfs(fd, &fs) == 0 ? static_cast<unsigned long>(fs.f_type) : 0;
-}
+constexpr unsigned long kRoundTripTypes[] = {
+    0x6969,     // nfs, nfs4
+    0xff534d42, // cifs
+    0xfe534d42, // smb3
+    0x517b,     // smbfs
+    0x564c,     // ncpfs
+    0x01021997, // 9p (v9fs)
+    0x00c36400, // ceph
+    0x5346414f, // afs (kAFS)
+    0x6b414653, // afs (OpenAFS)
+    0x0bd00bd0, // lustre
+    0x01161970, // gfs2
+    0x7461636f, // ocfs2
+    0x73757245, // coda
+    0x20030528, // orangefs
+    0x19830326, // beegfs
+    0x47504653, // gpfs
+    0x786f4256, // vboxsf
+    0x65735546, // fuse, fuseblk and every fuse.* subtype (sshfs, glusterfs, rclone...)
+};
 
 template <size_t N> bool isOneOf(unsigned long type, const unsigned long (&types)[N]) {
     return std::find(std::begin(types), std::end(types), type) != std::end(types);
@@ -80,21 +94,30 @@ bool isDevtmpfs(dev_t device) {
 
 } // namespace
 
+unsigned long fileSystemType(int fd) {
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0 ? static_cast<unsigned long>(fs.f_type) : 0;
+}
+
+bool answersByRoundTrip(unsigned long type) {
+    return isOneOf(type, kRoundTripTypes);
+}
+
 bool isPseudoFileSystem(int fd, dev_t device) {
-    const unsigned long type = typeOf(fd);
+    const unsigned long type = fileSystemType(fd);
     return isOneOf(type, kPseudoTypes) ||
            ((type == kTmpfsType || type == kRamfsType) && isDevtmpfs(device));
 }
 
 bool listsInodeNumbers(int fd) {
-    return isOneOf(typeOf(fd), kInodeListingTypes);
+    return isOneOf(fileSystemType(fd), kInodeListingTypes);
 }
 
 bool keepsCoarseTimes(const QByteArray& path) {
     const int fd = LongPaths::openFolder(path);
     if (fd < 0)
         return false;
-    const bool coarse = isOneOf(typeOf(fd), kCoarseTimeTypes);
+    const bool coarse = isOneOf(fileSystemType(fd), kCoarseTimeTypes);
     ::close(fd);
     return coarse;
 }

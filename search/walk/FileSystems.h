@@ -14,6 +14,16 @@ namespace walk {
 // and can stall a read. tmpfs, disks and network file systems are not pseudo ones.
 bool isPseudoFileSystem(int fd, dev_t device);
 
+// The statfs type (magic number) of the file system of the folder open at `fd`; 0 when it cannot
+// be read.
+unsigned long fileSystemType(int fd);
+
+// True for a file system whose every call waits on a round trip rather than on a disk: network
+// and cluster file systems (nfs, cifs and smb3, smbfs, 9p, ceph, afs, lustre, gfs2, ocfs2 and the
+// like) and every FUSE one (fuse.*, fuseblk, glusterfs), whose calls each cross to a daemon. Such
+// storage is read at the pace of the calls in flight.
+bool answersByRoundTrip(unsigned long type);
+
 // True when the listings of the file system of the folder open at `fd` give each entry's inode
 // number as its inode has it (ext2/3/4, xfs, btrfs, f2fs, tmpfs). FAT and exFAT make up numbers
 // for entries not yet looked up, FUSE file systems give what their daemon says; for those, and

@@ -161,6 +161,12 @@ int openListed(Opening& o, const OpenFolder& parent, int parentFd, const Folder&
     return mountPoint ? openAsLookedUp(o, parentFd, folder, st, clock) : -1;
 }
 
+void noteRoundTrips(Opening& o, int fd) {
+    if (!o.roundTrips.load(std::memory_order_relaxed) &&
+        answersByRoundTrip(o.typeOf ? o.typeOf(fd) : fileSystemType(fd)))
+        o.roundTrips.store(true);
+}
+
 } // namespace
 
 OpenFolder::OpenFolder(int fd, const struct stat& st, bool listsInodes,
@@ -197,6 +203,7 @@ std::shared_ptr<OpenFolder> openRoot(Opening& o, ReadClock& clock, int& error) {
         return {};
     }
     o.insidePseudo = isPseudoFileSystem(fd, st.st_dev);
+    noteRoundTrips(o, fd);
     o.root = std::make_shared<OpenFolder>(fd, st, listsInodeNumbers(fd), nullptr);
     return o.root;
 }
@@ -226,6 +233,8 @@ std::shared_ptr<OpenFolder> openChild(Opening& o, Folder& folder, ReadClock& clo
         ::close(fd);
         return {};
     }
+    if (!sameDevice)
+        noteRoundTrips(o, fd);
     auto opened = std::make_shared<OpenFolder>(
         fd, st, sameDevice ? parent.listsInodes : listsInodeNumbers(fd), parent.lineage);
     folder.parent.reset();

@@ -62,6 +62,10 @@ struct Opening {
     DirWalker::OpenHook beforeOpen;
     // The root lies inside a pseudo file system: the user asked for what it holds.
     std::atomic<bool> insidePseudo{false};
+    // The statfs type of the root and of the mounts met below it (fileSystemType unless set).
+    DirWalker::TypeOf typeOf;
+    // The root, or a mount met below it, is on a file system read by round trips.
+    std::atomic<bool> roundTrips{false};
     // The soft descriptor limit before the walk raised it; 0 while it has not.
     std::atomic<rlim_t> softLimit{0};
     // How many folders are held open for the folders listed in them, and how many may be.

@@ -107,7 +107,8 @@ TEST(SameContentTest, ComparesBytesAndFindsTheFirstDifference) {
 }
 
 // Only rows whose file holds the bytes of every namesake are handed back; files of other sizes
-// are not read. The ranks come first: newest first, equal times in the order the rows came.
+// are not read. The ranks come first: newest first, equal times by path whatever order the rows
+// came in.
 TEST(ContentCheckTest, RanksCandidatesAndHandsBackTheRowsOfEqualBytes) {
     TempTree tree;
     const QString target = tree.dir("target");
@@ -126,12 +127,12 @@ TEST(ContentCheckTest, RanksCandidatesAndHandsBackTheRowsOfEqualBytes) {
     const std::vector<QStringList> names = {
         {"same.txt"}, {"diff.txt"}, {"size.txt"}, {"both.txt", "BOTH.TXT"}};
     ContentCheck::Jobs jobs = {
+        {RowKey::of(root + "/y", "diff.txt"), 1, 100},
         {RowKey::of(root, "same.txt"), 0, 100},
         {RowKey::of(root, "diff.txt"), 1, 100},
         {RowKey::of(root, "size.txt"), 2, 100},
         {RowKey::of(root, "both.txt"), 3, 100},
         {RowKey::of(root + "/x", "diff.txt"), 1, 300},
-        {RowKey::of(root + "/y", "diff.txt"), 1, 100},
     };
 
     ContentCheck check(target, names, std::move(jobs));
@@ -152,6 +153,7 @@ TEST(ContentCheckTest, RanksCandidatesAndHandsBackTheRowsOfEqualBytes) {
     for (const QVariantList& batch : same)
         for (const RowKey& key : batch.at(0).value<QList<RowKey>>())
             equal.append(key.text().mid(root.size() + 1));
+    equal.sort(); // handed back in the rows' order
     EXPECT_EQ(equal, QStringList({"same.txt", "x/diff.txt", "y/diff.txt"}));
 }
 

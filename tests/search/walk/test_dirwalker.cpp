@@ -3,14 +3,18 @@
 #include "components/files/paths/FileNames.h"
 #include "components/files/paths/LongPaths.h"
 #include "search/walk/DirWalker.h"
+#include "search/walk/FileSystems.h"
 #include "support/TempTree.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -428,26 +432,104 @@ TEST(DirWalkerDeathTest, DescriptorsRunningOutAreWaitedFor) {
                 ::testing::ExitedWithCode(0), "");
 }
 
-// Storage that keeps every worker waiting (a hook that sleeps stands in for it): the walk adds
-// workers, and still reports every entry once.
-TEST(DirWalker, SlowStorageGetsMoreWorkers) {
+// The file system types the walk is told, by their statfs magic numbers.
+constexpr unsigned long kNfs = 0x6969;
+constexpr unsigned long kFuse = 0x65735546;
+constexpr unsigned long kExt4 = 0xef53;
+constexpr unsigned long kTmpfs = 0x01021994;
+
+// How many workers a walk starts with, by the storage it is told it reads: every one it may have
+// on a share, as soon as it meets the share; one per core on a local disk whose reads do not
+// block (this tree is warm).
+TEST(DirWalker, WorkersStartByTheStorage) {
+    struct Row {
+        const char* name;
+        walk::DirWalker::TypeOf typeOf;
+        bool shareBelow; // a tmpfs mount below the root, told to be the share
+        bool every;      // every worker, else one per core
+    };
+    const auto told = [](unsigned long type) { return [type](int) { return type; }; };
+    const Row rows[] = {
+        {"a root on an NFS share", told(kNfs), false, true},
+        {"a root on a FUSE file system", told(kFuse), false, true},
+        {"a root on a local disk", told(kExt4), false, false},
+        {"a share mounted below a local root",
+         [](int fd) { return walk::fileSystemType(fd) == kTmpfs ? kNfs : kExt4; }, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempTree tree;
+        tree.file("r/a.txt");
+        tree.file("r/b/c.txt");
+        std::set<QString> expected = {"a.txt", "b/", "b/c.txt"};
+        std::unique_ptr<Mount> share;
+        if (row.shareBelow) {
+            share = std::make_unique<Mount>(tree.path("r/s"), "tmpfs");
+            if (!share->why().empty()) {
+                ADD_FAILURE() << share->why() << " (the tests run as root)";
+                continue;
+            }
+            expected.insert("s/");
+        }
+        walk::DirWalker walker(tree.path("r"), "*.*", nullptr, 0);
+        walker.setFileSystemType(row.typeOf);
+        const int most = walk::mostWorkers();
+        int workers = 0;
+        EXPECT_EQ(reportedBy(walker, tree.path("r"), &workers), expected);
+        EXPECT_EQ(workers, row.every ? most : std::min(walk::coreCount(), most));
+    }
+}
+
+// Storage that blocks every read (a hook that holds its worker asleep stands in for it): the
+// walk adds workers until it has all it may have, and still reports every entry once.
+TEST(DirWalker, BlockedReadsBringEveryWorker) {
     TempTree tree;
     std::set<QString> expected;
-    for (int i = 0; i < 400; ++i) {
-        const QString folder = QString("d%1/e%2").arg(i % 20).arg(i);
-        tree.file("root/" + folder + "/f.txt");
-        expected.insert(folder.section('/', 0, 0) + "/");
-        expected.insert(folder + "/");
-        expected.insert(folder + "/f.txt");
+    for (int i = 0; i < 160; ++i) {
+        const QString folder = QString("d%1").arg(i);
+        tree.file("root/" + folder + "/e/f.txt");
+        expected.insert({folder + "/", folder + "/e/", folder + "/e/f.txt"});
     }
-    const auto slow = [](walk::DirWalker::OpenStep, const QString&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    const int most = walk::mostWorkers();
+    ASSERT_LE(most, 160) << "the tree gives every worker a folder to block in";
+    std::atomic<int> inside = 0;
+    std::atomic<bool> allIn = false;
+    // The first folders below the root hold their workers until all the walk may have are in.
+    const auto blocked = [&](walk::DirWalker::OpenStep step, const QString& folder) {
+        if (step != walk::DirWalker::OpenStep::Listed || folder.endsWith("/e"))
+            return;
+        if (++inside >= most)
+            allIn = true;
+        const QDeadlineTimer patience(30000);
+        while (!allIn.load() && !patience.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
     walk::DirWalker walker(tree.path("root"), "*.*", nullptr, 0);
-    walker.setBeforeOpen(slow);
+    walker.setBeforeOpen(blocked);
     int workers = 0;
     EXPECT_EQ(reportedBy(walker, tree.path("root"), &workers), expected) << "every entry once";
-    EXPECT_GT(workers, walk::coreCount());
+    EXPECT_TRUE(allIn.load()) << inside.load() << " of " << most << " workers came";
+    EXPECT_EQ(workers, most);
+}
+
+// How many join a crew at one look: as many again while reads block, none while they do not.
+TEST(DirWalker, TheCrewDoublesWhileReadsBlock) {
+    struct Row {
+        const char* name;
+        walk::Crew crew; // workers, busy, folders waiting, blocked, most
+        int joining;
+    };
+    const Row rows[] = {
+        {"a quarter blocked doubles the crew", {16, 16, 100, 4, 128}, 16},
+        {"all blocked doubles it as well", {30, 30, 100, 30, 128}, 30},
+        {"doubling stops at the most", {100, 100, 500, 100, 128}, 28},
+        {"at the most, none", {128, 128, 500, 128, 128}, 0},
+        {"fewer than a quarter blocked: none", {16, 16, 100, 3, 128}, 0},
+        {"none blocked (a warm tree on a busy machine): none", {16, 16, 1000, 0, 128}, 0},
+        {"as many idle as folders waiting: none", {16, 10, 6, 10, 128}, 0},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(walk::joining(row.crew), row.joining) << row.name;
 }
 
 } // namespace

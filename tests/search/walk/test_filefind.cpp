@@ -23,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -317,6 +318,49 @@ TEST(FileFind, AStopDoesNotWaitForAReadThatHangs) {
         QTest::qWaitFor([&] { return finder.findChildren<walk::DirWalker*>().isEmpty(); }, 30000))
         << "the stopped walk ends once its read has returned";
     EXPECT_FALSE(gaveUp.load());
+}
+
+// The engine going (the window closed, the process ending) while a stopped walk's worker is
+// still in a read that does not come back: it does not wait for the read, and what the walk's
+// workers share goes once the read has returned.
+TEST(FileFind, ItsEndDoesNotWaitForAReadThatHangs) {
+    TempTree tree;
+    tree.file("hang/inside.txt");
+    const QString hang = tree.path("hang");
+    struct Read {
+        std::atomic<bool> held = false;
+        std::atomic<bool> release = false;
+        std::atomic<bool> returned = false;
+    };
+    // Shared with the hook, so that its count tells when the walk's copy of the hook is gone.
+    const auto read = std::make_shared<Read>();
+    {
+        FileFind finder;
+        finder.setThreadCount(2);
+        finder.setBeforeOpen([read, hang](walk::DirWalker::OpenStep step, const QString& folder) {
+            if (step != walk::DirWalker::OpenStep::Listed || folder != hang)
+                return;
+            read->held = true;
+            const QDeadlineTimer patience(30000);
+            while (!read->release.load() && !patience.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            read->returned = true;
+        });
+        QTimer stopper;
+        QObject::connect(&stopper, &QTimer::timeout, &finder, [&] {
+            if (read->held.load())
+                finder.setStopped(true);
+        });
+        stopper.start(1);
+        finder.FindFiles(tree.root(), "*.*");
+        ASSERT_TRUE(read->held.load());
+    }
+    EXPECT_FALSE(read->returned.load()) << "the engine's end waited for the held read";
+    EXPECT_GT(read.use_count(), 1) << "the held worker's walk is still there";
+
+    read->release = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return read.use_count() == 1; }, 30000))
+        << "the walk goes once its read has returned";
 }
 
 TEST(FileFind, TheCallersEventLoopRunsDuringTheWalk) {

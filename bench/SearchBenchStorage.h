@@ -1,0 +1,241 @@
+#pragma once
+
+// bench_search's figures of slow storage: a cold disk (the page cache dropped before each run)
+// and a share that answers every call after 2 ms (delayfs, a FUSE file system), each walked by
+// the engine as it sets its workers, by the same engine pinned at 128 workers, and by the tools a
+// user would pick instead, in turns. Header-only, for the one program that uses it.
+#include "SearchBenchTree.h"
+#include "SearchBenchWindow.h"
+#include "search/walk/DirWalker.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/mount.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+namespace SearchBench {
+
+inline bool dropCaches() {
+    ::sync();
+    QFile drop("/proc/sys/vm/drop_caches");
+    return drop.open(QIODevice::WriteOnly) && drop.write("3\n") == 2;
+}
+
+// fd, as Debian names it or as it is named elsewhere; empty when it is not installed.
+inline QString fdProgram() {
+    const QString debian = QStandardPaths::findExecutable("fdfind");
+    return debian.isEmpty() ? QStandardPaths::findExecutable("fd") : debian;
+}
+
+// Runs a program with its output thrown away; its time.
+inline double timeCommand(const QString& program, const QStringList& arguments) {
+    QElapsedTimer clock;
+    clock.start();
+    QProcess child;
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.start(program, arguments);
+    child.waitForFinished(-1);
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// One of the walks that take turns; `ms` gathers its times, `workers` the engine's count.
+struct Contender {
+    const char* name;
+    std::function<double(int& workers)> run;
+    std::vector<double> ms;
+    std::vector<double> workers;
+};
+
+inline std::function<double(int&)> engineRun(const QString& root, const QString& target,
+                                             int threads) {
+    return [=](int& workers) {
+        const EngineResult e = timeEngine(root, target, threads);
+        workers = e.workers;
+        return e.ms;
+    };
+}
+
+inline std::function<double(int&)> commandRun(const QString& program, const QStringList& args) {
+    return [=](int&) { return timeCommand(program, args); };
+}
+
+// Rounds in which every contender runs once, each round starting with the next one; `before`
+// runs before each run (false: stop). Prints each round as it ends.
+inline bool takeTurns(std::vector<Contender>& contenders, int rounds,
+                      const std::function<bool()>& before) {
+    const size_t n = contenders.size();
+    for (int r = 0; r < rounds; ++r) {
+        std::printf("  round %d:", r + 1);
+        for (size_t turn = 0; turn < n; ++turn) {
+            Contender& c = contenders[(size_t(r) + turn) % n];
+            if (before && !before())
+                return false;
+            int workers = 0;
+            c.ms.push_back(c.run(workers));
+            c.workers.push_back(workers);
+        }
+        for (const Contender& c : contenders)
+            std::printf(" %s %.0f", c.name, c.ms.back());
+        std::printf(" (load %s)\n", qPrintable(loadAverage().section(' ', 0, 0)));
+        std::fflush(stdout);
+    }
+    return true;
+}
+
+// The table: each contender's median against the first `against`, then the first contender's
+// ratio to each of those in the same round.
+inline void printTurns(const std::vector<Contender>& contenders, size_t against) {
+    const double reference = median(contenders[against].ms);
+    for (const Contender& c : contenders) {
+        printRow(c.name, spread(c.ms), reference);
+        if (c.workers.front() > 0)
+            std::printf("%-46s %9.0f %9.0f %9.0f\n", "  workers at the end", median(c.workers),
+                        spread(c.workers).min, spread(c.workers).max);
+    }
+    const Contender& first = contenders.front();
+    for (size_t i = 1; i < contenders.size(); ++i) {
+        std::vector<double> ratios;
+        for (size_t r = 0; r < first.ms.size(); ++r)
+            ratios.push_back(first.ms[r] / contenders[i].ms[r]);
+        const std::string what = std::string("engine / ") + contenders[i].name + ", per round";
+        printRatios(what.c_str(), spread(ratios));
+    }
+}
+
+// Cold rounds over DIR/tree: the page cache dropped before each run.
+inline void coldFigures(const QString& dir, int rounds) {
+    if (rounds <= 0)
+        return;
+    if (::geteuid() != 0) {
+        std::printf("\ncold: not root, the page cache cannot be dropped: skipped\n");
+        return;
+    }
+    const QString tree = dir + "/tree";
+    const QString target = dir + "/target";
+    const int cores = walk::coreCount();
+    std::vector<Contender> contenders = {
+        {"engine (cold)", engineRun(tree, target, 0), {}, {}},
+        {"engine pinned at 128 workers (cold)", engineRun(tree, target, 128), {}, {}},
+        {"find TREE -printf '' (cold)", commandRun("find", {tree, "-printf", ""}), {}, {}},
+    };
+    const QString fd = fdProgram();
+    if (!fd.isEmpty())
+        contenders.push_back({"fd -u -j<cores> (cold)",
+                              commandRun(fd, {"-u", "-j", QString::number(cores), ".", tree}),
+                              {},
+                              {}});
+    std::printf("\ncold, 1,000,000 entries, %d rounds, page cache dropped before each run%s\n",
+                rounds, fd.isEmpty() ? " (no fd: install fd-find)" : "");
+    // The engine's code is faulted in by one walk first, as in a process that has searched before.
+    int unused = 0;
+    contenders[0].run(unused);
+    if (!takeTurns(contenders, rounds, dropCaches)) {
+        std::printf("cannot drop the page cache: skipped\n");
+        return;
+    }
+    std::printf("%-46s %9s %9s %9s %7s\n", "", "median ms", "min", "max",
+                fd.isEmpty() ? "x find" : "x fd");
+    printTurns(contenders, fd.isEmpty() ? 2 : 3);
+}
+
+// A mount of delayfs over `source`, gone with the object.
+class DelayMount final {
+public:
+    explicit DelayMount(const QString& source) {
+#ifdef ZELVO_DELAYFS
+        m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_daemon.start(ZELVO_DELAYFS, {source, m_dir.path(), "2000"});
+        constexpr long kFuseMagic = 0x65735546;
+        const QDeadlineTimer patience(10000);
+        const QByteArray at = QFile::encodeName(m_dir.path());
+        for (;;) {
+            struct statfs fs {};
+            if (::statfs(at.constData(), &fs) == 0 && long(fs.f_type) == kFuseMagic) {
+                m_mounted = true;
+                return;
+            }
+            if (m_daemon.state() == QProcess::NotRunning || patience.hasExpired())
+                break;
+            QThread::msleep(10);
+        }
+        m_why = "delayfs did not mount (it needs root or fusermount3 from fuse3)";
+#else
+        Q_UNUSED(source)
+        m_why = "built without libfuse3 (install libfuse3-dev and configure again)";
+#endif
+    }
+    // The daemon unmounts as it ends; a mount it left is taken away all the same.
+    ~DelayMount() {
+        m_daemon.terminate();
+        m_daemon.waitForFinished(5000);
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+    }
+    Q_DISABLE_COPY_MOVE(DelayMount)
+
+    bool mounted() const {
+        return m_mounted;
+    }
+    const QString& why() const {
+        return m_why;
+    }
+    QString path() const {
+        return m_dir.path();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_daemon;
+    bool m_mounted = false;
+    QString m_why;
+};
+
+// DIR/share (made on first use) through delayfs, 2 ms per call.
+inline int shareFigures(const QString& dir, int rounds) {
+    if (!QFileInfo::exists("/dev/fuse")) {
+        std::printf("share: no /dev/fuse on this machine: skipped\n");
+        return 0;
+    }
+    if (!QFileInfo(dir + "/share").isDir())
+        SearchBenchTree::generateShare(dir);
+    DelayMount share(dir + "/share");
+    if (!share.mounted()) {
+        std::printf("share: %s: skipped\n", qPrintable(share.why()));
+        return 0;
+    }
+    const QString root = share.path();
+    const QString target = dir + "/target";
+    std::vector<Contender> contenders = {
+        {"engine (share)", engineRun(root, target, 0), {}, {}},
+        {"engine pinned at 128 workers (share)", engineRun(root, target, 128), {}, {}},
+    };
+    const QString fd = fdProgram();
+    if (!fd.isEmpty())
+        contenders.push_back({"fd -u (share)", commandRun(fd, {"-u", ".", root}), {}, {}});
+    std::printf("\nshare, 100,000 entries, 2 ms per call (delayfs), %d rounds, cores %d, most "
+                "workers %d%s\n",
+                rounds, walk::coreCount(), walk::mostWorkers(),
+                fd.isEmpty() ? " (no fd: install fd-find)" : "");
+    // The daemon starts its threads as calls come in, and keeps them: one walk first has them all
+    // there for the measured ones.
+    int unused = 0;
+    contenders[1].run(unused);
+    takeTurns(contenders, rounds, {});
+    std::printf("%-46s %9s %9s %9s %7s\n", "", "median ms", "min", "max", "x pinned");
+    printTurns(contenders, 1);
+    return 0;
+}
+
+} // namespace SearchBench

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "search/walk/DirWalker.h"
+#include "search/walk/WalkOpen.h"
+
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/types.h>
+
+// What the threads of one walk share, and the steps that the folder reading (DirWalker.cpp) and
+// the starting of workers (WalkCrew.cpp) take from each other.
+namespace walk {
+
+struct DirWalker::State {
+    explicit State(DirWalker* owner)
+        : walker(owner)
+        , open(stop) {}
+    Q_DISABLE_COPY_MOVE(State)
+
+    // The hand-overs go to the walker, on its own thread, while it is there.
+    void postDelivery() { post(&DirWalker::deliver); }
+    void postEnd() { post(&DirWalker::end); }
+    void post(void (DirWalker::*call)()) {
+        std::lock_guard lock(walkerMutex);
+        if (walker != nullptr)
+            QMetaObject::invokeMethod(walker, call, Qt::QueuedConnection);
+    }
+
+    std::mutex walkerMutex;
+    DirWalker* walker; // nullptr once it has gone, leaving a worker in a read
+    QString rootText;
+    std::string pattern; // empty: every entry
+    std::shared_ptr<const NameScreen> screen;
+    bool fileDetails = false;
+    std::atomic<bool> stop{false};
+    Opening open;
+
+    std::mutex workMutex;
+    std::condition_variable workCv;
+    std::vector<Folder> work; // a stack: depth first keeps the frontier small
+    int busy = 0;
+    bool walkDone = false;
+    // Workers started, how many may be, and where each notes its waits for the system.
+    int workers = 0;
+    int maxWorkers = 1;
+    std::unique_ptr<ReadClock[]> clocks;
+    std::unique_ptr<std::atomic<pid_t>[]> threadIds;
+    std::condition_variable growCv;    // wakes the one that adds workers when the walk ends
+    std::atomic<bool> fullCrew{false}; // every worker there may be has been called for
+    // Each worker's thread in the slot of its number, and the one that adds workers: started by
+    // start(), the grower and a worker that meets storage read by round trips (one at a time),
+    // joined or let go by the walker's destructor.
+    std::mutex startMutex;
+    std::unique_ptr<std::jthread[]> threads;
+    std::jthread grower;
+
+    std::mutex outMutex;
+    std::condition_variable roomCv;
+    QList<Batch> outbox; // handed over and on their way to the walker's thread
+    qint64 pendingRaised = 0;
+    bool posted = false; // a delivery of the outbox is on its way
+
+    std::mutex exitMutex;
+    std::condition_variable exitCv;
+    int running = 0; // threads not yet left, and start() while it starts them
+};
+
+using State = DirWalker::State;
+
+// A thread of the walk arrives before it starts and leaves as it ends; the last one to leave
+// tells the walker's thread, which hands over what is left before the end.
+void arrive(State& s);
+void leave(State& s);
+// A worker reads folders until none is left or the walk stops. It holds what the walk shares for
+// as long as it runs: it may outlive the walker.
+void runWorker(const std::shared_ptr<State>& shared, int index);
+// Starts up to `count` more workers, within the most and not once stopped; how many it could.
+int startWorkers(const std::shared_ptr<State>& shared, int count);
+// Adds workers while they wait for the storage (joining), until the walk ends or has the most.
+void runGrower(const std::shared_ptr<State>& shared);
+
+} // namespace walk
