@@ -65,6 +65,9 @@ public:
         connect(m_notifier, &QSocketNotifier::activated, this, &Request::read);
         QTimer::singleShot(kRequestTimeoutMs, this, &Request::finish);
     }
+    // The notifier goes before its descriptor is closed.
+    ~Request() override { delete m_notifier; }
+    Q_DISABLE_COPY_MOVE(Request)
 
 private:
     void read() {
