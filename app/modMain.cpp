@@ -5,6 +5,7 @@
 #include "app/frmZelvo.h"
 #include "app/rules/WindowSettings.h"
 #include "components/application/Translations.h"
+#include "components/application/UiFont.h"
 #include "components/geometry/WindowFit.h"
 #include "components/icons/ThemeIcons.h"
 #include "components/instance/ActivateWindow.h"
@@ -252,6 +253,7 @@ int Main(int argc, char** argv, StartProbes probes) {
         return 1;
     }
 
+    std::future<void> fontConfiguration = readFontConfiguration();
     QApplication app(argc, argv);
     describeApplication();
     WindowFit::fitEveryWindow();
@@ -272,6 +274,7 @@ int Main(int argc, char** argv, StartProbes probes) {
     FileListView::readAhead(storedTargetFolder());
 
     // 2. to 6.
+    fontConfiguration.wait();
     session.main = openMainWindow(session, probes);
     session.running = true;
     if (session.pending)

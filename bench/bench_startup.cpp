@@ -1,7 +1,7 @@
 // Start-up time: from process start to the main window shown and painted, with a target folder
 // of 10,000 files, against two bare Qt programs measured in the same run (bench_bare_window): an
 // empty main window, and one showing two Japanese labels, which pays for the fonts a Japanese
-// window needs as Zelvo does. Goal: Zelvo within 2 times the Japanese-label window under xcb.
+// window needs as Zelvo does. Goal: Zelvo within 1.5 times the Japanese-label window under xcb.
 //
 //   bench_startup [runs] [path/to/ZelvoProbed ...]
 //
@@ -9,14 +9,20 @@
 // alternation. Every program prints "painted <steady clock in ns>" after its first paint (Zelvo
 // with ZELVO_EXIT_AFTER_PAINT=1); the clock is the system's monotonic one, shared by all
 // processes, so the time counts from just before the process is started. Each round runs every
-// program once, after one unrecorded warm-up each; medians are compared. The platform is
-// QT_QPA_PLATFORM as set, offscreen when unset; for the real X11 platform:
+// program once, after one unrecorded warm-up each, starting one program further along each round
+// (in a fixed order, of two builds of Zelvo the one run second measured several milliseconds
+// faster); medians are compared. Then each program runs once more to count what its start loads:
+// the shared objects the dynamic loader initialises (LD_DEBUG=files, plugins included) and, where
+// strace is installed, the system calls of all its threads and children (strace -f -c). The
+// platform is QT_QPA_PLATFORM as set, offscreen when unset; for the real X11 platform:
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb build/bench/bench_startup 15
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -66,6 +72,44 @@ std::optional<double> timeToPaint(const Program& program, const QProcessEnvironm
     std::fprintf(stderr, "%s reported no paint: %s\n", qPrintable(program.path),
                  process.readAllStandardError().constData());
     return std::nullopt;
+}
+
+// The shared objects the dynamic loader initialises during one start, plugins included.
+int librariesLoaded(const Program& program, QProcessEnvironment env) {
+    env.insert("LD_DEBUG", "files");
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program.path, program.arguments);
+    if (!process.waitForFinished(120000))
+        return -1;
+    QSet<QByteArray> objects;
+    for (const QByteArray& line : process.readAllStandardError().split('\n')) {
+        const qsizetype at = line.indexOf("calling init: ");
+        if (at >= 0)
+            objects.insert(line.mid(at + 14).trimmed());
+    }
+    return int(objects.size());
+}
+
+// The system calls of one start, all threads and child processes counted; -1 without strace.
+qint64 systemCalls(const Program& program, const QProcessEnvironment& env, const QString& strace,
+                   const QString& summary) {
+    if (strace.isEmpty())
+        return -1;
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(strace, QStringList{"-f", "-c", "-o", summary, program.path} + program.arguments);
+    if (!process.waitForFinished(120000))
+        return -1;
+    QFile file(summary);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields.last() == "total")
+            return fields[3].toLongLong();
+    }
+    return -1;
 }
 
 double median(std::vector<double> values) {
@@ -166,15 +210,18 @@ int main(int argc, char** argv) {
     for (const Program& program : programs)
         std::printf(" [%s]", qPrintable(program.label));
     std::printf("\n");
+    const std::size_t count = programs.size();
     for (int i = 0; i < runs; ++i) {
-        std::printf("run %2d:", i + 1);
-        for (Program& program : programs) {
+        for (std::size_t k = 0; k < count; ++k) {
+            Program& program = programs[(std::size_t(i) + k) % count];
             const auto ms = timeToPaint(program, env);
             if (!ms)
                 return 1;
             program.ms.push_back(*ms);
-            std::printf("  %8.1f", *ms);
         }
+        std::printf("run %2d:", i + 1);
+        for (const Program& program : programs)
+            std::printf("  %8.1f", program.ms.back());
         std::printf(" ms\n");
     }
 
@@ -186,9 +233,19 @@ int main(int argc, char** argv) {
     for (std::size_t i = 2; i < programs.size(); ++i) {
         const double zelvoMedian = median(programs[i].ms);
         const double ratio = zelvoMedian / labelsMedian;
-        std::printf("%s: %.1f ms, %.2f x bare, %.2f x Japanese labels (goal <= 2.00): %s\n",
+        std::printf("%s: %.1f ms, %.2f x bare, %.2f x Japanese labels (goal <= 1.50): %s\n",
                     qPrintable(programs[i].label), zelvoMedian, zelvoMedian / bareMedian, ratio,
-                    ratio <= 2.0 ? "met" : "NOT met");
+                    ratio <= 1.5 ? "met" : "NOT met");
+    }
+
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    std::printf("what one start loads%s:\n",
+                strace.isEmpty() ? " (no strace: no system calls)" : "");
+    for (const Program& program : programs) {
+        std::printf(
+            "  %s: %d shared objects, %lld system calls\n", qPrintable(program.label),
+            librariesLoaded(program, env),
+            static_cast<long long>(systemCalls(program, env, strace, home.path() + "/strace.txt")));
     }
     return 0;
 }

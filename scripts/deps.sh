@@ -4,6 +4,8 @@
 set -euo pipefail
 
 packages=(g++ cmake make qt6-base-dev qt6-translations-l10n libgl-dev fonts-ipafont-gothic)
+# The font configuration, read ahead at start.
+packages+=(libfontconfig-dev)
 # The comparison window's line diff (a header-only library).
 packages+=(libdtl-dev)
 # cpack's Debian package takes its library dependencies from dpkg-shlibdeps, which needs file.
@@ -19,6 +21,8 @@ if [ "${1:-run}" = test ]; then
     packages+=(fuse2fs)
     # The notes' test of a FAT disk makes its image (and skips where no loop mount is allowed).
     packages+=(dosfstools)
+    # The icon tests make an icon theme's cache as desktops have one.
+    packages+=(gtk-update-icon-cache)
 fi
 
 missing=()

@@ -4,10 +4,13 @@
 #include "components/icons/theme/IconThemeIndex.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QHash>
 #include <QIconEngine>
-#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPainter>
+#include <QPluginLoader>
 
 #include <future>
 #include <optional>
@@ -16,8 +19,29 @@ namespace ThemeIcons {
 
 namespace {
 
+// Whether the theme's look-up draws .svg pictures: it does where an icon engine plugin takes
+// "svg", which it finds from the plugins' metadata, as this does, loading none. (Asking the image
+// plugins instead would load every one of them.)
+bool svgIconEngine() {
+    for (const QString& path : QCoreApplication::libraryPaths()) {
+        const QDir folder(path + QStringLiteral("/iconengines"));
+        for (const QString& file : folder.entryList(QDir::Files)) {
+            const QJsonObject data = QPluginLoader(folder.filePath(file)).metaData();
+            const QJsonArray keys = data.value(QLatin1String("MetaData"))
+                                        .toObject()
+                                        .value(QLatin1String("Keys"))
+                                        .toArray();
+            for (const QJsonValue& key : keys) {
+                if (key.toString().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0)
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
 IconThemeIndex::Source currentSource() {
-    static const bool svg = QImageReader::supportedImageFormats().contains("svg");
+    static const bool svg = svgIconEngine();
     return {QIcon::themeSearchPaths(), QIcon::themeName(), QIcon::fallbackThemeName(),
             QIcon::fallbackSearchPaths(), svg};
 }

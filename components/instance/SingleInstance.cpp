@@ -1,14 +1,18 @@
 #include "components/instance/SingleInstance.h"
 
+#include "components/instance/LocalSocket.h"
+
 #include <QDir>
-#include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
-#include <QStandardPaths>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +22,7 @@ namespace {
 constexpr qint64 kMaxRequest = 64 * 1024;
 // A peer that connects and never finishes its request is dropped after this long.
 constexpr int kRequestTimeoutMs = 5000;
-// Room for "/<name>.socket" inside the 108 bytes of a local socket address.
+// Room for "/<name>.socket" inside the 108 bytes of a Unix socket address.
 constexpr qsizetype kMaxDirLength = 80;
 
 // A folder nobody else can enter or change: a real folder (not a link), this user's, and with no
@@ -47,6 +51,65 @@ QString runtimeDir() {
     return home;
 }
 
+// One later start's connection: its request line, read as it comes, answered "ok" once whole.
+// It goes when answered, closed, oversized or too slow.
+class Request final : public QObject {
+public:
+    using Handler = std::function<void(const QString&)>;
+
+    Request(Fd fd, Handler handler, QObject* parent)
+        : QObject(parent)
+        , m_fd(std::move(fd))
+        , m_handler(std::move(handler))
+        , m_notifier(new QSocketNotifier(m_fd.get(), QSocketNotifier::Read, this)) {
+        connect(m_notifier, &QSocketNotifier::activated, this, &Request::read);
+        QTimer::singleShot(kRequestTimeoutMs, this, &Request::finish);
+    }
+    // The notifier goes before its descriptor is closed.
+    ~Request() override { delete m_notifier; }
+    Q_DISABLE_COPY_MOVE(Request)
+
+private:
+    void read() {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::recv(m_fd.get(), buffer, sizeof buffer, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EAGAIN)
+                return;
+            if (n <= 0)
+                return finish();
+            m_line.append(buffer, n);
+            const qsizetype end = m_line.indexOf('\n');
+            if (end >= 0 && end < kMaxRequest)
+                return answer(m_line.left(end));
+            if (m_line.size() > kMaxRequest)
+                return finish();
+        }
+    }
+
+    void answer(const QByteArray& line) {
+        m_notifier->setEnabled(false);
+        m_handler(QString::fromUtf8(line));
+        [[maybe_unused]] const ssize_t sent = ::send(m_fd.get(), "ok\n", 3, MSG_NOSIGNAL);
+        finish();
+    }
+
+    void finish() {
+        if (!m_fd.valid())
+            return;
+        m_notifier->setEnabled(false);
+        m_fd.reset();
+        deleteLater();
+    }
+
+    Fd m_fd;
+    Handler m_handler;
+    QSocketNotifier* m_notifier;
+    QByteArray m_line;
+};
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString& name, QObject* parent)
@@ -54,8 +117,11 @@ SingleInstance::SingleInstance(const QString& name, QObject* parent)
     , m_name(name) {}
 
 SingleInstance::~SingleInstance() {
-    if (m_server != nullptr)
-        m_server->close();
+    if (m_listener.valid()) {
+        m_notifier->setEnabled(false);
+        m_listener.reset();
+        ::unlink(m_socketPath.constData());
+    }
     m_lock.reset();
 }
 
@@ -84,7 +150,7 @@ QString SingleInstance::serverName(const QString& name) {
 }
 
 bool SingleInstance::tryBecomeFirst() {
-    if (m_server != nullptr)
+    if (m_first)
         return true;
     m_lock = std::make_unique<QLockFile>(lockPath(m_name));
     // Never stale by age: a lock is stale only when the copy that took it is gone, which tryLock
@@ -97,43 +163,44 @@ bool SingleInstance::tryBecomeFirst() {
         qWarning("Zelvo: cannot create the lock file %s; other copies will not be found.",
                  qPrintable(m_lock->fileName()));
     }
-
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
-    const QString name = serverName(m_name);
-    // A socket file left by a copy that crashed; holding the lock, this copy owns the name now.
-    QLocalServer::removeServer(name);
-    if (!m_server->listen(name))
-        qWarning("Zelvo: cannot listen on %s: %s", qPrintable(name),
-                 qPrintable(m_server->errorString()));
+    m_first = true;
+    listen();
     return true;
 }
 
+void SingleInstance::listen() {
+    const QString name = serverName(m_name);
+    const QByteArray path = QFile::encodeName(name);
+    // A socket file left by a copy that crashed goes too; holding the lock, this copy owns the
+    // name now.
+    m_listener = LocalSocket::listenAt(path);
+    if (!m_listener.valid()) {
+        qWarning("Zelvo: cannot listen on %s: %s", qPrintable(name), std::strerror(errno));
+        return;
+    }
+    m_socketPath = path;
+    m_notifier = new QSocketNotifier(m_listener.get(), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &SingleInstance::acceptConnections);
+}
+
 bool SingleInstance::isListening() const {
-    return m_server != nullptr && m_server->isListening();
+    return m_listener.valid();
 }
 
 void SingleInstance::acceptConnections() {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
-        QTimer::singleShot(kRequestTimeoutMs, socket, &QLocalSocket::abort);
-        if (socket->bytesAvailable() > 0)
-            readRequest(socket);
+    for (;;) {
+        Fd fd(::accept4(m_listener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (!fd.valid()) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return;
+        }
+        // The folder keeps other users out, but root can enter it, and the folder under the
+        // home may not be the user's alone: only this user's processes are heard.
+        if (LocalSocket::peerUser(fd.get()) != qint64(::getuid()))
+            continue;
+        new Request(
+            std::move(fd), [this](const QString& caption) { emit activateRequested(caption); },
+            this);
     }
-}
-
-void SingleInstance::readRequest(QLocalSocket* socket) {
-    if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > kMaxRequest)
-            socket->abort();
-        return;
-    }
-    QByteArray line = socket->readLine(kMaxRequest);
-    if (line.endsWith('\n'))
-        line.chop(1);
-    emit activateRequested(QString::fromUtf8(line));
-    socket->write("ok\n");
-    socket->disconnectFromServer();
 }

@@ -1,16 +1,18 @@
 #pragma once
 
+#include "components/files/paths/Descriptor.h"
+
 #include <QObject>
 #include <QString>
 
 #include <memory>
 
-class QLocalServer;
-class QLocalSocket;
 class QLockFile;
+class QSocketNotifier;
 
-// One running copy per user: a lock held for the life of the process, and a user-only local
-// socket on which a second start sends the caption of the window it wants in front.
+// One running copy per user: a lock held for the life of the process, and a user-only Unix
+// socket on which a second start sends the caption of the window it wants in front. Only
+// processes of this user are heard.
 class SingleInstance final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SingleInstance)
@@ -38,10 +40,14 @@ signals:
     void activateRequested(const QString& caption);
 
 private:
+    void listen();
     void acceptConnections();
-    void readRequest(QLocalSocket* socket);
 
     QString m_name;
+    bool m_first = false;
     std::unique_ptr<QLockFile> m_lock;
-    QLocalServer* m_server = nullptr;
+    Fd m_listener;
+    // The socket file this copy made, removed when it goes.
+    QByteArray m_socketPath;
+    QSocketNotifier* m_notifier = nullptr;
 };

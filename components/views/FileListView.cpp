@@ -1,10 +1,11 @@
 #include "components/views/FileListView.h"
 
+#include "components/views/FolderListing.h"
+
 #include "components/files/CellText.h"
 #include "components/files/FileIcons.h"
 #include "components/files/paths/FileNames.h"
 #include "components/files/paths/FileTypes.h"
-#include "components/files/paths/SystemErrors.h"
 #include "components/files/paths/TimeText.h"
 #include "components/geometry/WidgetTwips.h"
 
@@ -16,135 +17,14 @@
 #include <QItemSelection>
 #include <QSet>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <future>
 #include <memory>
-#include <numeric>
-#include <string>
+#include <optional>
+#include <utility>
 #include <vector>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
-
-// Size and time of a plain file are read when its row is first drawn; a link's come with the
-// scan, which has to follow it to know whether it leads to a file.
-struct FileRow {
-    mutable qint64 size = 0;
-    mutable qint64 modifiedSecs = 0;
-    mutable int typeId = -1; // looked up when the row is first drawn
-    mutable bool stated = false;
-    mutable bool gone = false; // no longer a file when its row was first drawn
-};
-
-struct Listing {
-    QStringList names;
-    std::vector<FileRow> rows;
-    QString error;
-};
-
-// What the scan met, before it is sorted. Sorting is the dearest step of a large folder's read.
-// An ASCII name's bytes, letters lowered, sort as FileNames::nameLess sorts the name, so such
-// names are compared as bytes; an empty key marks a name that takes FileNames::nameLess itself.
-struct Scan {
-    QStringList names;
-    std::vector<FileRow> rows;
-    std::vector<std::string> asciiKeys;
-};
-
-std::string asciiKey(const char* raw, std::size_t length) {
-    std::string key(raw, length);
-    for (char& c : key) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return {};
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    return key;
-}
-
-// Takes one entry when it is a regular file or a symbolic link that leads to one (a broken link or
-// a link to a folder is not a file). Every name is taken, in the lossless form of FileNames.
-void scanEntry(int dirFd, const dirent* entry, Scan& scan) {
-    const char* raw = entry->d_name;
-    if (entry->d_type == DT_DIR || std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0)
-        return;
-    FileRow row;
-    // The scan's type is the entry's own; only other kinds need a look at what they are.
-    if (entry->d_type != DT_REG) {
-        struct stat st {};
-        if (::fstatat(dirFd, raw, &st, 0) != 0 || !S_ISREG(st.st_mode))
-            return;
-        row.size = qint64(st.st_size);
-        row.modifiedSecs = qint64(st.st_mtime);
-        row.stated = true;
-    }
-    const std::size_t length = std::strlen(raw);
-    scan.names.append(FileNames::fromBytes(QByteArrayView(raw, qsizetype(length))));
-    scan.rows.push_back(row);
-    scan.asciiKeys.push_back(asciiKey(raw, length));
-}
-
-void sortInto(Scan& scan, Listing& listing) {
-    std::vector<qsizetype> order(std::size_t(scan.names.size()));
-    std::iota(order.begin(), order.end(), qsizetype(0));
-    const QStringList& names = scan.names;
-    const std::vector<std::string>& asciiKeys = scan.asciiKeys;
-    std::sort(order.begin(), order.end(), [&names, &asciiKeys](qsizetype a, qsizetype b) {
-        const std::string& keyA = asciiKeys[std::size_t(a)];
-        const std::string& keyB = asciiKeys[std::size_t(b)];
-        if (!keyA.empty() && !keyB.empty()) {
-            const int folded = keyA.compare(keyB);
-            if (folded != 0)
-                return folded < 0;
-        }
-        return FileNames::nameLess(names.at(a), names.at(b));
-    });
-    listing.names.reserve(scan.names.size());
-    listing.rows.reserve(scan.rows.size());
-    for (const qsizetype i : order) {
-        listing.names.append(std::move(scan.names[i]));
-        listing.rows.push_back(scan.rows[std::size_t(i)]);
-    }
-}
-
-// One scan of the folder, sorted by name.
-Listing readFolder(const QString& folder) {
-    Listing listing;
-    DIR* dir = ::opendir(FileNames::toBytes(folder).constData());
-    if (!dir) {
-        listing.error = SystemErrors::sentence(errno);
-        return listing;
-    }
-    const int dirFd = ::dirfd(dir);
-    Scan scan;
-    // A folder's own size grows with its entries on the common file systems: a fair first guess
-    // of how many there are, which spares the lists most of their regrowing.
-    struct stat folderStat {};
-    if (::fstat(dirFd, &folderStat) == 0) {
-        const auto guess = qsizetype(std::min<qint64>(qint64(folderStat.st_size) / 32, 1 << 16));
-        scan.names.reserve(guess);
-        scan.rows.reserve(std::size_t(guess));
-        scan.asciiKeys.reserve(std::size_t(guess));
-    }
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            if (errno != 0)
-                listing.error = SystemErrors::sentence(errno);
-            break;
-        }
-        scanEntry(dirFd, entry, scan);
-    }
-    ::closedir(dir);
-    sortInto(scan, listing);
-    return listing;
-}
 
 class FileListModel final : public QAbstractTableModel {
 public:
@@ -153,7 +33,7 @@ public:
     explicit FileListModel(QObject* parent)
         : QAbstractTableModel(parent) {}
 
-    void setListing(const QString& folder, Listing listing) {
+    void setListing(const QString& folder, FolderListing listing) {
         beginResetModel();
         m_folder = folder;
         m_names = std::move(listing.names);
@@ -254,54 +134,6 @@ private:
     QStringList m_names;
     std::vector<FileRow> m_rows;
 };
-
-// What tells whether a folder's entries are still those read: making, removing or renaming an
-// entry moves the folder's modification time. None where the file system keeps whole seconds
-// only, since a change within the second would not show.
-struct FolderStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    timespec modified{};
-    timespec changed{};
-
-    bool operator==(const FolderStamp& o) const {
-        return device == o.device && inode == o.inode && modified.tv_sec == o.modified.tv_sec &&
-               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
-               changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
-
-std::optional<FolderStamp> stampOf(const QString& folder) {
-    struct stat st {};
-    if (::stat(FileNames::toBytes(folder).constData(), &st) != 0 || st.st_mtim.tv_nsec == 0)
-        return std::nullopt;
-    return FolderStamp{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
-}
-
-// A reading of a folder made on a thread of its own before it is needed; the folder's stamp is
-// taken before the reading starts, so that any change from then on shows.
-struct ReadAhead {
-    QString folder;
-    FolderStamp before;
-    std::future<Listing> listing;
-};
-
-std::unique_ptr<ReadAhead>& readAheadSlot() {
-    static std::unique_ptr<ReadAhead> slot;
-    return slot;
-}
-
-// The reading made ahead of the folder, when there is one and the folder has not changed since.
-std::optional<Listing> takeReadAhead(const QString& folder) {
-    std::unique_ptr<ReadAhead>& slot = readAheadSlot();
-    if (!slot || slot->folder != folder)
-        return std::nullopt;
-    const std::unique_ptr<ReadAhead> ahead = std::move(slot);
-    Listing listing = ahead->listing.get();
-    if (stampOf(folder) != ahead->before)
-        return std::nullopt;
-    return listing;
-}
 
 } // namespace
 
@@ -410,22 +242,16 @@ void FileListView::Refresh() {
 }
 
 void FileListView::readAhead(const QString& path) {
-    const QString folder = folderFor(path);
-    std::unique_ptr<ReadAhead>& slot = readAheadSlot();
-    const std::optional<FolderStamp> before = stampOf(folder);
-    if (folder.isEmpty() || slot || !before)
-        return;
-    slot = std::make_unique<ReadAhead>();
-    slot->folder = folder;
-    slot->before = *before;
-    slot->listing = std::async(std::launch::async, [folder] { return readFolder(folder); });
+    FolderReadAhead::start(folderFor(path));
 }
 
 void FileListView::read(const QString& folder) {
     emit ListBegin();
     d->path = folder;
-    std::optional<Listing> ahead = takeReadAhead(folder);
-    Listing listing = ahead ? std::move(*ahead) : folder.isEmpty() ? Listing() : readFolder(folder);
+    std::optional<FolderListing> ahead = FolderReadAhead::takeListing(folder);
+    FolderListing listing = ahead              ? std::move(*ahead)
+                            : folder.isEmpty() ? FolderListing()
+                                               : readFolder(folder);
     d->readError = listing.error;
     d->keys.clear();
     d->rowByKey.clear();

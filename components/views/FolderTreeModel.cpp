@@ -3,6 +3,7 @@
 #include "components/application/process/AppLifetime.h"
 #include "components/files/paths/FileNames.h"
 #include "components/icons/ThemeIcons.h"
+#include "components/views/FolderListing.h"
 
 #include <QIcon>
 #include <QStringList>
@@ -25,10 +26,7 @@ struct FolderTreeModel::Node {
     bool loaded = false;
 };
 
-struct FolderTreeModel::Entry {
-    QString name;
-    bool link = false;
-};
+struct FolderTreeModel::Entry : Subfolder {};
 
 namespace {
 
@@ -285,7 +283,16 @@ std::vector<FolderTreeModel::Entry> FolderTreeModel::readEntries(const Node* nod
 void FolderTreeModel::load(Node* node) {
     // Marked first: a view answering the insertion below must not ask for the folder again.
     node->loaded = true;
-    std::vector<Entry> entries = readEntries(node);
+    // The folder read ahead at start, the target folder, need not be read again.
+    std::vector<Entry> entries;
+    if (std::optional<std::vector<Subfolder>> ahead =
+            FolderReadAhead::takeSubfolders(pathOf(node))) {
+        entries.reserve(ahead->size());
+        for (Subfolder& subfolder : *ahead)
+            entries.push_back({std::move(subfolder)});
+    } else {
+        entries = readEntries(node);
+    }
     if (!entries.empty()) {
         beginInsertRows(indexOf(node), 0, int(entries.size()) - 1);
         node->children.reserve(entries.size());

@@ -48,7 +48,8 @@ public:
     // Reads every folder read so far anew.
     void refresh();
 
-    // How many folders have been read since the model was made (for tests of the laziness).
+    // How many folders have been read since the model was made (for tests of the laziness); the
+    // folder read ahead at start (FolderReadAhead), taken from that reading, does not count.
     int readCount() const { return m_readCount; }
 
 signals:

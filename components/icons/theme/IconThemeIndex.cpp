@@ -58,6 +58,11 @@ bool IconThemeIndex::mayHave(const QString& name) const {
     while (!form.isEmpty()) {
         if (m_names.contains(form))
             return true;
+        const QByteArray bytes = form.toUtf8();
+        for (const IconCache& cache : m_caches) {
+            if (cache.has(bytes, m_svg))
+                return true;
+        }
         const qsizetype dash = form.lastIndexOf(u'-');
         if (dash < 0)
             break;
@@ -73,7 +78,11 @@ void IconThemeIndex::readTheme(const Source& source, const QString& theme, QStri
     QStringList parents;
     for (const QString& path : source.themeSearchPaths) {
         const QString folder = path + u'/' + theme;
-        readFolder(folder, 0);
+        IconCache cache(folder);
+        if (cache.isValid())
+            m_caches.push_back(std::move(cache));
+        else
+            readFolder(folder, 0);
         for (const QString& parent : inheritedThemes(folder + QStringLiteral("/index.theme"))) {
             if (!parents.contains(parent))
                 parents.append(parent);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QImage>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,12 @@ TEST_F(ThemeIconsTest, FindsWhatTheThemesOwnLookUpFinds) {
     const char* names[] = {"edit-copy",    "edit-copy-symbolic", "folder",
                            "view-refresh", "process-stop",       "edit",
                            "no-such-icon"};
+    // zelvo-other's cache, made before its folder came: the look-up trusts the cache there.
+    tree.dir("icons/zelvo-other/16x16/places");
+    ASSERT_EQ(QProcess::execute("gtk-update-icon-cache",
+                                {"--force", "--quiet", tree.path("icons/zelvo-other")}),
+              0);
+    picture(tree, "icons/zelvo-other/16x16/places/folder.png", Qt::blue);
     // The theme's folders read ahead, as the program does at its start.
     ThemeIcons::prepare();
     for (const char* theme : {"zelvo-test", "zelvo-other"}) {
@@ -81,6 +88,8 @@ TEST_F(ThemeIconsTest, FindsWhatTheThemesOwnLookUpFinds) {
             EXPECT_EQ(ThemeIcons::fromTheme(name).isNull(), ours.isNull());
         }
     }
+    EXPECT_TRUE(QIcon::fromTheme("folder").isNull()) << "the cache has no folder";
+    EXPECT_FALSE(QIcon::fromTheme("process-stop").isNull()) << "but it has the stop";
     QIcon::setThemeName("zelvo-test");
     EXPECT_EQ(drawn(ThemeIcons::fromTheme("view-refresh")).pixelColor(8, 8), QColor(Qt::green));
 }

@@ -7,7 +7,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -15,11 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -61,6 +63,60 @@ template <typename Predicate> bool runUntil(Predicate done, int timeoutMs = 5000
     loop.exec();
     return done();
 }
+
+sockaddr_un addressOf(const QString& path) {
+    const QByteArray bytes = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, bytes.constData(), size_t(bytes.size()));
+    return address;
+}
+
+// A later start's end of the socket, driven a step at a time while the test runs the event loop
+// the instance answers in.
+class Client final {
+public:
+    explicit Client(const QString& path) {
+        const sockaddr_un address = addressOf(path);
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        m_connected =
+            ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        ::fcntl(m_fd, F_SETFL, O_NONBLOCK);
+    }
+    ~Client() { ::close(m_fd); }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    bool connected() const { return m_connected; }
+    void write(const QByteArray& bytes) { m_pending += bytes; }
+    const QByteArray& reply() const { return m_reply; }
+    // Sends what it can of the request, takes what came back, and says whether the other end has
+    // closed the connection.
+    bool closedByPeer() {
+        while (!m_closed && !m_pending.isEmpty()) {
+            const ssize_t n =
+                ::send(m_fd, m_pending.constData(), size_t(m_pending.size()), MSG_NOSIGNAL);
+            if (n <= 0) {
+                m_closed = errno == EPIPE || errno == ECONNRESET;
+                break;
+            }
+            m_pending.remove(0, n);
+        }
+        char buffer[4096];
+        ssize_t n = 0;
+        while (!m_closed && (n = ::recv(m_fd, buffer, sizeof buffer, 0)) > 0)
+            m_reply.append(buffer, n);
+        m_closed = m_closed || n == 0 || (n < 0 && errno == ECONNRESET);
+        return m_closed;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_connected = false;
+    bool m_closed = false;
+    QByteArray m_pending;
+    QByteArray m_reply;
+};
 
 mode_t modeOf(const QString& path) {
     struct stat info {};
@@ -173,12 +229,9 @@ TEST_F(SingleInstanceTest, LeftoversOfACrashedCopyDoNotBlockAStart) {
                QSysInfo::machineHostName().toUtf8() + "\n");
     lock.close();
     // And its socket file, bound and never removed.
-    const QByteArray socketPath = QFile::encodeName(SingleInstance::serverName(kName));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, socketPath.constData(), socketPath.size());
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const sockaddr_un address = addressOf(SingleInstance::serverName(kName));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ::close(fd);
     ASSERT_TRUE(QFileInfo::exists(SingleInstance::serverName(kName)));
 
@@ -200,15 +253,12 @@ TEST_F(SingleInstanceTest, SocketIsTheUsersAloneAndAnswersACaption) {
     QStringList requests;
     QObject::connect(&instance, &SingleInstance::activateRequested,
                      [&](const QString& caption) { requests.append(caption); });
-    QLocalSocket client;
-    QByteArray reply;
-    QObject::connect(&client, &QLocalSocket::readyRead, [&] { reply += client.readAll(); });
-    client.connectToServer(SingleInstance::serverName(kName));
-    ASSERT_TRUE(client.waitForConnected(2000));
+    Client client(SingleInstance::serverName(kName));
+    ASSERT_TRUE(client.connected());
     client.write("Zelvo フォルダ更新ツール\n");
-    ASSERT_TRUE(runUntil([&] { return reply.contains('\n'); }));
+    ASSERT_TRUE(runUntil([&] { return client.closedByPeer(); }));
     EXPECT_EQ(requests, QStringList{"Zelvo フォルダ更新ツール"});
-    EXPECT_EQ(reply, "ok\n");
+    EXPECT_EQ(client.reply(), "ok\n");
 }
 
 TEST_F(SingleInstanceTest, AnOversizedRequestIsDroppedWithoutAnActivation) {
@@ -216,10 +266,48 @@ TEST_F(SingleInstanceTest, AnOversizedRequestIsDroppedWithoutAnActivation) {
     ASSERT_TRUE(instance.tryBecomeFirst());
     int requests = 0;
     QObject::connect(&instance, &SingleInstance::activateRequested, [&] { ++requests; });
-    QLocalSocket client;
-    client.connectToServer(SingleInstance::serverName(kName));
-    ASSERT_TRUE(client.waitForConnected(2000));
+    Client client(SingleInstance::serverName(kName));
+    ASSERT_TRUE(client.connected());
     client.write(QByteArray(200 * 1024, 'x'));
-    EXPECT_TRUE(runUntil([&] { return client.state() == QLocalSocket::UnconnectedState; }));
+    EXPECT_TRUE(runUntil([&] { return client.closedByPeer(); }));
+    EXPECT_EQ(requests, 0);
+    EXPECT_EQ(client.reply(), "");
+}
+
+// Only this user's processes are heard, even where others can reach the socket (root can, and
+// so can anyone through a folder that is not the user's alone).
+TEST_F(SingleInstanceTest, AnotherUsersRequestIsNotHeard) {
+    if (::getuid() != 0)
+        GTEST_SKIP() << "only root can start a process of another user";
+    SingleInstance instance(kName);
+    ASSERT_TRUE(instance.tryBecomeFirst());
+    int requests = 0;
+    QObject::connect(&instance, &SingleInstance::activateRequested, [&] { ++requests; });
+    const QString path = SingleInstance::serverName(kName);
+    ASSERT_EQ(::chmod(QFile::encodeName(m_runtime.path()).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0777), 0);
+
+    const sockaddr_un address = addressOf(path);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only system calls from here on: this is a copy of a process with threads.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            ::_exit(2);
+        // The instance may close the connection before the request is sent: no answer either.
+        const char request[] = "Zelvo\n";
+        ::send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
+        char reply[3] = {};
+        ::_exit(::read(fd, reply, sizeof reply) > 0 && reply[0] == 'o' ? 0 : 1);
+    }
+    int status = 0;
+    bool ended = false;
+    EXPECT_TRUE(
+        runUntil([&] { return ended = ended || ::waitpid(child, &status, WNOHANG) == child; }));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "connected, and closed without an answer";
     EXPECT_EQ(requests, 0);
 }

@@ -1,5 +1,7 @@
 #include "components/views/FolderTreeModel.h"
 
+#include "components/views/FileListView.h"
+
 #include "components/files/paths/FileNames.h"
 
 #include "support/TempTree.h"
@@ -70,6 +72,51 @@ TEST(FolderTreeModelTest, ReadsOnlyTheFoldersOnTheWayAndThoseOpened) {
     model.fetchMore(index);
     EXPECT_EQ(model.index(big), index);
     EXPECT_EQ(model.readCount(), before + 1);
+}
+
+// The folder read ahead at start (the target folder) is not read again for the tree: its rows,
+// links marked, come from the same scan as the list's files, unless the folder has changed since.
+TEST(FolderTreeModelTest, TakesTheSubfoldersOfTheFolderReadAhead) {
+    TempTree tree;
+    tree.file("target/file.txt");
+    tree.dir("target/sub1");
+    tree.dir("target/Sub2");
+    tree.dir("elsewhere");
+    const QString target = tree.path("target");
+    ASSERT_TRUE(QFile::link(tree.path("elsewhere"), target + "/link"));
+    ASSERT_TRUE(QFile::link(tree.path("missing"), target + "/broken"));
+    ASSERT_TRUE(QFile::link(target + "/file.txt", target + "/file-link"));
+    const int above = target.count(u'/');
+
+    const struct {
+        const char* name;
+        bool readAhead;
+        bool changedSince;
+        QStringList rows;
+        int reads;
+    } cases[] = {
+        {"read by the tree", false, false, {"link", "sub1", "Sub2"}, above + 1},
+        {"read ahead", true, false, {"link", "sub1", "Sub2"}, above},
+        {"read ahead, changed since", true, true, {"link", "new", "sub1", "Sub2"}, above + 1},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        if (row.readAhead)
+            FileListView::readAhead(target);
+        if (row.changedSince)
+            tree.dir("target/new");
+        FolderTreeModel model;
+        const QModelIndex index = model.index(target);
+        model.fetchMore(index);
+        EXPECT_EQ(childNames(model, index), row.rows);
+        EXPECT_EQ(model.readCount(), row.reads);
+        for (int i = 0; i < model.rowCount(index); ++i)
+            EXPECT_EQ(model.isLink(model.index(i, 0, index)), i == 0) << i;
+        // The files stay for the list.
+        FileListView list;
+        ASSERT_TRUE(list.setPath(target));
+        EXPECT_EQ(list.Files(), QStringList({"file-link", "file.txt"}));
+    }
 }
 
 TEST(FolderTreeModelTest, LinksToFoldersAreRowsMarkedAsLinksOtherEntriesAreNot) {

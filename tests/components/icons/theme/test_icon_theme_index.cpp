@@ -1,11 +1,15 @@
 // Which icon names a theme may give, read from theme folders made of real files: the theme split
 // over two search paths, the themes it inherits (a loop among them included), hicolor, folders
-// linked to others, and the icons outside any theme.
+// linked to others, and the icons outside any theme; and from a theme's cache, made by
+// gtk-update-icon-cache, while it is up to date.
 #include "components/icons/theme/IconThemeIndex.h"
 
 #include "support/TempTree.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +69,54 @@ TEST(IconThemeIndex, KnowsTheNamesALookUpCouldFindAndNoOthers) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(flat.mayHave(row.name), row.mayHave);
         EXPECT_EQ(scalable.mayHave(row.name), row.mayHaveScalable);
+    }
+}
+
+// The cache, while no folder it lists is newer, is what a look-up asks: a picture put since in a
+// folder it does not list is not found, as the look-up would not find it. Once stale or damaged,
+// the folders are read again.
+TEST(IconThemeIndex, AnUpToDateCacheStandsForItsFolders) {
+    TempTree tree;
+    tree.file("icons/cached/index.theme", "[Icon Theme]\nName=Cached\n");
+    tree.file("icons/cached/16x16/actions/edit-copy.png");
+    tree.file("icons/cached/16x16/apps/tool.xpm");
+    tree.file("icons/cached/scalable/places/folder.svg");
+    tree.dir("icons/cached/32x32/status");
+    const QString theme = tree.path("icons/cached");
+    ASSERT_EQ(QProcess::execute("gtk-update-icon-cache", {"--force", "--quiet", theme}), 0);
+    tree.file("icons/cached/32x32/status/dialog-ok.png");
+
+    const IconThemeIndex::Source source{{tree.path("icons")}, "cached", {}, {}, false};
+    const auto mayHave = [&](bool svg) {
+        IconThemeIndex::Source asked = source;
+        asked.svg = svg;
+        const IconThemeIndex index(asked);
+        QStringList names;
+        for (const char* name : {"edit-copy", "edit-copy-symbolic", "tool", "folder", "dialog-ok",
+                                 "edit", "missing", ""}) {
+            if (index.mayHave(name))
+                names.append(name);
+        }
+        return names.join(' ').toStdString();
+    };
+    const std::string cached = "edit-copy edit-copy-symbolic tool";
+    EXPECT_EQ(mayHave(false), cached);
+    EXPECT_EQ(mayHave(true), "edit-copy edit-copy-symbolic tool folder");
+
+    QFile cache(theme + "/icon-theme.cache");
+    const QDateTime written = QFileInfo(cache).lastModified();
+    TempTree::setModified(tree.path("icons/cached/16x16/apps"), written.addSecs(1));
+    EXPECT_EQ(mayHave(false), cached + " dialog-ok") << "stale";
+
+    TempTree::setModified(tree.path("icons/cached/16x16/apps"), written.addSecs(-10));
+    ASSERT_EQ(mayHave(false), cached) << "up to date again";
+    ASSERT_TRUE(cache.open(QIODevice::ReadWrite));
+    const QByteArray whole = cache.readAll();
+    for (const qsizetype size : {qsizetype(0), qsizetype(12), whole.size() / 2}) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(cache.resize(size));
+        TempTree::setModified(cache.fileName(), written);
+        EXPECT_EQ(mayHave(false), cached + " dialog-ok") << "damaged";
     }
 }
 
