@@ -10,6 +10,7 @@
 #include "search/ResultModel.h"
 #include "search/match/ResultText.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -130,6 +131,29 @@ qsizetype ResultList::screenful() const {
         m_screenful = viewport()->height() / rowHeight + 1;
     }
     return m_screenful;
+}
+
+void ResultList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                             const QList<int>& roles) {
+    // The notes of a batch of rows come as one change over the span of rows it touches, often
+    // most of a large list; the base classes would measure the place of every row in it, and
+    // the notes change neither a row's height nor anything but what is drawn.
+    const bool notesOnly =
+        topLeft.column() == ResultModel::Notes && bottomRight.column() == ResultModel::Notes;
+    if (!notesOnly || bottomRight.row() - topLeft.row() <= screenful()) {
+        QTreeView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    viewport()->update();
+    if (QAccessible::isActive()) {
+        // As the base class tells assistive tools.
+        QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::DataChanged);
+        event.setFirstRow(topLeft.row());
+        event.setFirstColumn(topLeft.column());
+        event.setLastRow(bottomRight.row());
+        event.setLastColumn(bottomRight.column());
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void ResultList::resizeEvent(QResizeEvent* event) {

@@ -139,6 +139,8 @@ protected:
     // Space turns the current row's check mark over, whichever column has the focus.
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
 
 private:
     // A row of the key folder/name (the name alone without inFolder) showing `text`.
