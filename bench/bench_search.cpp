@@ -126,6 +126,9 @@ void rowFigures(frmZelvo& window, const QString& dir, int runs) {
     std::vector<double> find, engine;
     WindowRuns windowed;
     for (int i = 0; i < runs; ++i) {
+        // The notes of the rows left are not worked out meanwhile: the next search would stop
+        // that too.
+        window.lsvFind->stopContentCheck();
         find.push_back(timeFind(rowsTree));
         engine.push_back(timeEngine(rowsTree, dir + "/target").ms);
         windowed.add(timeWindow(window, rowsTree));
