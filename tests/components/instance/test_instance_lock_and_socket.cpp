@@ -118,6 +118,12 @@ private:
     QByteArray m_reply;
 };
 
+QByteArray linkOf(const QByteArray& path) {
+    char target[4096];
+    const ssize_t n = ::readlink(path.constData(), target, sizeof target);
+    return n > 0 ? QByteArray(target, n) : QByteArray();
+}
+
 mode_t modeOf(const QString& path) {
     struct stat info {};
     ::lstat(QFile::encodeName(path).constData(), &info);
@@ -259,6 +265,43 @@ TEST_F(SingleInstanceTest, SocketIsTheUsersAloneAndAnswersACaption) {
     ASSERT_TRUE(runUntil([&] { return client.closedByPeer(); }));
     EXPECT_EQ(requests, QStringList{"Zelvo フォルダ更新ツール"});
     EXPECT_EQ(client.reply(), "ok\n");
+}
+
+// What the program starts (gio among them) holds neither the lock nor the socket, listening or
+// connected: a child left running would keep them after the copy has gone.
+TEST_F(SingleInstanceTest, AChildProcessInheritsNeitherTheLockNorTheSocket) {
+    SingleInstance instance(kName);
+    ASSERT_TRUE(instance.tryBecomeFirst());
+    const qsizetype before = instance.children().size();
+    Client client(SingleInstance::serverName(kName));
+    ASSERT_TRUE(client.connected());
+    ASSERT_TRUE(runUntil([&] { return instance.children().size() > before; }))
+        << "the connection was taken";
+
+    // The instance's descriptors as /proc names them: the lock file, and the sockets of the
+    // server's name (the listening one and the one taken).
+    const QByteArray server = QFile::encodeName(SingleInstance::serverName(kName));
+    const QByteArray lock = QFile::encodeName(SingleInstance::lockPath(kName));
+    QByteArrayList own;
+    for (const QString& name :
+         QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QByteArray target = linkOf(QFile::encodeName("/proc/self/fd/" + name));
+        sockaddr_un address{};
+        socklen_t length = sizeof address;
+        const bool serverSocket =
+            ::getsockname(name.toInt(), reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+            address.sun_family == AF_UNIX && server == address.sun_path;
+        if (serverSocket || target == lock)
+            own.append(target);
+    }
+    ASSERT_EQ(own.size(), 3) << own.join(", ").constData();
+
+    QProcess child;
+    child.start("find", {"/proc/self/fd/", "-mindepth", "1", "-printf", "%l\n"});
+    ASSERT_TRUE(child.waitForFinished(10000));
+    const QByteArrayList inherited = child.readAllStandardOutput().split('\n');
+    for (const QByteArray& target : own)
+        EXPECT_FALSE(inherited.contains(target)) << target.constData();
 }
 
 TEST_F(SingleInstanceTest, AnOversizedRequestIsDroppedWithoutAnActivation) {
