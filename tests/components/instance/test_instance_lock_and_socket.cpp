@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -302,6 +304,41 @@ TEST_F(SingleInstanceTest, AChildProcessInheritsNeitherTheLockNorTheSocket) {
     const QByteArrayList inherited = child.readAllStandardOutput().split('\n');
     for (const QByteArray& target : own)
         EXPECT_FALSE(inherited.contains(target)) << target.constData();
+}
+
+// With the descriptors used up (a walk may wait for them a while), a later start's connection
+// waits in the backlog: the instance does not try to take it at every pass of the event loop,
+// and takes it once descriptors come back.
+TEST_F(SingleInstanceTest, AConnectionWaitsOutTheDescriptorsRunningOut) {
+    SingleInstance instance(kName);
+    ASSERT_TRUE(instance.tryBecomeFirst());
+    auto* listener = instance.findChild<QSocketNotifier*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(listener, nullptr);
+    int looks = 0;
+    QObject::connect(listener, &QSocketNotifier::activated, [&] { ++looks; });
+    QStringList requests;
+    QObject::connect(&instance, &SingleInstance::activateRequested,
+                     [&](const QString& caption) { requests.append(caption); });
+    Client client(SingleInstance::serverName(kName));
+    ASSERT_TRUE(client.connected());
+    client.write("Zelvo\n");
+    client.closedByPeer();
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int spare = ::dup(0);
+    ASSERT_GE(spare, 0);
+    ::close(spare);
+    rlimit none = saved;
+    none.rlim_cur = rlim_t(spare); // no descriptor numbered from here on can be made
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    EXPECT_FALSE(runUntil([&] { return !requests.isEmpty(); }, 300));
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_LT(looks, 20) << "the listener was looked at again and again";
+
+    EXPECT_TRUE(runUntil([&] { return client.closedByPeer(); }));
+    EXPECT_EQ(requests, QStringList{"Zelvo"});
+    EXPECT_EQ(client.reply(), "ok\n");
 }
 
 TEST_F(SingleInstanceTest, AnOversizedRequestIsDroppedWithoutAnActivation) {
