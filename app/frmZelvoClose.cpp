@@ -8,6 +8,7 @@
 #include "components/application/MessageDialogs.h"
 #include "components/settings/store/SettingsStore.h"
 #include "update/ShellCopy.h"
+#include "update/ShellUndo.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -35,11 +36,13 @@ void frmZelvo::ReportSettingsNotSaved() {
 
 void frmZelvo::CloseBySystem() {
     m_activity.askClose(CloseReason::System);
-    // A running copy would ask and report to a person who may not be there: it ends as its
-    // Cancel button ends it (each target keeps its old or its new content), and the close
+    // A running copy or undo would ask and report to a person who may not be there: it ends as
+    // its Cancel button ends it (each target keeps its old or its new content), and the close
     // follows once it has returned.
-    if (m_activity.activity == Activity::Copying)
+    if (m_activity.activity == Activity::Copying) {
         ShellTools::CancelCopyUnattended();
+        ShellTools::CancelUndoUnattended();
+    }
     // A box or dialog open over the window waits for that person too: it is closed as Esc closes
     // it, and the close follows once its caller has returned.
     QWidget* modal = QApplication::activeModalWidget();

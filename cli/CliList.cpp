@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -73,6 +74,10 @@ public:
         if (m_paths.contains(path))
             return;
         add(path, name);
+        // Here, while the workers walk on, rather than once the walk has ended.
+        struct stat st {};
+        if (::stat(FileNames::toBytes(path).constData(), &st) == 0)
+            m_stats.insert(path, {qint64(st.st_size), nanosecondsOf(st.st_mtim)});
         RowNotes::PairFacts pair;
         pair.foundSeconds = listed->details.modified;
         pair.targetSeconds = listed->targetSeconds;
@@ -88,28 +93,39 @@ public:
     }
 
     // The ranks among the rows of one target name and the same-content check, as the result
-    // list has them worked out once the walk has ended; then each row's notes.
-    QHash<QString, QString> notes(qint64 searchStart) {
+    // list has them worked out once the walk has ended, while the caller pairs and sorts the
+    // rows. The window checks on one thread, behind what it shows; here nothing else waits, so
+    // the rows are shared out by their target name among a check per core.
+    void startCheck() {
         std::vector<QStringList> names;
         for (int n = 0; m_targets.group(n) != nullptr; ++n)
             names.push_back(m_targets.group(n)->names());
-        ContentCheck check(m_targets.folder(), std::move(names), std::move(m_jobs));
+        std::vector<ContentCheck::Jobs> shares(
+            size_t(std::clamp(QThread::idealThreadCount(), 1, 8)));
+        for (ContentCheck::Job& job : m_jobs)
+            shares[size_t(std::max(job.namesake, 0)) % shares.size()].push_back(std::move(job));
+        ContentCheck::Jobs().swap(m_jobs);
+        for (ContentCheck::Jobs& share : shares) {
+            if (share.empty())
+                continue;
+            auto check =
+                std::make_unique<ContentCheck>(m_targets.folder(), names, std::move(share));
+            take(*check);
+            check->start();
+            m_checks.push_back(std::move(check));
+        }
+    }
+
+    // Once the checks have ended, each row's notes.
+    QHash<QString, QString> notes(qint64 searchStart) {
         QEventLoop loop;
-        QObject::connect(&check, &ContentCheck::Ranked, &loop,
-                         [this](const QList<ContentCheck::Rank>& ranks) {
-                             for (const ContentCheck::Rank& rank : ranks) {
-                                 RowNotes::PairFacts& pair = m_facts[rank.found.text()];
-                                 pair.candidateRank = rank.rank;
-                                 pair.candidates = rank.candidates;
-                             }
-                         });
-        QObject::connect(&check, &ContentCheck::Same, &loop, [this](const QList<RowKey>& found) {
-            for (const RowKey& key : found)
-                m_facts[key.text()].sameContent = true;
-        });
-        QObject::connect(&check, &ContentCheck::Done, &loop, &QEventLoop::quit);
-        check.start();
-        loop.exec();
+        for (const std::unique_ptr<ContentCheck>& check : m_checks)
+            QObject::connect(check.get(), &ContentCheck::Done, &loop, [this, &loop] {
+                if (m_checking == 0)
+                    loop.quit();
+            });
+        if (m_checking > 0)
+            loop.exec();
         QHash<QString, QString> texts;
         for (auto it = m_facts.begin(); it != m_facts.end(); ++it) {
             it->searchStartSeconds = searchStart;
@@ -120,7 +136,28 @@ public:
 
     const QList<ResultRowData>& rows() const { return m_rows; }
 
+    // A found file's size and modification time (nanoseconds), as met in the walk.
+    std::pair<qint64, qint64> sizeAndTime(const QString& path) const { return m_stats.value(path); }
+
 private:
+    void take(ContentCheck& check) {
+        ++m_checking;
+        QObject::connect(&check, &ContentCheck::Ranked, &check,
+                         [this](const QList<ContentCheck::Rank>& ranks) {
+                             for (const ContentCheck::Rank& rank : ranks) {
+                                 RowNotes::PairFacts& pair = m_facts[rank.found.text()];
+                                 pair.candidateRank = rank.rank;
+                                 pair.candidates = rank.candidates;
+                             }
+                         });
+        QObject::connect(&check, &ContentCheck::Same, &check, [this](const QList<RowKey>& found) {
+            for (const RowKey& key : found)
+                m_facts[key.text()].sameContent = true;
+        });
+        // Before the caller's own handler, which looks at the count.
+        QObject::connect(&check, &ContentCheck::Done, &check, [this] { --m_checking; });
+    }
+
     void add(const QString& path, const QString& name) {
         if (m_paths.contains(path))
             return;
@@ -131,21 +168,12 @@ private:
     TargetIndex& m_targets;
     QList<ResultRowData> m_rows;
     QHash<QString, RowNotes::PairFacts> m_facts;
+    QHash<QString, std::pair<qint64, qint64>> m_stats;
     ContentCheck::Jobs m_jobs;
+    std::vector<std::unique_ptr<ContentCheck>> m_checks;
+    int m_checking = 0; // checks not yet done
     QSet<QString> m_paths;
 };
-
-ListedPair listed(const QString& found, const QString& target) {
-    ListedPair pair;
-    pair.found = found;
-    pair.target = target;
-    struct stat st {};
-    if (::stat(FileNames::toBytes(found).constData(), &st) == 0) {
-        pair.size = qint64(st.st_size);
-        pair.modifiedNs = nanosecondsOf(st.st_mtim);
-    }
-    return pair;
-}
 
 // By the paths' bytes, each made once.
 void sortByPath(QList<ListedPair>& pairs) {
@@ -192,14 +220,17 @@ QList<ListedPair> findPairs(const QString& targetFolder, const QStringList& targ
     find.FindFiles(root, QStringLiteral("*.*"));
 
     // The copy's own pairing of the rows with their namesakes.
-    const QHash<QString, QString> notes = found.notes(searchStart);
+    found.startCheck();
     QList<ListedPair> pairs;
     for (const CopyPair& pair :
          FindPairs(found.rows(), targetNames, targetFolder, Qt::CaseInsensitive)) {
-        pairs.append(listed(pair.source, pair.target));
-        pairs.last().notes = notes.value(pair.source);
+        const auto [size, modifiedNs] = found.sizeAndTime(pair.source);
+        pairs.append({pair.source, pair.target, size, modifiedNs, QString()});
     }
     sortByPath(pairs);
+    const QHash<QString, QString> notes = found.notes(searchStart);
+    for (ListedPair& pair : pairs)
+        pair.notes = notes.value(pair.found);
     return pairs;
 }
 

@@ -4,6 +4,10 @@
 
 #include <QDateTime>
 
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
 namespace cli {
 
 QByteArray pathBytes(const QString& path) {
@@ -53,8 +57,25 @@ QString isoTime(qint64 nanosecondsSinceEpoch) {
     qint64 seconds = nanosecondsSinceEpoch / 1'000'000'000;
     if (nanosecondsSinceEpoch % 1'000'000'000 < 0)
         --seconds;
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds);
-    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+    // The C library's local time, as QDateTime's is, but read straight: the conversions of a
+    // QDateTime in the local zone were most of the time a long list took to print.
+    const time_t at = time_t(seconds);
+    struct tm local {};
+    if (qint64(at) == seconds && ::localtime_r(&at, &local) != nullptr &&
+        local.tm_year + 1900 >= 1000 && local.tm_year + 1900 <= 9999) {
+        char text[32];
+        const long offset = local.tm_gmtoff;
+        int length = int(std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local));
+        if (offset == 0)
+            length += std::snprintf(text + length, sizeof text - size_t(length), "Z");
+        else
+            length += std::snprintf(text + length, sizeof text - size_t(length), "%c%02ld:%02ld",
+                                    offset >= 0 ? '+' : '-', std::labs(offset) / 3600,
+                                    std::labs(offset) / 60 % 60);
+        return QString::fromLatin1(text, length);
+    }
+    const QDateTime dateTime = QDateTime::fromSecsSinceEpoch(seconds);
+    return dateTime.toOffsetFromUtc(dateTime.offsetFromUtc()).toString(Qt::ISODate);
 }
 
 } // namespace cli

@@ -1,9 +1,13 @@
-// zelvo-cli undo: the window's undo of the last copy, on the same journal.
+// zelvo-cli undo: the window's undo of the last copy, on the same journal; SIGINT or SIGTERM
+// stops it as the window's Cancel does.
 #include "cli/CliCommands.h"
 #include "cli/CliOutput.h"
+#include "cli/SignalStop.h"
 #include "components/files/paths/TimeText.h"
 #include "update/copy/CopyJournal.h"
-#include "update/copy/Undo.h"
+#include "update/copy/UndoRunner.h"
+
+#include <QEventLoop>
 
 #include <cstdio>
 
@@ -15,7 +19,18 @@ int runUndo(const Args& args) {
         printError(QStringLiteral("元に戻すコピーはありません"));
         return 0;
     }
-    const Undo::Result result = Undo::run(*run, args.dryRun);
+    UndoRunner runner;
+    QEventLoop loop;
+    QObject::connect(&runner, &UndoRunner::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&runner, &UndoRunner::progress, &loop, [](int done, int total) {
+        printProgress(QStringLiteral("%1/%2 ファイル").arg(done).arg(total));
+    });
+    SignalStop stop([&runner] { runner.cancel(); });
+    runner.start(*run, args.dryRun);
+    loop.exec();
+    printProgress(QString());
+    const Undo::Result& result = runner.result();
+
     QByteArray out;
     for (const QByteArray& target : result.restored)
         out += (args.dryRun ? "restore\t" : "restored\t") + target + '\n';
@@ -29,7 +44,7 @@ int runUndo(const Args& args) {
                        .arg(timeText(run->time.toLocalTime()))
                        .arg(run->entries.size())
                        .arg(Undo::OutcomeText(result).section(u'\n', 0, 0)));
-    return result.left.isEmpty() ? 0 : 1;
+    return result.left.isEmpty() && !result.cancelled ? 0 : 1;
 }
 
 } // namespace cli

@@ -12,14 +12,20 @@
 #include "update/CopyProgressDialog.h"
 #include "update/ShellCopy.h"
 #include "update/copy/CopyJournal.h"
+#include "update/copy/UndoRunner.h"
 
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <semaphore>
 
 namespace {
 
@@ -27,6 +33,33 @@ QByteArray readAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
+
+// Acts once on the widget of that name, on the window's thread, right after it shows.
+class OnShow final : public QObject {
+public:
+    OnShow(QString name, std::function<void(QWidget*)> act)
+        : m_name(std::move(name))
+        , m_act(std::move(act)) {
+        qApp->installEventFilter(this);
+    }
+    ~OnShow() override { qApp->removeEventFilter(this); }
+    Q_DISABLE_COPY_MOVE(OnShow)
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->objectName() == m_name && !m_seen) {
+            m_seen = true;
+            auto* widget = static_cast<QWidget*>(watched);
+            QMetaObject::invokeMethod(
+                this, [this, widget] { m_act(widget); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QString m_name;
+    std::function<void(QWidget*)> m_act;
+    bool m_seen = false;
+};
 
 class UndoWindowTest : public WindowTestSupport::WindowTest {
 protected:
@@ -137,6 +170,77 @@ TEST_F(UndoWindowTest, DisabledWithNothingToUndoAndDuringASearch) {
     EXPECT_FALSE(duringSearch);
     EXPECT_TRUE(undoItem()->isEnabled()) << "again once the search is over";
     EXPECT_EQ(readAll(tree.path("t/a.txt")), "new a");
+}
+
+// The undo runs off the window's thread: while it waits before its second target, the window
+// shows the undo's dialog, with the commands off, and takes the click on its Cancel. One target
+// has its old content back, the other keeps the copy's, and the next undo finishes the run.
+TEST_F(UndoWindowTest, TheWindowAnswersDuringTheUndoAndItsCancelStopsBetweenTwoTargets) {
+    openAndCopy();
+    std::binary_semaphore clicked(0);
+    bool answered = true;
+    UndoRunner::setTestHook([&](int done, int) {
+        if (done == 1)
+            answered = clicked.try_acquire_for(std::chrono::seconds(30));
+    });
+    bool undoDuringUndo = true;
+    OnShow cancel("undoProgress", [&](QWidget* dialog) {
+        undoDuringUndo = undoItem()->isEnabled();
+        QPushButton* button = dialog->findChild<QPushButton*>();
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), "キャンセル");
+        button->click();
+        clicked.release();
+    });
+    ScriptedDialogs dialogs({MessageDialogs::AnswerOk, MessageDialogs::AnswerOk});
+    undoItem()->trigger();
+    UndoRunner::setTestHook({});
+    EXPECT_TRUE(answered) << "the window did not answer while the undo ran";
+    EXPECT_FALSE(undoDuringUndo);
+    ASSERT_EQ(dialogs.calls().size(), 2);
+    EXPECT_TRUE(dialogs.calls()[1].message.startsWith("元に戻すのを中断しました"))
+        << dialogs.calls()[1].message.toStdString();
+    EXPECT_EQ(dialogs.calls()[1].style, MessageDialogs::StyleExclamation);
+    const QByteArray a = readAll(tree.path("t/a.txt"));
+    const QByteArray b = readAll(tree.path("t/b.txt"));
+    EXPECT_TRUE((a == "old a" && b == "new b") || (a == "new a" && b == "old b"))
+        << a.toStdString() << b.toStdString();
+
+    ASSERT_TRUE(undoItem()->isEnabled()) << "the rest of the run is still to be undone";
+    ScriptedDialogs again({MessageDialogs::AnswerOk, MessageDialogs::AnswerOk});
+    undoItem()->trigger();
+    ASSERT_EQ(again.calls().size(), 2);
+    EXPECT_EQ(again.calls()[1].message, "元に戻しました");
+    EXPECT_EQ(readAll(tree.path("t/a.txt")), "old a");
+    EXPECT_EQ(readAll(tree.path("t/b.txt")), "old b");
+}
+
+// A close by the system (a signal, the session ending) during the undo stops it as Cancel does,
+// shows no outcome to a person who may not be there, and closes the window once it is over.
+TEST_F(UndoWindowTest, ACloseNobodyWatchesEndsTheUndoWithoutAskingAnyone) {
+    openAndCopy();
+    std::binary_semaphore closed(0);
+    bool answered = true;
+    UndoRunner::setTestHook([&](int done, int) {
+        if (done != 1)
+            return;
+        QMetaObject::invokeMethod(window.get(), [&] {
+            window->CloseBySystem();
+            closed.release();
+        });
+        answered = closed.try_acquire_for(std::chrono::seconds(30));
+    });
+    ScriptedDialogs dialogs({MessageDialogs::AnswerOk});
+    undoItem()->trigger();
+    UndoRunner::setTestHook({});
+    EXPECT_TRUE(answered) << "the window did not answer while the undo ran";
+    EXPECT_EQ(dialogs.calls().size(), 1) << "only the question before the undo";
+    const QByteArray a = readAll(tree.path("t/a.txt"));
+    const QByteArray b = readAll(tree.path("t/b.txt"));
+    EXPECT_TRUE((a == "old a" && b == "new b") || (a == "new a" && b == "old b"))
+        << a.toStdString() << b.toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
 }
 
 } // namespace

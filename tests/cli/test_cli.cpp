@@ -81,6 +81,31 @@ TEST_F(CliTest, ListPrintsTheNewerNamesakesSortedByFoundPath) {
                   ",\"notes\":\"候補 2/2\"}");
 }
 
+// The time in the local zone with its offset, from zones that need no zone files.
+TEST_F(CliTest, ListTellsTheTimeInTheLocalZone) {
+    makeFile(target("a.txt"), "old", Base);
+    makeFile(found("a.txt"), "new", Base + 2, 999'999'999);
+    const QByteArray savedZone = qgetenv("TZ");
+    const struct {
+        const char* zone;
+        QByteArray time;
+    } rows[] = {
+        {"UTC0", "2024-05-01T10:00:02Z"},
+        {"JST-9", "2024-05-01T19:00:02+09:00"},
+        {"NST3:30", "2024-05-01T06:30:02-03:30"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.zone);
+        qputenv("TZ", row.zone);
+        const Ran r = run({"list", tree.path("target"), tree.path("root")});
+        EXPECT_EQ(r.out.split('\t').value(3), row.time) << r.out.toStdString();
+    }
+    if (savedZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", savedZone);
+}
+
 // A newline, a tab, a quote and bytes that are no UTF-8 in one name: the tab form holds them
 // as they are, JSON as escapes that lead back to the same bytes.
 TEST_F(CliTest, ANameOfAnyBytesIsPrintedWithoutLoss) {
@@ -335,6 +360,22 @@ TEST_F(CliTest, ATimeSetAloneIsToldAndUndone) {
     EXPECT_EQ(statOf(target("a.txt")).st_mtim.tv_sec, Base);
     EXPECT_EQ(statOf(target("a.txt")).st_mtim.tv_nsec, 400);
     EXPECT_EQ(contentOf(target("a.txt")), "same");
+}
+
+// No replace without its record: where the journal cannot be written, the pair fails and says
+// where the journal belongs.
+TEST_F(CliTest, ACopyWhoseJournalCannotBeWrittenReplacesNothingAndExitsOne) {
+    makeFile(tree.path("state"), "not a folder", Base);
+    makeFile(target("a.txt"), "old a", Base);
+    makeFile(found("a.txt"), "new a", Base + 5);
+    const Ran copy = run({"copy", tree.path("target"), tree.path("root")});
+    EXPECT_EQ(copy.status, 1);
+    EXPECT_TRUE(copy.out.startsWith("failed\t" + enc(found("a.txt")) + '\t' + enc(target("a.txt")) +
+                                    "\t元に戻すための記録を " + enc(tree.path("state")) +
+                                    "/Zelvo に書き込めないため、"))
+        << copy.out.toStdString();
+    EXPECT_EQ(lines(copy.out).size(), 1);
+    EXPECT_EQ(contentOf(target("a.txt")), "old a");
 }
 
 TEST_F(CliTest, AnUndoThatLeavesATargetListsItAndExitsOne) {

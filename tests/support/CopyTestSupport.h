@@ -2,7 +2,7 @@
 
 // Pieces the copy tests share: files made with chosen content, permission bits and times (to the
 // nanosecond), what a file holds, the temporaries a copy leaves, the copy engine run headless to
-// its end, and a tmpfs mounted over a test folder.
+// its end, and a tmpfs or an ext4 image mounted over a test folder.
 #include "update/copy/FileCopier.h"
 
 #include <QByteArray>
@@ -10,7 +10,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -204,6 +206,59 @@ private:
     QByteArray m_dir;
     bool m_mounted = false;
     int m_error = 0;
+};
+
+// An ext4 image mounted by fuse2fs over a test folder, gone with the object. With inodes of 128
+// bytes it keeps times to the second only.
+class FuseMount final {
+public:
+    FuseMount(const QString& image, const QString& dir, int inodeBytes = 256) {
+        QDir().mkpath(dir);
+        if (QStandardPaths::findExecutable("fuse2fs").isEmpty()) {
+            m_why = "fuse2fs (Debian package fuse2fs) is missing";
+            return;
+        }
+        {
+            QFile file(image);
+            if (!file.open(QIODevice::WriteOnly) || !file.resize(32 << 20)) {
+                m_why = "cannot make the image";
+                return;
+            }
+        }
+        if (!run("mkfs.ext4", {image, "-q", "-F", "-I", QString::number(inodeBytes)}) ||
+            !run("fuse2fs", {image, dir, "-o", "fakeroot"}))
+            return;
+        m_dir = enc(dir);
+    }
+    ~FuseMount() {
+        if (!m_dir.isEmpty())
+            ::umount2(m_dir.constData(), MNT_DETACH);
+    }
+    FuseMount(const FuseMount&) = delete;
+    FuseMount& operator=(const FuseMount&) = delete;
+
+    bool mounted() const { return !m_dir.isEmpty(); }
+    const std::string& why() const { return m_why; }
+
+private:
+    // The driver stays behind as a daemon with the output it was given: a pipe closed under it
+    // would end it at its first message, so the output goes to a file.
+    bool run(const QString& program, const QStringList& arguments) {
+        const QString output = arguments.first() + ".out";
+        QProcess process;
+        process.setStandardOutputFile(output);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, arguments);
+        if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+            process.exitCode() == 0)
+            return true;
+        m_why = "cannot run " + program.toStdString() +
+                " here (needs root and /dev/fuse): " + contentOf(output).trimmed().toStdString();
+        return false;
+    }
+
+    QByteArray m_dir;
+    std::string m_why;
 };
 
 } // namespace CopyTestSupport

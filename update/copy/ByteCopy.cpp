@@ -85,19 +85,22 @@ ByteCopy copyBytes(int in, int out, qint64 expectedSize, std::vector<char>& buff
     }
 }
 
-bool copyToTemporary(int in, const struct stat& st, const QByteArray& beside,
-                     QByteArray& temporary) {
+bool copyToTemporary(int in, const struct stat& st, const QByteArray& beside, QByteArray& temporary,
+                     const std::function<bool()>& stopped) {
     Fd out = createTemporary(beside, temporary);
     if (!out.valid())
         return false;
     std::vector<char> buffer;
     const ByteCopy copied = copyBytes(
-        in, out.get(), st.st_size, buffer, [] { return false; }, [](qint64) {});
+        in, out.get(), st.st_size, buffer, [&stopped] { return stopped && stopped(); },
+        [](qint64) {});
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (copied.outcome == ByteCopy::Done && ::fchmod(out.get(), st.st_mode & 0777) == 0 &&
         ::futimens(out.get(), times) == 0 && ::fsync(out.get()) == 0 && out.close() == 0)
         return true;
-    const int error = copied.outcome == ByteCopy::Done ? errno : copied.error;
+    const int error = copied.outcome == ByteCopy::Done        ? errno
+                      : copied.outcome == ByteCopy::Cancelled ? ECANCELED
+                                                              : copied.error;
     ::unlink(temporary.constData());
     errno = error;
     return false;

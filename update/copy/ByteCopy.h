@@ -24,6 +24,7 @@ struct stat;
 
 // A durable copy of `in` (whose stat is `st`, read from its start) in a new temporary beside
 // `beside`, with its permission bits and times; the temporary's path goes to `temporary`. False,
-// with errno set and nothing left behind, when it could not be made.
-bool copyToTemporary(int in, const struct stat& st, const QByteArray& beside,
-                     QByteArray& temporary);
+// with errno set and nothing left behind, when it could not be made, or when `stopped` (asked
+// before each chunk) says so (ECANCELED).
+bool copyToTemporary(int in, const struct stat& st, const QByteArray& beside, QByteArray& temporary,
+                     const std::function<bool()>& stopped = {});

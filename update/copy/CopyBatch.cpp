@@ -6,6 +6,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -118,8 +119,8 @@ bool CopyBatch::isFull() const {
 QList<CopyBatch::Outcome> CopyBatch::commit(Folders& folders, Trash& trash,
                                             const Trash::Hook& hook) {
     QList<Outcome> outcomes;
-    recordAll();
-    const QList<int> synced = syncAll(folders, outcomes);
+    const QList<int> recorded = recordAll(outcomes);
+    const QList<int> synced = syncAll(recorded, folders, outcomes);
     const QList<int> renamed = renameAll(synced, trash, hook, outcomes);
     verifyAll(folders, trash, renamed, outcomes);
     if (m_journal != nullptr)
@@ -131,41 +132,58 @@ QList<CopyBatch::Outcome> CopyBatch::commit(Folders& folders, Trash& trash,
 }
 
 // Every target to be replaced is in the journal, on disk, before the first rename: one sync for
-// the batch. A record the copy does not carry out finds its target as it was.
-void CopyBatch::recordAll() {
-    if (m_journal == nullptr)
-        return;
-    bool any = false;
-    for (PendingCopy& p : m_pending) {
-        if (p.checked.exists) {
-            p.journalEntry = m_journal->record(replacedEntry(p));
-            any = true;
+// the batch. A record the copy does not carry out finds its target as it was. A replace that
+// cannot be recorded is not made, since nothing could undo it: its pair fails and says where the
+// journal should have gone. Answers the pending copies that go on.
+QList<int> CopyBatch::recordAll(QList<Outcome>& outcomes) {
+    QList<int> recorded;
+    QList<int> replacing;
+    for (int at = 0; at < int(m_pending.size()); ++at) {
+        PendingCopy& p = m_pending[size_t(at)];
+        if (m_journal == nullptr || !p.checked.exists) {
+            recorded.append(at);
+            continue;
         }
+        p.journalEntry = m_journal->record(replacedEntry(p));
+        if (p.journalEntry >= 0)
+            replacing.append(at);
+        else
+            drop(p, m_journal->failureText(), outcomes);
     }
-    if (any)
-        (void)m_journal->sync();
+    if (!replacing.isEmpty() && !m_journal->sync()) {
+        for (const int at : std::as_const(replacing))
+            drop(m_pending[size_t(at)], m_journal->failureText(), outcomes);
+        replacing.clear();
+    }
+    recorded += replacing;
+    std::sort(recorded.begin(), recorded.end());
+    return recorded;
+}
+
+void CopyBatch::drop(PendingCopy& p, const QString& failure, QList<Outcome>& outcomes) {
+    ::unlink(p.temporary.constData());
+    p.hold.reset();
+    outcomes.append({p.index, failure});
 }
 
 // One sync per file system makes every finished temporary durable before any rename.
-QList<int> CopyBatch::syncAll(Folders& folders, QList<Outcome>& outcomes) {
+QList<int> CopyBatch::syncAll(const QList<int>& recorded, Folders& folders,
+                              QList<Outcome>& outcomes) {
     QHash<dev_t, int> syncError;
-    for (const PendingCopy& p : std::as_const(m_pending)) {
+    for (const int at : recorded) {
+        const PendingCopy& p = m_pending[size_t(at)];
         if (syncError.contains(p.device))
             continue;
         const int dir = folders.fd(p.dir);
         syncError[p.device] = dir >= 0 && ::syncfs(dir) == 0 ? 0 : errno;
     }
     QList<int> synced;
-    for (int at = 0; at < int(m_pending.size()); ++at) {
+    for (const int at : recorded) {
         PendingCopy& p = m_pending[size_t(at)];
-        if (const int error = syncError.value(p.device)) {
-            ::unlink(p.temporary.constData());
-            p.hold.reset();
-            outcomes.append(
-                {p.index, withError(QStringLiteral("ディスクに書き込めません"), error)});
-        } else {
+        if (const int error = syncError.value(p.device))
+            drop(p, withError(QStringLiteral("ディスクに書き込めません"), error), outcomes);
+        else
             synced.append(at);
-        }
     }
     return synced;
 }

@@ -78,8 +78,9 @@ public:
     QList<Outcome> commit(Folders& folders, Trash& trash, const Trash::Hook& hook);
 
 private:
-    void recordAll();
-    QList<int> syncAll(Folders& folders, QList<Outcome>& outcomes);
+    QList<int> recordAll(QList<Outcome>& outcomes);
+    static void drop(PendingCopy& p, const QString& failure, QList<Outcome>& outcomes);
+    QList<int> syncAll(const QList<int>& recorded, Folders& folders, QList<Outcome>& outcomes);
     QList<int> renameAll(const QList<int>& synced, Trash& trash, const Trash::Hook& hook,
                          QList<Outcome>& outcomes);
     bool replace(PendingCopy& p, Trash& trash, const Trash::Hook& hook, QList<Outcome>& outcomes);

@@ -1,10 +1,14 @@
 #include "update/copy/CopyJournal.h"
 
+#include "components/files/paths/FileNames.h"
+#include "update/copy/CopyRules.h"
+
 #include <QDir>
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -81,7 +85,7 @@ std::optional<JournalRun> readRun(const QByteArray& path) {
     run.path = path;
     QList<QByteArray> lines = text.mid(qsizetype(sizeof Header - 1)).split('\n');
     lines.removeLast();
-    QList<QList<QByteArray>> kept;
+    QList<QList<QByteArray>> later; // what is added to an entry after it
     for (const QByteArray& line : std::as_const(lines)) {
         const QList<QByteArray> fields = line.split(' ');
         if (fields[0] == "time" && fields.size() == 2)
@@ -90,20 +94,54 @@ std::optional<JournalRun> readRun(const QByteArray& path) {
             run.undoneEntries.insert(fields[1].toInt());
         else if (fields[0] == "run-undone")
             run.undone = true;
-        else if (fields[0] == "kept" && fields.size() == 4)
-            kept.append(fields);
+        else if ((fields[0] == "kept" && fields.size() == 4) ||
+                 (fields[0] == "written" && fields.size() == 6))
+            later.append(fields);
         else if (const auto entry = entryFrom(fields))
             run.entries.append(*entry);
     }
-    for (const QList<QByteArray>& fields : std::as_const(kept)) {
+    for (const QList<QByteArray>& fields : std::as_const(later)) {
         bool ok = false;
         const int number = fields[1].toInt(&ok);
-        if (ok && number >= 0 && number < run.entries.size()) {
-            run.entries[number].trashFolder = unhex(fields[2]);
-            run.entries[number].trashName = unhex(fields[3]);
+        if (!ok || number < 0 || number >= run.entries.size())
+            continue;
+        JournalEntry& entry = run.entries[number];
+        if (fields[0] == "kept") {
+            entry.trashFolder = unhex(fields[2]);
+            entry.trashName = unhex(fields[3]);
+        } else if (const auto written = identityFrom(fields, 2)) {
+            entry.written = *written;
         }
     }
     return run;
+}
+
+// What the ends of a run's file tell without reading it whole: the mark of an undone run is its
+// last line, and an entry follows the run's time at its head.
+enum class Look { Undoable, Done, Unsure };
+Look lookAt(const QByteArray& path) {
+    Fd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0)
+        return Look::Done;
+    constexpr char Undone[] = "\nrun-undone\n";
+    constexpr qint64 UndoneSize = sizeof Undone - 1;
+    char tail[UndoneSize];
+    if (st.st_size >= UndoneSize &&
+        ::pread(fd.get(), tail, UndoneSize, st.st_size - UndoneSize) == UndoneSize &&
+        std::memcmp(tail, Undone, UndoneSize) == 0)
+        return Look::Done;
+    QByteArray head(qsizetype(std::min<qint64>(st.st_size, 65536)), Qt::Uninitialized);
+    if (::pread(fd.get(), head.data(), size_t(head.size()), 0) != head.size() ||
+        !head.startsWith(Header))
+        return Look::Unsure;
+    QList<QByteArray> lines = head.mid(qsizetype(sizeof Header - 1)).split('\n');
+    lines.removeLast(); // cut short, by the kill or by the head's end
+    for (const QByteArray& line : std::as_const(lines)) {
+        if (entryFrom(line.split(' ')))
+            return Look::Undoable;
+    }
+    return st.st_size > head.size() ? Look::Unsure : Look::Done;
 }
 
 QList<QByteArray> runFiles(const QByteArray& folder) {
@@ -122,14 +160,34 @@ QList<QByteArray> runFiles(const QByteArray& folder) {
     return files;
 }
 
+// The folder with those above it that are missing: 0, or the errno of the one that cannot be had.
+int makePath(const QByteArray& folder) {
+    struct stat st {};
+    if (::stat(folder.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (errno != ENOENT)
+        return errno;
+    const QByteArray parent = parentOf(folder);
+    if (parent != folder) {
+        if (const int error = makePath(parent))
+            return error;
+    }
+    return ::mkdir(folder.constData(), 0700) == 0 || errno == EEXIST ? 0 : errno;
+}
+
 } // namespace
 
 FileIdentity FileIdentity::of(const struct stat& st) {
     return {st.st_dev, st.st_ino, qint64(st.st_size), nanosecondsOf(st.st_mtim)};
 }
 
-bool FileIdentity::matches(const struct stat& st) const {
-    return of(st) == *this;
+bool FileIdentity::matches(const struct stat& st, qint64 timeStepNs) const {
+    const FileIdentity now = of(st);
+    if (now.device != device || now.inode != inode || now.size != size)
+        return false;
+    if (timeStepNs > 1'000'000'000)
+        return TimeKept(modifiedNs, now.modifiedNs, timeStepNs);
+    return now.modifiedNs == modifiedNs;
 }
 
 CopyJournal::CopyJournal(QByteArray folder)
@@ -144,34 +202,60 @@ QByteArray CopyJournal::defaultFolder() {
 }
 
 bool CopyJournal::open() {
-    if (m_fd.valid())
-        return true;
     if (m_failed)
         return false;
+    if (m_fd.valid())
+        return true;
     m_failed = true;
-    if (!QDir().mkpath(QFile::decodeName(m_folder)))
+    if ((m_error = makePath(m_folder)) != 0)
         return false;
     ::chmod(m_folder.constData(), 0700);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QByteArray stem = m_folder + '/' + now.toString("yyyyMMdd'T'HHmmss.zzz").toLatin1() +
                             '-' + number(::getpid());
-    // A second copy of this process within the same millisecond gets a number of its own.
-    for (int attempt = 0; attempt < 100 && !m_fd.valid(); ++attempt) {
-        const QByteArray path =
-            stem + (attempt > 0 ? '-' + number(attempt) : QByteArray()) + Suffix;
+    // A second copy of this process within the same millisecond gets a number of its own, which
+    // sorts after the first.
+    QByteArray path;
+    m_error = EEXIST;
+    for (int attempt = 0; attempt < 100 && !m_fd.valid() && m_error == EEXIST; ++attempt) {
+        path = stem +
+               (attempt > 0 ? '_' + QByteArray::number(attempt).rightJustified(2, '0')
+                            : QByteArray()) +
+               Suffix;
         m_fd =
             Fd(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600));
+        m_error = m_fd.valid() ? 0 : errno;
     }
-    if (!m_fd.valid() || !appendDurably(m_fd.get(), Header + QByteArray("time ") +
-                                                        number(now.toMSecsSinceEpoch()) + '\n'))
+    if (!m_fd.valid())
         return false;
+    if (!append(Header + QByteArray("time ") + number(now.toMSecsSinceEpoch()) + '\n') ||
+        ::fdatasync(m_fd.get()) != 0) {
+        m_error = m_error != 0 ? m_error : errno;
+        ::unlink(path.constData());
+        return false;
+    }
     // The file's name must last too, before any change it records.
     Fd dir(::open(m_folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.valid() || ::fsync(dir.get()) != 0)
+    if (!dir.valid() || ::fsync(dir.get()) != 0) {
+        m_error = errno;
         return false;
+    }
     m_failed = false;
     dropOldRuns();
     return true;
+}
+
+bool CopyJournal::append(const QByteArray& line) {
+    if (writeAll(m_fd.get(), line.constData(), line.size())) {
+        m_size += line.size();
+        return true;
+    }
+    m_error = errno;
+    m_failed = true;
+    // What part of the line was written would run into the next line anyone appends, an undo's
+    // marks among them.
+    (void)::ftruncate(m_fd.get(), m_size);
+    return false;
 }
 
 void CopyJournal::dropOldRuns() const {
@@ -187,22 +271,57 @@ int CopyJournal::record(const JournalEntry& entry) {
         (entry.kind == JournalEntry::Kind::Replaced ? "replaced " : "time-set ") +
         hex(entry.target) + ' ' + identityText(entry.written) + ' ' + identityText(entry.old) +
         '\n';
-    if (!writeAll(m_fd.get(), line.constData(), line.size()))
+    if (!append(line))
         return -1;
     return m_entries++;
 }
 
 void CopyJournal::recordKept(int number, const QByteArray& trashFolder,
                              const QByteArray& trashName) {
-    if (number < 0 || !m_fd.valid())
+    if (number < 0 || m_failed || !m_fd.valid())
         return;
-    const QByteArray line =
-        "kept " + QByteArray::number(number) + ' ' + hex(trashFolder) + ' ' + hex(trashName) + '\n';
-    (void)writeAll(m_fd.get(), line.constData(), line.size());
+    // Without it, the undo finds the old content in the trash by its identity.
+    (void)append("kept " + QByteArray::number(number) + ' ' + hex(trashFolder) + ' ' +
+                 hex(trashName) + '\n');
+}
+
+int CopyJournal::recordTimeSet(const QByteArray& target, const struct stat& now,
+                               const struct timespec& modified) {
+    JournalEntry entry;
+    entry.kind = JournalEntry::Kind::TimeSet;
+    entry.target = target;
+    entry.old = FileIdentity::of(now);
+    entry.written = entry.old;
+    entry.written.modifiedNs = nanosecondsOf(modified);
+    const int number = record(entry);
+    return number >= 0 && sync() ? number : -1;
+}
+
+void CopyJournal::recordWritten(int number, const struct stat& before, const QByteArray& target) {
+    struct stat st {};
+    if (number < 0 || m_failed || !m_fd.valid() || ::lstat(target.constData(), &st) != 0 ||
+        st.st_dev != before.st_dev || st.st_ino != before.st_ino || st.st_size != before.st_size)
+        return;
+    (void)append("written " + QByteArray::number(number) + ' ' +
+                 identityText(FileIdentity::of(st)) + '\n');
 }
 
 bool CopyJournal::sync() {
-    return m_fd.valid() && ::fdatasync(m_fd.get()) == 0;
+    if (m_failed || !m_fd.valid())
+        return false;
+    if (::fdatasync(m_fd.get()) == 0)
+        return true;
+    m_error = errno;
+    m_failed = true;
+    return false;
+}
+
+QString CopyJournal::failureText() const {
+    const QString folder = FileNames::displayText(FileNames::fromBytes(m_folder));
+    return withError(
+        QStringLiteral("元に戻すための記録を %1 に書き込めないため、置き換えませんでした")
+            .arg(folder),
+        m_error != 0 ? m_error : EIO);
 }
 
 QList<JournalRun> CopyJournal::runs(const QByteArray& folder) {
@@ -215,12 +334,34 @@ QList<JournalRun> CopyJournal::runs(const QByteArray& folder) {
 }
 
 std::optional<JournalRun> CopyJournal::lastToUndo(const QByteArray& folder) {
-    QList<JournalRun> all = runs(folder);
-    for (qsizetype i = all.size() - 1; i >= 0; --i) {
-        if (!all[i].undone && !all[i].entries.isEmpty())
-            return std::move(all[i]);
+    const QList<QByteArray> files = runFiles(folder);
+    // Newest first, each read only when those after it are done with: a run of many files has a
+    // journal of megabytes.
+    for (qsizetype i = files.size() - 1; i >= 0; --i) {
+        std::optional<JournalRun> run = readRun(folder + '/' + files[i]);
+        if (run && !run->undone && !run->entries.isEmpty())
+            return run;
     }
     return std::nullopt;
+}
+
+bool CopyJournal::hasRunToUndo(const QByteArray& folder) {
+    const QList<QByteArray> files = runFiles(folder);
+    for (qsizetype i = files.size() - 1; i >= 0; --i) {
+        const QByteArray path = folder + '/' + files[i];
+        switch (lookAt(path)) {
+        case Look::Undoable:
+            return true;
+        case Look::Done:
+            break;
+        case Look::Unsure: {
+            const std::optional<JournalRun> run = readRun(path);
+            if (run && !run->undone && !run->entries.isEmpty())
+                return true;
+        }
+        }
+    }
+    return false;
 }
 
 bool CopyJournal::markUndone(const QByteArray& runPath, const QList<int>& entries, bool wholeRun) {

@@ -351,20 +351,19 @@ CopyWorker::Step CopyWorker::setTimeIfSame(Work& work, int index, const struct s
         fail(index, QStringLiteral("コピー先がコピー中に変更されたため、置き換えませんでした"));
         return Step::Next;
     }
-    // The journal holds the old time before it changes, so that the undo can set it back.
-    JournalEntry entry;
-    entry.kind = JournalEntry::Kind::TimeSet;
-    entry.target = job.target;
-    entry.old = FileIdentity::of(now);
-    entry.written = entry.old;
-    entry.written.modifiedNs = nanosecondsOf(source.st_mtim);
-    if (work.journal.record(entry) >= 0)
-        (void)work.journal.sync();
+    // The journal holds the old time before it changes, so that the undo can set it back; a
+    // time it cannot hold is not changed.
+    const int number = work.journal.recordTimeSet(job.target, now, source.st_mtim);
+    if (number < 0) {
+        fail(index, work.journal.failureText());
+        return Step::Next;
+    }
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
     if (::utimensat(AT_FDCWD, job.target.constData(), times, 0) != 0) {
         fail(index, withError(QStringLiteral("コピー先の更新日時を設定できません"), errno));
         return Step::Next;
     }
+    work.journal.recordWritten(number, now, job.target);
     ++m_report.timeOnly;
     emit m_copier.fileTimeSet(index);
     return Step::Next;

@@ -60,6 +60,8 @@ struct CopyReport {
 // pairs concerned are replaced only after trashQuestion is answered true, once per copy, before
 // anything is replaced. An older target that already holds the source's bytes is not written
 // and nothing goes to the trash: it only takes the source's times, so no later search lists it.
+// Each replace and each time set is in the copy journal, on disk, before it happens; a change
+// the journal cannot hold is not made and its pair fails, so no change is beyond the undo.
 // At the end the copying thread hands over its report, and finished follows on the copier's
 // thread.
 class FileCopier final : public QObject {

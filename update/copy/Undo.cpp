@@ -3,6 +3,8 @@
 #include "components/files/paths/FileNames.h"
 #include "components/files/paths/TimeText.h"
 #include "update/copy/ByteCopy.h"
+#include "update/copy/CopyRules.h"
+#include "update/copy/Temporaries.h"
 #include "update/copy/Trash.h"
 
 #include <QHash>
@@ -10,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -17,6 +20,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace Undo {
@@ -36,9 +40,13 @@ QString ConfirmText(const JournalRun& run) {
 }
 
 QString OutcomeText(const Result& result) {
-    if (result.left.isEmpty())
+    if (result.left.isEmpty() && !result.cancelled)
         return QStringLiteral("元に戻しました");
-    QString text = QStringLiteral("一部を元に戻せませんでした");
+    QString text =
+        result.cancelled
+            ? QStringLiteral("元に戻すのを中断しました。残りは「最後のコピーを元に戻す」で"
+                             "元に戻せます")
+            : QStringLiteral("一部を元に戻せませんでした");
     for (const Left& left : result.left)
         text += u'\n' + FileNames::displayText(FileNames::fromBytes(left.target)) +
                 QStringLiteral(": ") + left.reason;
@@ -54,6 +62,12 @@ struct Paths {
 
 Paths entryPaths(const QByteArray& folder, const QByteArray& name) {
     return {folder + "/files/" + name, folder + "/info/" + name + ".trashinfo"};
+}
+
+// How finely the file system of `path` keeps modification times (TimeStepOf).
+qint64 timeStepAt(const QByteArray& path) {
+    struct statfs fs {};
+    return TimeStepOf(::statfs(path.constData(), &fs) == 0 ? qint64(fs.f_type) : 0);
 }
 
 void syncFolders(const QSet<QByteArray>& dirs) {
@@ -112,7 +126,8 @@ struct Job {
     struct stat now {};
     Paths kept;
     struct stat keptSt {};
-    Paths mine; // where the current content went
+    Paths mine;          // where the current content went
+    qint64 timeStep = 0; // of the target's file system
 };
 
 // The old content that an earlier undo put back, or that a killed copy never replaced: what is
@@ -134,6 +149,7 @@ std::optional<QString> prepare(const JournalEntry& entry, TrashLookup& lookup, b
     alreadyOld = false;
     if (::lstat(entry.target.constData(), &job.now) != 0)
         return ChangedText();
+    job.timeStep = timeStepAt(entry.target);
     QByteArray folder = entry.trashFolder;
     QByteArray name = entry.trashName;
     if (name.isEmpty()) {
@@ -141,13 +157,13 @@ std::optional<QString> prepare(const JournalEntry& entry, TrashLookup& lookup, b
             std::tie(folder, name) = *found;
     }
     job.kept = entryPaths(folder, name);
-    if (entry.old.matches(job.now)) {
+    if (entry.old.matches(job.now, job.timeStep)) {
         alreadyOld = true;
         if (!dryRun && !name.isEmpty())
             finishRestore(job.kept, job.now);
         return std::nullopt;
     }
-    if (!entry.written.matches(job.now))
+    if (!entry.written.matches(job.now, job.timeStep))
         return ChangedText();
     if (name.isEmpty() || ::lstat(job.kept.file.constData(), &job.keptSt) != 0 ||
         !S_ISREG(job.keptSt.st_mode))
@@ -156,14 +172,14 @@ std::optional<QString> prepare(const JournalEntry& entry, TrashLookup& lookup, b
 }
 
 // Puts the kept old content under the target's name in one step.
-bool bringBack(const Job& job) {
+bool bringBack(const Job& job, const std::function<bool()>& stopped) {
     const QByteArray& target = job.entry->target;
     if (job.keptSt.st_dev == job.now.st_dev)
         return ::rename(job.kept.file.constData(), target.constData()) == 0;
     // Old content that had to be copied to a trash on another file system is copied back.
     Fd in(::open(job.kept.file.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     QByteArray temporary;
-    if (!in.valid() || !copyToTemporary(in.get(), job.keptSt, target, temporary))
+    if (!in.valid() || !copyToTemporary(in.get(), job.keptSt, target, temporary, stopped))
         return false;
     if (::rename(temporary.constData(), target.constData()) != 0) {
         const int error = errno;
@@ -179,9 +195,10 @@ std::optional<QString> undoTimeSet(const JournalEntry& entry, bool dryRun) {
     struct stat now {};
     if (::lstat(entry.target.constData(), &now) != 0)
         return ChangedText();
-    if (entry.old.matches(now))
+    const qint64 step = timeStepAt(entry.target);
+    if (entry.old.matches(now, step))
         return std::nullopt;
-    if (!entry.written.matches(now))
+    if (!entry.written.matches(now, step))
         return ChangedText();
     if (dryRun)
         return std::nullopt;
@@ -194,33 +211,49 @@ std::optional<QString> undoTimeSet(const JournalEntry& entry, bool dryRun) {
 }
 
 // The whole undo of a run's targets that are ready: first every current content into the trash,
-// made durable with one sync per folder, then the renames, then one sync of their folders.
+// made durable with one sync per folder, then the renames, then one sync of their folders. A
+// cancel drops the trash entries of the current contents that stay.
 class Restore final {
 public:
-    Restore(Trash& trash, QMap<int, QString>& left, QList<int>& done)
+    Restore(Trash& trash, const Control& control, QMap<int, QString>& left, QList<int>& done)
         : m_trash(trash)
+        , m_control(control)
         , m_left(left)
         , m_done(done) {}
 
     void run(QList<Job>& jobs) {
         QList<Job*> kept;
         for (Job& job : jobs) {
-            if (keepCurrent(job))
+            if (!cancelled() && keepCurrent(job))
                 kept.append(&job);
         }
         syncFolders(m_trashFolders);
         QSet<QByteArray> folders;
-        for (Job* job : std::as_const(kept)) {
-            if (putBack(*job)) {
-                m_done.append(job->index);
-                folders.insert(parentOf(job->entry->target));
-                folders.insert(parentOf(job->kept.info));
+        for (int i = 0; i < kept.size(); ++i) {
+            const Job& job = *kept[i];
+            if (m_control.progress)
+                m_control.progress(i, int(kept.size()));
+            if (cancelled()) {
+                dropMine(job);
+                continue;
+            }
+            if (putBack(job)) {
+                m_done.append(job.index);
+                folders.insert(parentOf(job.entry->target));
+                folders.insert(parentOf(job.kept.info));
             }
         }
         syncFolders(folders);
     }
 
 private:
+    bool cancelled() const { return m_control.cancel != nullptr && m_control.cancel->load(); }
+
+    static void dropMine(const Job& job) {
+        ::unlink(job.mine.file.constData());
+        ::unlink(job.mine.info.constData());
+    }
+
     bool keepCurrent(Job& job) {
         const JournalEntry& entry = *job.entry;
         const Trash::Place place = m_trash.placeFor(parentOf(entry.target), job.now.st_dev);
@@ -247,21 +280,24 @@ private:
 
     bool putBack(const Job& job) {
         struct stat last {};
-        const bool unchanged =
-            ::lstat(job.entry->target.constData(), &last) == 0 && job.entry->written.matches(last);
-        if (unchanged && bringBack(job)) {
+        const bool unchanged = ::lstat(job.entry->target.constData(), &last) == 0 &&
+                               job.entry->written.matches(last, job.timeStep);
+        if (unchanged && bringBack(job, [this] { return cancelled(); })) {
             ::unlink(job.kept.info.constData());
             return true;
         }
         const int failure = errno;
-        ::unlink(job.mine.file.constData());
-        ::unlink(job.mine.info.constData());
-        m_left.insert(job.index, unchanged ? withError(QStringLiteral("元に戻せません"), failure)
-                                           : ChangedText());
+        dropMine(job);
+        // Stopped in the middle of its copy back: not done, and not left either.
+        if (!(unchanged && failure == ECANCELED && cancelled()))
+            m_left.insert(job.index, unchanged
+                                         ? withError(QStringLiteral("元に戻せません"), failure)
+                                         : ChangedText());
         return false;
     }
 
     Trash& m_trash;
+    const Control& m_control;
     QMap<int, QString>& m_left;
     QList<int>& m_done;
     QSet<QByteArray> m_trashFolders;
@@ -269,19 +305,28 @@ private:
 
 } // namespace
 
-Result run(const JournalRun& run, bool dryRun) {
+Result run(const JournalRun& run, bool dryRun, const Control& control) {
     Trash trash;
     // The trashes of the run's targets are known first, so that their cleanup takes back what
     // an undo killed half-way left.
     for (const JournalEntry& entry : run.entries)
         (void)trash.placeFor(parentOf(entry.target), entry.written.device);
-    if (!dryRun)
+    std::optional<TemporaryRecordScope> record;
+    if (!dryRun) {
+        record.emplace();
+        // A copy killed between its exchange and the trash left the old content beside its
+        // target: it goes back first, so that the target reads as old and nothing as missing.
+        recoverKilledCopies();
         trash.cleanUp();
+    }
     TrashLookup lookup(trash);
     QMap<int, QString> left;
     QList<int> done;
     QList<Job> jobs;
-    for (int i = 0; i < run.entries.size(); ++i) {
+    const auto cancelled = [&control] {
+        return control.cancel != nullptr && control.cancel->load();
+    };
+    for (int i = 0; i < run.entries.size() && !cancelled(); ++i) {
         if (run.undoneEntries.contains(i))
             continue;
         const JournalEntry& entry = run.entries[i];
@@ -300,16 +345,19 @@ Result run(const JournalRun& run, bool dryRun) {
             jobs.append(job);
     }
     if (!dryRun)
-        Restore(trash, left, done).run(jobs);
+        Restore(trash, control, left, done).run(jobs);
 
     std::sort(done.begin(), done.end());
     Result result;
+    // A cancel that came once every target was through stopped nothing.
+    result.cancelled =
+        cancelled() && done.size() + left.size() < run.entries.size() - run.undoneEntries.size();
     for (const int i : std::as_const(done))
         result.restored.append(run.entries[i].target);
     for (auto it = left.constBegin(); it != left.constEnd(); ++it)
         result.left.append({run.entries[it.key()].target, it.value()});
     if (!dryRun)
-        CopyJournal::markUndone(run.path, done, true);
+        CopyJournal::markUndone(run.path, done, !result.cancelled);
     return result;
 }
 
