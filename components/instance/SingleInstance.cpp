@@ -22,6 +22,8 @@ namespace {
 constexpr qint64 kMaxRequest = 64 * 1024;
 // A peer that connects and never finishes its request is dropped after this long.
 constexpr int kRequestTimeoutMs = 5000;
+// With the descriptors used up, a connection waits in the backlog and is tried again after this.
+constexpr int kAcceptRetryMs = 100;
 // Room for "/<name>.socket" inside the 108 bytes of a Unix socket address.
 constexpr qsizetype kMaxDirLength = 80;
 
@@ -193,6 +195,15 @@ void SingleInstance::acceptConnections() {
         if (!fd.valid()) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
+            // The listener stays readable while the connection waits: looked at every pass of
+            // the event loop, it would keep this thread busy until descriptors come back.
+            if (errno == EMFILE || errno == ENFILE) {
+                m_notifier->setEnabled(false);
+                QTimer::singleShot(kAcceptRetryMs, this, [this] {
+                    if (m_listener.valid())
+                        m_notifier->setEnabled(true);
+                });
+            }
             return;
         }
         // The folder keeps other users out, but root can enter it, and the folder under the

@@ -278,7 +278,7 @@ DirWalker::~DirWalker() {
         std::unique_lock lock(s.exitMutex);
         left = s.exitCv.wait_for(lock, kLeaveGrace, [&] { return s.running == 0; });
     }
-    // A worker stuck in a read must not hold up the end of the process: it is let go, and the
+    // A worker stuck in a read must not hold up the program's end: it is let go, and the
     // last one to leave frees the state.
     for (int i = 0; s.threads && i < s.maxWorkers; ++i) {
         std::jthread& thread = s.threads[size_t(i)];

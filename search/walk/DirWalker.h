@@ -26,8 +26,9 @@
 // flag the worker looks at between its steps. So there is no timer that polls and no getter read
 // from another thread. Each thread belongs to an object whose destructor ends it and joins it;
 // only a worker stuck in a read that does not return (a share that does not answer) is let go
-// after a short grace, holding what it still uses and telling no one, so that it cannot hold up
-// the end of the process.
+// after a short grace, holding what it still uses and telling no one, so that the program's end
+// does not wait for it. The system itself ends the process only once that read returns: a FUSE
+// daemon that has taken the request must answer it first.
 //
 // The folder walk behind FileFind, free of widgets: worker threads share a stack of folders still
 // to read, read each with getdents64 (d_type, lstat only where the file system gives no type), and

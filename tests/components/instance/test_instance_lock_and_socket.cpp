@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -117,6 +119,12 @@ private:
     QByteArray m_pending;
     QByteArray m_reply;
 };
+
+QByteArray linkOf(const QByteArray& path) {
+    char target[4096];
+    const ssize_t n = ::readlink(path.constData(), target, sizeof target);
+    return n > 0 ? QByteArray(target, n) : QByteArray();
+}
 
 mode_t modeOf(const QString& path) {
     struct stat info {};
@@ -258,6 +266,78 @@ TEST_F(SingleInstanceTest, SocketIsTheUsersAloneAndAnswersACaption) {
     client.write("Zelvo フォルダ更新ツール\n");
     ASSERT_TRUE(runUntil([&] { return client.closedByPeer(); }));
     EXPECT_EQ(requests, QStringList{"Zelvo フォルダ更新ツール"});
+    EXPECT_EQ(client.reply(), "ok\n");
+}
+
+// What the program starts (gio among them) holds neither the lock nor the socket, listening or
+// connected: a child left running would keep them after the copy has gone.
+TEST_F(SingleInstanceTest, AChildProcessInheritsNeitherTheLockNorTheSocket) {
+    SingleInstance instance(kName);
+    ASSERT_TRUE(instance.tryBecomeFirst());
+    const qsizetype before = instance.children().size();
+    Client client(SingleInstance::serverName(kName));
+    ASSERT_TRUE(client.connected());
+    ASSERT_TRUE(runUntil([&] { return instance.children().size() > before; }))
+        << "the connection was taken";
+
+    // The instance's descriptors as /proc names them: the lock file, and the sockets of the
+    // server's name (the listening one and the one taken).
+    const QByteArray server = QFile::encodeName(SingleInstance::serverName(kName));
+    const QByteArray lock = QFile::encodeName(SingleInstance::lockPath(kName));
+    QByteArrayList own;
+    for (const QString& name :
+         QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QByteArray target = linkOf(QFile::encodeName("/proc/self/fd/" + name));
+        sockaddr_un address{};
+        socklen_t length = sizeof address;
+        const bool serverSocket =
+            ::getsockname(name.toInt(), reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+            address.sun_family == AF_UNIX && server == address.sun_path;
+        if (serverSocket || target == lock)
+            own.append(target);
+    }
+    ASSERT_EQ(own.size(), 3) << own.join(", ").constData();
+
+    QProcess child;
+    child.start("find", {"/proc/self/fd/", "-mindepth", "1", "-printf", "%l\n"});
+    ASSERT_TRUE(child.waitForFinished(10000));
+    const QByteArrayList inherited = child.readAllStandardOutput().split('\n');
+    for (const QByteArray& target : own)
+        EXPECT_FALSE(inherited.contains(target)) << target.constData();
+}
+
+// With the descriptors used up (a walk may wait for them a while), a later start's connection
+// waits in the backlog: the instance does not try to take it at every pass of the event loop,
+// and takes it once descriptors come back.
+TEST_F(SingleInstanceTest, AConnectionWaitsOutTheDescriptorsRunningOut) {
+    SingleInstance instance(kName);
+    ASSERT_TRUE(instance.tryBecomeFirst());
+    auto* listener = instance.findChild<QSocketNotifier*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(listener, nullptr);
+    int looks = 0;
+    QObject::connect(listener, &QSocketNotifier::activated, [&] { ++looks; });
+    QStringList requests;
+    QObject::connect(&instance, &SingleInstance::activateRequested,
+                     [&](const QString& caption) { requests.append(caption); });
+    Client client(SingleInstance::serverName(kName));
+    ASSERT_TRUE(client.connected());
+    client.write("Zelvo\n");
+    client.closedByPeer();
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int spare = ::dup(0);
+    ASSERT_GE(spare, 0);
+    ::close(spare);
+    rlimit none = saved;
+    none.rlim_cur = rlim_t(spare); // no descriptor numbered from here on can be made
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    EXPECT_FALSE(runUntil([&] { return !requests.isEmpty(); }, 300));
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_LT(looks, 20) << "the listener was looked at again and again";
+
+    EXPECT_TRUE(runUntil([&] { return client.closedByPeer(); }));
+    EXPECT_EQ(requests, QStringList{"Zelvo"});
     EXPECT_EQ(client.reply(), "ok\n");
 }
 
