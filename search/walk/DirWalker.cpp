@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -30,14 +31,36 @@ namespace walk {
 
 namespace {
 
-// A stalled consumer must not let the queue of raised entries eat the memory.
-constexpr qint64 kMaxPendingRaised = 1 << 16;
+// Raised entries on their way and held by the consumer: a consumer slower than the walk (the
+// window's thread, making a row of each) must not have the walk's entries pile up in memory.
+constexpr qint64 kMaxPendingRaised = 1 << 14;
 // Batches on their way to the walker's thread are merged up to this many raised entries, so that
 // a tree of small folders does not become a queue of tiny allocations.
 constexpr size_t kMergeRaised = 4096;
 constexpr size_t kReadBuffer = 64 * 1024;
 // How long the walker's end waits for its workers to leave before it lets them go.
 constexpr auto kLeaveGrace = std::chrono::milliseconds(20);
+
+// The room that batches handed over take in the bound, given back when their last copy goes, on
+// whatever thread that is. A worker let go with the state may still wait for it.
+struct Room final {
+    Room(const std::shared_ptr<State>& shared, qint64 count)
+        : state(shared)
+        , raised(count) {}
+    ~Room() {
+        if (const std::shared_ptr<State> s = state.lock()) {
+            {
+                std::lock_guard lock(s->outMutex);
+                s->pendingRaised -= raised;
+            }
+            s->roomCv.notify_all();
+        }
+    }
+    Q_DISABLE_COPY_MOVE(Room)
+
+    std::weak_ptr<State> state;
+    qint64 raised = 0;
+};
 
 // A name's text, made only for what needs it: plain ASCII needs no decoding.
 QString textOf(std::string_view bytes) {
@@ -373,11 +396,16 @@ void DirWalker::deliver() {
         std::lock_guard lock(s.outMutex);
         s.posted = false;
         batches.swap(s.outbox);
-        s.pendingRaised = 0;
     }
-    s.roomCv.notify_all();
-    if (!batches.isEmpty())
-        emit handedOver(batches);
+    if (batches.isEmpty())
+        return;
+    qint64 raised = 0;
+    for (const Batch& batch : batches)
+        raised += static_cast<qint64>(batch.raised.size());
+    const auto room = std::make_shared<const Room>(m_state, raised);
+    for (Batch& batch : batches)
+        batch.room = room;
+    emit handedOver(batches);
 }
 
 void DirWalker::end() {

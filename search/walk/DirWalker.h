@@ -88,6 +88,9 @@ struct Batch {
     QString lastPassedPath; // the latest of those
     bool lastPassedIsDirectory = false;
     SkippedFolders skipped; // of its folders, those that could not be opened or read
+    // While a copy of the batch lives, its raised entries count against what the workers may
+    // have in flight: a consumer that holds batches it has not taken in yet slows the walk down.
+    std::shared_ptr<const void> room;
 };
 
 class DirWalker final : public QObject {

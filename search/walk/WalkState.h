@@ -65,9 +65,9 @@ struct DirWalker::State {
 
     std::mutex outMutex;
     std::condition_variable roomCv;
-    QList<Batch> outbox; // handed over and on their way to the walker's thread
-    qint64 pendingRaised = 0;
-    bool posted = false; // a delivery of the outbox is on its way
+    QList<Batch> outbox;      // handed over and on their way to the walker's thread
+    qint64 pendingRaised = 0; // raised entries in the outbox and in batches not yet let go
+    bool posted = false;      // a delivery of the outbox is on its way
 
     std::mutex exitMutex;
     std::condition_variable exitCv;
