@@ -441,6 +441,50 @@ constexpr unsigned long kTmpfs = 0x01021994;
 // How many workers a walk starts with, by the storage it is told it reads: every one it may have
 // on a share, as soon as it meets the share; one per core on a local disk whose reads do not
 // block (this tree is warm).
+// A consumer slower than the walk (the window making rows) keeps the batches it has not taken in
+// yet: while it holds them, the workers wait for room instead of piling up more.
+TEST(DirWalker, BatchesTheConsumerHoldsHoldUpTheWalk) {
+    TempTree tree;
+    constexpr int kFolders = 300;
+    constexpr int kFiles = 100; // 30,000 entries: well past what may be in flight
+    for (int f = 0; f < kFolders; ++f) {
+        const QByteArray folder = bytesOf(tree.dir(QString("f%1").arg(f)));
+        for (int i = 0; i < kFiles; ++i)
+            makeFile(folder + "/n" + QByteArray::number(i));
+    }
+    const qsizetype all = kFolders * (kFiles + 1);
+    walk::DirWalker walker(tree.root(), "*.*", nullptr, 4);
+    QList<walk::Batch> held;
+    bool keep = true;
+    qsizetype raised = 0;
+    bool ended = false;
+    QEventLoop loop;
+    QObject::connect(&walker, &walk::DirWalker::handedOver, [&](const QList<walk::Batch>& handed) {
+        for (const walk::Batch& batch : handed)
+            raised += qsizetype(batch.raised.size());
+        if (keep)
+            held += handed;
+    });
+    QObject::connect(&walker, &walk::DirWalker::ended, &loop, [&] {
+        ended = true;
+        loop.quit();
+    });
+    walker.start();
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_FALSE(ended) << "the walk went on past the batches held";
+    EXPECT_GT(raised, 0);
+    EXPECT_LT(raised, all);
+
+    keep = false;
+    held.clear();
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    if (!ended)
+        loop.exec();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(raised, all);
+}
+
 TEST(DirWalker, WorkersStartByTheStorage) {
     struct Row {
         const char* name;
