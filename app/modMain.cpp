@@ -1,6 +1,7 @@
 #include "app/modMain.h"
 
 #include "AppInfo.h"
+#include "app/MemoryPolicy.h"
 #include "app/frmTitle.h"
 #include "app/frmZelvo.h"
 #include "app/rules/WindowSettings.h"
@@ -247,6 +248,7 @@ bool displayNamed() {
 }
 
 int Main(int argc, char** argv, StartProbes probes) {
+    setMemoryPolicy();
     // Before Qt, which would print a screenful of its own and abort.
     if (!displayNamed()) {
         std::fputs("Zelvo needs a graphical display: set DISPLAY or WAYLAND_DISPLAY.\n", stderr);

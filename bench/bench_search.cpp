@@ -47,6 +47,7 @@
 #include "SearchBenchStorage.h"
 #include "SearchBenchTree.h"
 #include "SearchBenchWindow.h"
+#include "app/MemoryPolicy.h"
 #include "search/walk/DirWalker.h"
 
 #include <QAccessible>
@@ -289,6 +290,7 @@ int usage(const char* program) {
 } // namespace
 
 int main(int argc, char** argv) {
+    setMemoryPolicy(); // as the program's own start sets it
     if (argc < 3)
         return usage(argv[0]);
     const std::string mode = argv[1];
