@@ -39,31 +39,16 @@ std::string asciiKey(const char* raw, std::size_t length) {
     return key;
 }
 
-// A subfolder of the scan, with the tree's rule: a folder, or a symbolic link that leads to one.
-void scanSubfolder(int dirFd, const dirent* entry, Scan& scan) {
-    const char* raw = entry->d_name;
-    bool link = entry->d_type == DT_LNK;
-    bool folder = entry->d_type == DT_DIR;
-    struct stat st {};
-    if (entry->d_type == DT_UNKNOWN && ::fstatat(dirFd, raw, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        link = S_ISLNK(st.st_mode);
-        folder = S_ISDIR(st.st_mode);
-    }
-    if (link)
-        folder = ::fstatat(dirFd, raw, &st, 0) == 0 && S_ISDIR(st.st_mode);
-    if (folder)
-        scan.subfolders->push_back(
-            {FileNames::fromBytes(QByteArrayView(raw, qsizetype(std::strlen(raw)))), link});
-}
-
 // Takes one entry when it is a regular file or a symbolic link that leads to one (a broken link or
 // a link to a folder is not a file). Every name is taken, in the lossless form of FileNames.
 void scanEntry(int dirFd, const dirent* entry, Scan& scan) {
     const char* raw = entry->d_name;
     if (std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0)
         return;
-    if (scan.subfolders && entry->d_type != DT_REG)
-        scanSubfolder(dirFd, entry, scan);
+    if (scan.subfolders && entry->d_type != DT_REG) {
+        if (std::optional<Subfolder> subfolder = subfolderOf(dirFd, entry))
+            scan.subfolders->push_back(std::move(*subfolder));
+    }
     if (entry->d_type == DT_DIR)
         return;
     FileRow row;
@@ -104,10 +89,7 @@ void sortInto(Scan& scan, FolderListing& listing) {
         listing.rows.push_back(scan.rows[std::size_t(i)]);
     }
     if (scan.subfolders) {
-        std::sort(scan.subfolders->begin(), scan.subfolders->end(),
-                  [](const Subfolder& a, const Subfolder& b) {
-                      return FileNames::nameLess(a.name, b.name);
-                  });
+        sortSubfolders(*scan.subfolders);
         listing.subfolders = std::move(scan.subfolders);
     }
 }
@@ -164,6 +146,29 @@ FolderListing* readAheadOf(const QString& folder) {
 }
 
 } // namespace
+
+std::optional<Subfolder> subfolderOf(int dirFd, const dirent* entry) {
+    const char* raw = entry->d_name;
+    bool link = entry->d_type == DT_LNK;
+    bool folder = entry->d_type == DT_DIR;
+    struct stat st {};
+    // File systems that give no type in the listing.
+    if (entry->d_type == DT_UNKNOWN && ::fstatat(dirFd, raw, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        link = S_ISLNK(st.st_mode);
+        folder = S_ISDIR(st.st_mode);
+    }
+    if (link)
+        folder = ::fstatat(dirFd, raw, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    if (!folder)
+        return std::nullopt;
+    return Subfolder{FileNames::fromBytes(QByteArrayView(raw, qsizetype(std::strlen(raw)))), link};
+}
+
+void sortSubfolders(std::vector<Subfolder>& subfolders) {
+    std::sort(subfolders.begin(), subfolders.end(), [](const Subfolder& a, const Subfolder& b) {
+        return FileNames::nameLess(a.name, b.name);
+    });
+}
 
 FolderListing readFolder(const QString& folder, bool withSubfolders) {
     FolderListing listing;

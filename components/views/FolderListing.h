@@ -16,6 +16,14 @@ struct Subfolder {
     bool link = false;
 };
 
+struct dirent;
+
+// The entry as the folder tree lists it, when it is a folder or a symbolic link that leads to one;
+// `dirFd` is the open folder it was read from. The tree's own reads and the read ahead share it.
+std::optional<Subfolder> subfolderOf(int dirFd, const dirent* entry);
+// Name order, as every view shows folders.
+void sortSubfolders(std::vector<Subfolder>& subfolders);
+
 // Size and time of a plain file are read when its row is first drawn; a link's come with the
 // scan, which has to follow it to know whether it leads to a file.
 struct FileRow {

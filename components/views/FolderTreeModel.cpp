@@ -30,11 +30,6 @@ struct FolderTreeModel::Entry : Subfolder {};
 
 namespace {
 
-bool leadsToFolder(int dirFd, const char* name) {
-    struct stat st {};
-    return ::fstatat(dirFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-}
-
 // One set of icons for every tree; made on first use, when the style is settled, and let go
 // before the GUI goes, not at static destruction.
 struct Icons {
@@ -243,40 +238,19 @@ std::vector<FolderTreeModel::Entry> FolderTreeModel::readEntries(const Node* nod
         return entries;
     }
     const int dirFd = ::dirfd(dir);
+    std::vector<Subfolder> read;
     while (const dirent* entry = ::readdir(dir)) {
         const char* raw = entry->d_name;
         if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
             continue;
-        bool folder = false;
-        bool link = false;
-        switch (entry->d_type) {
-        case DT_DIR:
-            folder = true;
-            break;
-        case DT_LNK:
-            link = true;
-            folder = leadsToFolder(dirFd, raw);
-            break;
-        case DT_UNKNOWN: {
-            // File systems that do not report types in the scan.
-            struct stat st {};
-            if (::fstatat(dirFd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                break;
-            link = S_ISLNK(st.st_mode);
-            folder = link ? leadsToFolder(dirFd, raw) : S_ISDIR(st.st_mode);
-            break;
-        }
-        default:
-            break;
-        }
-        if (!folder)
-            continue;
-        entries.push_back(
-            {FileNames::fromBytes(QByteArrayView(raw, qsizetype(std::strlen(raw)))), link});
+        if (std::optional<Subfolder> subfolder = subfolderOf(dirFd, entry))
+            read.push_back(std::move(*subfolder));
     }
     ::closedir(dir);
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return FileNames::nameLess(a.name, b.name); });
+    sortSubfolders(read);
+    entries.reserve(read.size());
+    for (Subfolder& subfolder : read)
+        entries.push_back({std::move(subfolder)});
     return entries;
 }
 
