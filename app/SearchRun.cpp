@@ -34,8 +34,9 @@ void SearchRun::run(const QString& root) {
         m_index->names() != m_targets->Files())
         m_index = std::make_shared<TargetIndex>(m_targets->path(), m_targets->Files());
     m_index->beginSearch();
-    m_times = {QDateTime::currentSecsSinceEpoch(),
-               walk::keepsCoarseTimes(FileNames::toBytes(m_index->folder()))};
+    m_times = {};
+    m_times.start = QDateTime::currentSecsSinceEpoch();
+    m_times.targetCoarse = walk::keepsCoarseTimes(FileNames::toBytes(m_index->folder()));
     m_results->resultModel()->setSearchStart(m_times.start);
     m_engine->setScreen(m_index->screen());
     m_running = m_index.get();
