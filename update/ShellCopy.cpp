@@ -5,15 +5,11 @@
 #include "components/files/paths/FileNames.h"
 #include "update/CopyProgressDialog.h"
 #include "update/ReplaceConfirmation.h"
+#include "update/WorkerDialog.h"
 #include "update/copy/FileCopier.h"
-
-#include <QEventLoop>
-#include <QTimer>
 
 namespace {
 
-// A short copy ends before its dialog would show, so nothing flashes up.
-constexpr int DialogDelayMs = 300;
 // The question names this many files at most.
 constexpr qsizetype NamedTargets = 10;
 
@@ -87,22 +83,7 @@ CopyResult CopyFiles(const QList<CopyPair>& pairs, QWidget* owner, CopyReport* o
         copier.answerTrash(!g_unattended &&
                            AskReplaceWithoutTrash(dialog.isVisible() ? &dialog : owner, targets));
     });
-    QEventLoop loop;
-    QObject::connect(&copier, &FileCopier::finished, &loop, &QEventLoop::quit);
-    QTimer delay;
-    delay.setSingleShot(true);
-    QObject::connect(&delay, &QTimer::timeout, &loop, &QEventLoop::quit);
-
-    copier.start(pairs);
-    delay.start(DialogDelayMs);
-    // Until the modal dialog shows, clicks and keys wait, so the window cannot start a second
-    // copy under this one.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (copier.isRunning()) {
-        dialog.setWindowModality(Qt::ApplicationModal);
-        dialog.show();
-        loop.exec();
-    }
+    RunWithDelayedDialog(copier, &FileCopier::finished, dialog, [&] { copier.start(pairs); });
     if (!g_unattended)
         dialog.report(copier.report());
     if (outcome != nullptr)

@@ -1,21 +1,17 @@
 #include "update/ShellUndo.h"
 
 #include "AppInfo.h"
+#include "update/WorkerDialog.h"
 #include "update/copy/UndoRunner.h"
 
 #include <QDialog>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
-
-// A short undo ends before its dialog would show, so nothing flashes up.
-constexpr int DialogDelayMs = 300;
 
 UndoRunner* g_runningUndo = nullptr;
 
@@ -79,22 +75,8 @@ namespace ShellTools {
 Undo::Result UndoCopy(const JournalRun& run, QWidget* owner) {
     UndoRunner runner;
     UndoProgressDialog dialog(runner, owner);
-    QEventLoop loop;
-    QObject::connect(&runner, &UndoRunner::finished, &loop, &QEventLoop::quit);
-    QTimer delay;
-    delay.setSingleShot(true);
-    QObject::connect(&delay, &QTimer::timeout, &loop, &QEventLoop::quit);
-
     g_runningUndo = &runner;
-    runner.start(run);
-    delay.start(DialogDelayMs);
-    // Until the modal dialog shows, clicks and keys wait, so that no command starts under it.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (runner.isRunning()) {
-        dialog.setWindowModality(Qt::ApplicationModal);
-        dialog.show();
-        loop.exec();
-    }
+    RunWithDelayedDialog(runner, &UndoRunner::finished, dialog, [&] { runner.start(run); });
     g_runningUndo = nullptr;
     return runner.result();
 }
