@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -24,6 +26,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <future>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -143,8 +146,15 @@ void describeApplication() {
                                                 .arg(AppInfo::VersionMinor)
                                                 .arg(AppInfo::VersionRevision));
     QGuiApplication::setDesktopFileName(QStringLiteral("zelvo"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/zelvo.png")));
     installJapaneseTranslations();
+}
+
+// The window icon, read on a thread of its own: the first image read loads Qt's image format
+// plugins, which takes longer than the picture. Needs the application object, for the plugins'
+// folders.
+std::future<QImage> readWindowIcon() {
+    return std::async(std::launch::async,
+                      [] { return QImage(QStringLiteral(":/icons/zelvo.png"), "PNG"); });
 }
 
 // The target folder the main window's load sequence lists, from the settings it reads then.
@@ -255,8 +265,10 @@ int Main(int argc, char** argv, StartProbes probes) {
         return 1;
     }
 
-    std::future<void> fontConfiguration = readFontConfiguration();
+    const std::shared_future<void> fontConfiguration = readFontConfiguration();
     QApplication app(argc, argv);
+    std::future<QImage> windowIcon = readWindowIcon();
+    const std::future<void> fontList = listFonts(fontConfiguration);
     describeApplication();
     WindowFit::fitEveryWindow();
     Session session;
@@ -277,6 +289,7 @@ int Main(int argc, char** argv, StartProbes probes) {
 
     // 2. to 6.
     fontConfiguration.wait();
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(windowIcon.get())));
     session.main = openMainWindow(session, probes);
     session.running = true;
     if (session.pending)
