@@ -29,6 +29,7 @@
 #include <future>
 
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -48,14 +49,31 @@ void bringToFront(QWidget* window) {
 
 bool g_paintReported = false;
 
+// The steady clock in nanoseconds: the system's monotonic clock, which the benchmark reads too.
+qint64 steadyNs() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+}
+
+// A start's step, for StartProbes::reportPhases.
+void reportPhase(bool report, const char* step) {
+    if (!report)
+        return;
+    timespec cpu{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    printLine("phase " + QByteArray(step) + ' ' + QByteArray::number(steadyNs()) + ' ' +
+              QByteArray::number(qint64(cpu.tv_sec) * 1000000000 + cpu.tv_nsec));
+}
+
 // Reports the first paint of any part of the main window, for the start-up benchmark. The time
 // is taken once the event loop has finished that paint.
 class PaintProbe final : public QObject {
 public:
-    PaintProbe(QWidget* window, bool reportGeometry)
+    PaintProbe(QWidget* window, bool reportGeometry, bool reportPhases)
         : QObject(window)
         , m_window(window)
-        , m_reportGeometry(reportGeometry) {
+        , m_reportGeometry(reportGeometry)
+        , m_reportPhases(reportPhases) {
         qApp->installEventFilter(this);
     }
 
@@ -69,11 +87,8 @@ protected:
                 [this] {
                     if (m_reportGeometry)
                         printLine(geometryLine());
-                    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-                    printLine(
-                        "painted " +
-                        QByteArray::number(qint64(
-                            std::chrono::duration_cast<std::chrono::nanoseconds>(now).count())));
+                    reportPhase(m_reportPhases, "painted");
+                    printLine("painted " + QByteArray::number(steadyNs()));
                     g_paintReported = true;
                     QCoreApplication::exit(0);
                 },
@@ -96,6 +111,7 @@ private:
 
     QWidget* m_window;
     bool m_reportGeometry = false;
+    bool m_reportPhases = false;
     bool m_seen = false;
 };
 
@@ -233,12 +249,15 @@ frmZelvo* openMainWindow(const Session& session, StartProbes probes) {
     auto* title = new frmTitle;
     title->Load();
     title->paintNow();
+    reportPhase(probes.reportPhases, "title");
 
     auto* main = new frmZelvo;
     main->setAttribute(Qt::WA_DeleteOnClose);
+    reportPhase(probes.reportPhases, "made");
     if (probes.exitAfterPaint)
-        new PaintProbe(main, probes.reportGeometry);
+        new PaintProbe(main, probes.reportGeometry, probes.reportPhases);
     main->Load();
+    reportPhase(probes.reportPhases, "loaded");
 
     main->setWindowTitle(session.appTitle);
     main->show();
@@ -267,6 +286,7 @@ int Main(int argc, char** argv, StartProbes probes) {
 
     const std::shared_future<void> fontConfiguration = readFontConfiguration();
     QApplication app(argc, argv);
+    reportPhase(probes.reportPhases, "application");
     std::future<QImage> windowIcon = readWindowIcon();
     const std::future<void> fontList = listFonts(fontConfiguration);
     describeApplication();

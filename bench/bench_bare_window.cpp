@@ -1,7 +1,10 @@
 // The references of bench_startup: a bare Qt program that shows a main window and, once it has
 // been painted, prints "painted <steady clock in ns>" and ends, as Zelvo does with
 // ZELVO_EXIT_AFTER_PAINT=1. Without an argument the window is empty; with "labels" it shows two
-// Japanese labels, so that it pays for the fonts a Japanese window needs, as Zelvo does.
+// Japanese labels, so that it pays for the fonts a Japanese window needs, as Zelvo does. On the
+// way it prints its steps as Zelvo does with ZELVO_REPORT_PHASES=1: "phase <step> <steady clock in
+// ns> <CPU time of the thread in ns>" once the application object is made ("application"), once
+// the window is ("made"), and at the paint ("painted").
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -11,7 +14,22 @@
 #include <cstdio>
 #include <cstring>
 
+#include <time.h>
+
 namespace {
+
+long long steadyNs() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<long long>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+}
+
+void printPhase(const char* step) {
+    timespec cpu{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    std::printf("phase %s %lld %lld\n", step, steadyNs(),
+                static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec);
+}
 
 class PaintProbe final : public QObject {
 public:
@@ -28,11 +46,8 @@ protected:
             QMetaObject::invokeMethod(
                 qApp,
                 [] {
-                    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-                    std::printf(
-                        "painted %lld\n",
-                        static_cast<long long>(
-                            std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+                    printPhase("painted");
+                    std::printf("painted %lld\n", steadyNs());
                     std::fflush(stdout);
                     QCoreApplication::exit(0);
                 },
@@ -51,6 +66,7 @@ private:
 int main(int argc, char** argv) {
     const bool labels = argc > 1 && std::strcmp(argv[1], "labels") == 0;
     QApplication app(argc, argv);
+    printPhase("application");
     QMainWindow window;
     window.setWindowTitle(labels ? QStringLiteral("参照") : QStringLiteral("bare"));
     if (labels) {
@@ -60,6 +76,7 @@ int main(int argc, char** argv) {
         layout->addWidget(new QLabel(QStringLiteral("検索結果ファイル")));
         window.setCentralWidget(central);
     }
+    printPhase("made");
     PaintProbe probe(&window);
     window.show();
     return QApplication::exec();
