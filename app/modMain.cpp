@@ -245,18 +245,25 @@ void closeOnTermination(Session& session) {
 }
 
 // Steps 2 to 6: the title window while the main window loads, then the main window in front.
-frmZelvo* openMainWindow(const Session& session, StartProbes probes) {
+//
+// Each window is given the icon before it is made, and the application only afterwards, for later
+// windows and the about box: Qt sends a window that is made with an application icon the picture
+// twice, once as it makes the window and once for the widget, 64 KiB to the display each time.
+frmZelvo* openMainWindow(const Session& session, StartProbes probes, const QIcon& icon) {
     auto* title = new frmTitle;
+    title->setWindowIcon(icon);
     title->Load();
     title->paintNow();
     reportPhase(probes.reportPhases, "title");
 
     auto* main = new frmZelvo;
     main->setAttribute(Qt::WA_DeleteOnClose);
+    main->setWindowIcon(icon);
     reportPhase(probes.reportPhases, "made");
     if (probes.exitAfterPaint)
         new PaintProbe(main, probes.reportGeometry, probes.reportPhases);
     main->Load();
+    QApplication::setWindowIcon(icon);
     reportPhase(probes.reportPhases, "loaded");
 
     main->setWindowTitle(session.appTitle);
@@ -309,8 +316,7 @@ int Main(int argc, char** argv, StartProbes probes) {
 
     // 2. to 6.
     fontConfiguration.wait();
-    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(windowIcon.get())));
-    session.main = openMainWindow(session, probes);
+    session.main = openMainWindow(session, probes, QIcon(QPixmap::fromImage(windowIcon.get())));
     session.running = true;
     if (session.pending)
         activate(session, session.pendingCaption);
