@@ -283,7 +283,8 @@ int main(int argc, char** argv) {
     std::printf("steps (medians: ms from the start, and in brackets CPU ms of the window's "
                 "thread since its start):\n");
     for (const Program& program : programs) {
-        std::printf("  %s:", qPrintable(program.label));
+        std::printf("  %s:%s", qPrintable(program.label),
+                    program.steps.empty() ? " none reported" : "");
         for (const QByteArray& step : program.steps) {
             const auto& times = program.phases.at(step);
             std::printf(" %s %.1f [%.1f]", step.constData(), median(times.first),
