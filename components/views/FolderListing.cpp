@@ -19,8 +19,9 @@
 
 namespace {
 
-// More rows than a list shows on a screen.
-constexpr qsizetype kFirstRows = 100;
+// About the rows a list shows on a screen, whose kinds it looks up as it first draws them; the
+// listing waits for them, so no more than those.
+constexpr qsizetype kFirstRows = 40;
 
 // What the scan met, before it is sorted. Sorting is the dearest step of a large folder's read.
 // An ASCII name's bytes, letters lowered, sort as FileNames::nameLess sorts the name, so such
