@@ -119,7 +119,7 @@ QString ResultModel::rowText(qsizetype i) const {
         if (own != m_texts.constEnd())
             return *own;
     }
-    return m_store[serial].name;
+    return m_store.name(serial);
 }
 
 QString ResultModel::notesText(qsizetype i) const {
@@ -149,7 +149,7 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
         return columnText(index.row(), index.column());
     case Qt::DecorationRole:
         if (index.column() == Name && m_attached)
-            return smallImage(r.image);
+            return smallImage(imageOf(index.row()));
         return {};
     case Qt::CheckStateRole:
         if (index.column() == Name)
@@ -224,8 +224,7 @@ bool ResultModel::add(const NewRow& row) {
         startRun(folder);
     const quint32 hash = RowKey::hashOf(m_store.folder(folder).hash, row.name, row.inFolder);
     const auto serial = quint32(m_store.size());
-    RowStore::Record& r = m_store.add();
-    r.name = row.name;
+    RowStore::Record& r = m_store.add(row.name);
     r.folder = folder;
     r.inFolder = row.inFolder;
     const auto sameKey = [&](quint32 n) { return m_store.sameKey(n, r); };
@@ -254,8 +253,7 @@ bool ResultModel::add(const NewRow& row) {
     r.coarseTimes = row.coarseTimes;
     if (row.text != nullptr)
         m_texts.insert(serial, *row.text);
-    r.image = quint32(m_images.size());
-    m_images.push_back(row.typeId);
+    m_images.push_back(qint16(r.typeId));
     if (!m_order.empty()) {
         m_order.push_back(serial);
         m_positions.push_back(serial); // rows added after a sort keep their place at the end
@@ -300,6 +298,7 @@ void ResultModel::clear() {
     old->order = std::exchange(m_order, {});
     old->positions = std::exchange(m_positions, {});
     m_texts.clear();
+    m_imageBase = qsizetype(m_images.size());
     m_times = ResultText::TimeTexts(); // the zone as it is now
     endResetModel();
     if (old->rows.size() < qsizetype(kFreeAsideRows))
@@ -422,7 +421,9 @@ void ResultModel::setImagesAttached(bool attached) {
 
 void ResultModel::clearImages() {
     setImagesAttached(false);
-    std::deque<qint32>().swap(m_images);
+    std::deque<qint16>().swap(m_images);
+    // The rows there are keep no pictures; later ones take theirs from the start of the lists.
+    m_imageBase = -m_store.size();
 }
 
 // The text a sort compares, for the columns that do not compare their records' fields.

@@ -18,9 +18,10 @@
 #include <vector>
 
 // The rows of the result list and its two image lists, kept lean for lists of 100,000 rows and
-// more: one compact record per row (RowStore), texts other than the name made when they are
-// shown, folders kept once for their rows, pictures by the type they show. Keys are unique; the
-// model refuses a second row with a key it holds, also one of a row still held back (hold).
+// more: one compact record per row (RowStore) with the names in blocks of text, texts made when
+// they are shown, folders kept once for their rows, pictures by the type they show. Keys are
+// unique; the model refuses a second row with a key it holds, also one of a row still held back
+// (hold).
 class ResultModel final : public QAbstractTableModel {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ResultModel)
@@ -101,6 +102,7 @@ public:
     void uncheckSameContent();
 
     // Image lists: a row added puts its pictures at the end of both.
+    qsizetype imageOf(qsizetype i) const { return m_imageBase + serialOf(i); }
     qsizetype largeImageCount() const { return qsizetype(m_images.size()); }
     qsizetype smallImageCount() const { return qsizetype(m_images.size()); }
     QIcon largeImage(qsizetype i) const;
@@ -154,7 +156,9 @@ private:
     std::vector<std::unique_ptr<Old>> m_aside; // cleared rows not yet freed
     bool m_freeLater = false;
     std::jthread m_freeing;
-    std::deque<qint32> m_images;     // the type of each picture pair
+    std::deque<qint16> m_images; // the type of each picture pair
+    // The pictures of the row added n-th since the last clear are at m_imageBase + n.
+    qsizetype m_imageBase = 0;
     QHash<quint32, QString> m_texts; // the rows whose text is not their key's name
     bool m_attached = false;
     mutable ResultText::TimeTexts m_times;
