@@ -14,8 +14,6 @@ namespace {
 
 // Below this many rows a clear frees them at once; above, a thread does.
 constexpr size_t kFreeAsideRows = 4096;
-// Keys of rows of new folders join the others in groups of this many.
-constexpr size_t kPendingKeys = 256;
 
 } // namespace
 
@@ -200,14 +198,19 @@ bool ResultModel::contains(const QString& key) const {
 }
 
 void ResultModel::flushKeys() const {
+    const size_t count = m_pendingKeys.size();
+    if (count == 0)
+        return;
+    m_keys.reserve(m_keyedRows + count);
     // The cells are out of the cache at 100,000 rows: each load starts a few keys ahead.
     constexpr size_t ahead = 32;
-    for (size_t i = 0; i < m_pendingKeys.size(); ++i) {
-        if (i + ahead < m_pendingKeys.size())
-            m_keys.prefetch(m_pendingKeys[i + ahead].first);
-        m_keys.insertNew(m_pendingKeys[i].first, m_pendingKeys[i].second);
+    for (size_t i = 0; i < count; ++i) {
+        if (i + ahead < count)
+            m_keys.prefetch(m_pendingKeys[i + ahead]);
+        m_keys.insertNew(m_pendingKeys[i], quint32(m_keyedRows + i));
     }
-    m_pendingKeys.clear();
+    m_keyedRows += count;
+    std::deque<quint32>().swap(m_pendingKeys);
 }
 
 void ResultModel::startRun(quint32 folder) {
@@ -233,12 +236,12 @@ bool ResultModel::add(const NewRow& row) {
     if (m_runIsNew) {
         free = m_runNames.insert(hash, serial, sameKey);
         if (free)
-            m_pendingKeys.emplace_back(hash, serial);
-        if (m_pendingKeys.size() >= kPendingKeys)
-            flushKeys();
+            m_pendingKeys.push_back(hash);
     } else {
         flushKeys();
         free = m_keys.insert(hash, serial, sameKey);
+        if (free)
+            m_keyedRows = serial + 1;
     }
     if (!free) {
         m_store.dropLast();
@@ -290,7 +293,8 @@ void ResultModel::clear() {
     old->rows = std::exchange(m_store, RowStore());
     m_shown = 0;
     m_checkFrom = 0;
-    m_pendingKeys.clear();
+    std::deque<quint32>().swap(m_pendingKeys);
+    m_keyedRows = 0;
     old->keys = std::exchange(m_keys, RowKeys());
     old->folderKeys = std::exchange(m_folderKeys, RowKeys());
     m_runFolder = kNoFolder;

@@ -119,7 +119,8 @@ public:
 private:
     // Nothing here grows by moving or rehashing everything at once, which at 100,000 rows would
     // stall the window for tens of milliseconds: rows sit in blocks, pictures in a deque, the
-    // keys in RowKeys (by the rows' places in the store, which a sort leaves as they are).
+    // keys in RowKeys (by the rows' places in the store, which a sort leaves as they are), put
+    // there in one go only when a look-up among all rows asks for them.
     struct Old;
     static constexpr quint32 kNoFolder = std::numeric_limits<quint32>::max();
 
@@ -141,10 +142,13 @@ private:
     RowStore m_store; // the shown rows, then those held back, as they came
     size_t m_shown = 0;
     // The rows' keys, by their places in the store. Rows of a folder that no earlier row had can
-    // only clash among themselves: their keys are looked up in the run's names alone and join
-    // these a group at a time (pendingKeys), so that most rows do not wait for a cell to load.
+    // only clash among themselves: their keys are looked up in the run's names alone, and only
+    // their hashes are kept (pendingKeys, of the places from keyedRows on) until a look-up among
+    // all rows needs them, so that no row waits for a cell to load and a list that is only shown,
+    // as the walk's folders come one by one, holds no cells for its rows.
     mutable RowKeys m_keys;
-    mutable std::vector<std::pair<quint32, quint32>> m_pendingKeys; // hash, place
+    mutable std::deque<quint32> m_pendingKeys;
+    mutable size_t m_keyedRows = 0;
     RowKeys m_folderKeys; // the folders the rows are in, one cell per folder text
     quint32 m_runFolder = kNoFolder;
     bool m_runIsNew = false;
