@@ -23,8 +23,8 @@ struct NameBytes {
     size_t bytes = 0;
 };
 
-NameBytes nameBytes(const char* block, quint32 offset, const RowStore::Record& r) {
-    NameBytes n{block + offset, r.nameLength, 0};
+NameBytes nameBytes(const char* at, const RowStore::Record& r) {
+    NameBytes n{at, r.nameLength, 0};
     if (r.nameLength == RowStore::kLongName) {
         quint32 length = 0;
         std::memcpy(&length, n.at, sizeof length);
@@ -105,7 +105,7 @@ RowStore::Record& RowStore::add(QStringView name) {
     const size_t bytes = r.wideName ? length * 2 : length;
     r.nameLength = isLong ? kLongName : quint16(length);
     r.nameAt = nameRoom(bytes + (isLong ? sizeof(quint32) : 0));
-    char* at = m_names[r.nameAt >> kNameShift] + (r.nameAt & (kNameBlock - 1));
+    char* at = m_names.back() + (r.nameAt & (kNameBlock - 1));
     if (isLong) {
         const auto stored = quint32(length);
         std::memcpy(at, &stored, sizeof stored);
@@ -128,10 +128,12 @@ void RowStore::dropLast() {
     r = Record();
 }
 
+QString RowStore::nameText(const char* const* blocks, const Record& r) {
+    return textOf(nameBytes(nameStart(blocks, r.nameAt), r), r.wideName);
+}
+
 QString RowStore::name(qsizetype i) const {
-    const Record& r = (*this)[i];
-    return textOf(nameBytes(m_names[r.nameAt >> kNameShift], r.nameAt & (kNameBlock - 1), r),
-                  r.wideName);
+    return nameText(m_names.data(), (*this)[i]);
 }
 
 RowKey RowStore::key(qsizetype i) const {
@@ -143,9 +145,8 @@ bool RowStore::sameKey(qsizetype i, const Record& other) const {
     const Record& r = (*this)[i];
     if (r.inFolder != other.inFolder || r.wideName != other.wideName)
         return false;
-    const NameBytes a = nameBytes(m_names[r.nameAt >> kNameShift], r.nameAt & (kNameBlock - 1), r);
-    const NameBytes b =
-        nameBytes(m_names[other.nameAt >> kNameShift], other.nameAt & (kNameBlock - 1), other);
+    const NameBytes a = nameBytes(nameStart(m_names.data(), r.nameAt), r);
+    const NameBytes b = nameBytes(nameStart(m_names.data(), other.nameAt), other);
     return a.bytes == b.bytes && std::memcmp(a.at, b.at, a.bytes) == 0 &&
            (r.folder == other.folder || folder(r.folder).key == folder(other.folder).key);
 }
@@ -170,9 +171,7 @@ const RowStore::Folder& RowStore::View::folder(quint32 i) const {
 }
 
 QString RowStore::View::name(qsizetype i) const {
-    const Record& r = (*this)[i];
-    return textOf(nameBytes(m_names[r.nameAt >> kNameShift], r.nameAt & (kNameBlock - 1), r),
-                  r.wideName);
+    return nameText(m_names.data(), (*this)[i]);
 }
 
 QString RowStore::View::path(qsizetype i) const {

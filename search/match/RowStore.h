@@ -105,6 +105,11 @@ private:
 
     // Room for `count` bytes in the names' blocks; its position.
     quint32 nameRoom(size_t count);
+    // Where a name is, of these names' blocks.
+    static const char* nameStart(const char* const* blocks, quint32 at) {
+        return blocks[at >> kNameShift] + (at & (kNameBlock - 1));
+    }
+    static QString nameText(const char* const* blocks, const Record& r);
 
     std::shared_ptr<Blocks> m_blocks;
     // The blocks' starts, for the look-ups of this thread.
