@@ -357,6 +357,10 @@ TEST_F(ResultListTest, RowsAndPicturesAreEmptiedApart) {
     list.removeAllRows();
     EXPECT_EQ(list.rowCount(), 0);
     EXPECT_EQ(list.smallImageCount(), 2) << "pictures stay until a search empties them";
+    ASSERT_TRUE(list.AddResultRow(file("after.txt"), "after.txt"));
+    EXPECT_EQ(list.largeIconOf(0), 2) << "after the pictures that stayed";
+    EXPECT_EQ(list.smallImageCount(), 3);
+    list.removeAllRows();
 
     list.clearImages();
     EXPECT_EQ(list.largeImageCount(), 0);
