@@ -14,6 +14,7 @@
 #include "components/settings/store/SettingsStore.h"
 #include "components/views/FileListView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
@@ -313,6 +314,10 @@ int Main(int argc, char** argv, StartProbes probes) {
     // The icon theme's folders and the target folder are read while the title window draws.
     ThemeIcons::prepare();
     FileListView::readAhead(storedTargetFolder());
+    // The platform's accessibility bridge is made at the first question, the title window's first
+    // text, and the window's thread waits while it connects to the session bus. Asked here, that
+    // wait passes while the threads read the icon, the fonts, the icon theme and the folder.
+    QAccessible::isActive();
 
     // 2. to 6.
     fontConfiguration.wait();
