@@ -103,14 +103,13 @@ bool answersByRoundTrip(unsigned long type) {
     return isOneOf(type, kRoundTripTypes);
 }
 
-bool isPseudoFileSystem(int fd, dev_t device) {
-    const unsigned long type = fileSystemType(fd);
+bool isPseudoFileSystem(unsigned long type, dev_t device) {
     return isOneOf(type, kPseudoTypes) ||
            ((type == kTmpfsType || type == kRamfsType) && isDevtmpfs(device));
 }
 
-bool listsInodeNumbers(int fd) {
-    return isOneOf(fileSystemType(fd), kInodeListingTypes);
+bool listsInodeNumbers(unsigned long type) {
+    return isOneOf(type, kInodeListingTypes);
 }
 
 bool keepsCoarseTimes(const QByteArray& path) {

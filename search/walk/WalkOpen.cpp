@@ -161,9 +161,10 @@ int openListed(Opening& o, const OpenFolder& parent, int parentFd, const Folder&
     return mountPoint ? openAsLookedUp(o, parentFd, folder, st, clock) : -1;
 }
 
-void noteRoundTrips(Opening& o, int fd) {
+// `type`: the file system's own, which the walk's seam may tell otherwise for this.
+void noteRoundTrips(Opening& o, int fd, unsigned long type) {
     if (!o.roundTrips.load(std::memory_order_relaxed) &&
-        answersByRoundTrip(o.typeOf ? o.typeOf(fd) : fileSystemType(fd)))
+        answersByRoundTrip(o.typeOf ? o.typeOf(fd) : type))
         o.roundTrips.store(true);
 }
 
@@ -202,9 +203,10 @@ std::shared_ptr<OpenFolder> openRoot(Opening& o, ReadClock& clock, int& error) {
         ::close(fd);
         return {};
     }
-    o.insidePseudo = isPseudoFileSystem(fd, st.st_dev);
-    noteRoundTrips(o, fd);
-    o.root = std::make_shared<OpenFolder>(fd, st, listsInodeNumbers(fd), nullptr);
+    const unsigned long type = fileSystemType(fd);
+    o.insidePseudo = isPseudoFileSystem(type, st.st_dev);
+    noteRoundTrips(o, fd, type);
+    o.root = std::make_shared<OpenFolder>(fd, st, listsInodeNumbers(type), nullptr);
     return o.root;
 }
 
@@ -228,15 +230,16 @@ std::shared_ptr<OpenFolder> openChild(Opening& o, Folder& folder, ReadClock& clo
         return {};
     }
     const bool sameDevice = st.st_dev == parent.device;
+    const unsigned long type = sameDevice ? 0 : fileSystemType(fd);
     if (isOwnAncestor(parent.lineage.get(), st) ||
-        (!sameDevice && !o.insidePseudo && isPseudoFileSystem(fd, st.st_dev))) {
+        (!sameDevice && !o.insidePseudo && isPseudoFileSystem(type, st.st_dev))) {
         ::close(fd);
         return {};
     }
     if (!sameDevice)
-        noteRoundTrips(o, fd);
+        noteRoundTrips(o, fd, type);
     auto opened = std::make_shared<OpenFolder>(
-        fd, st, sameDevice ? parent.listsInodes : listsInodeNumbers(fd), parent.lineage);
+        fd, st, sameDevice ? parent.listsInodes : listsInodeNumbers(type), parent.lineage);
     folder.parent.reset();
     return opened;
 }
