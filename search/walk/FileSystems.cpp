@@ -121,6 +121,19 @@ bool keepsCoarseTimes(const QByteArray& path) {
     return coarse;
 }
 
+int identityOf(int dir, const char* name, int flags, struct stat& st) {
+    // The attributes a share would be asked for again (a FUSE file system with no attribute
+    // cache: one more round trip per folder) are not needed to tell one folder from another.
+    struct statx x {};
+    if (::statx(dir, name, flags | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO, &x) != 0)
+        return -1;
+    st = {};
+    st.st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
+    st.st_ino = x.stx_ino;
+    st.st_mode = x.stx_mode;
+    return 0;
+}
+
 bool isMountRoot(int fd) {
     struct statx st {};
     if (::statx(fd, "", AT_EMPTY_PATH, 0, &st) != 0 ||

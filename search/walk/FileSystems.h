@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // What the walk asks of the file systems it meets.
@@ -34,6 +35,12 @@ bool listsInodeNumbers(unsigned long type);
 // True when the folder at `path` is on a file system that keeps coarse file times, a second or
 // two of rounding: vfat/msdos, exFAT and SMB shares (cifs, smb3). False when it cannot be told.
 bool keepsCoarseTimes(const QByteArray& path);
+
+// The device, inode and type of `name` in the folder open at `dir` (with AT_EMPTY_PATH in `flags`
+// and "", of `dir` itself), as the system knows them, without asking a share for them again: an
+// inode's identity and type never change, and the entry itself is looked up as always. Only those
+// three fields of `st` are set. 0, or -1 with errno.
+int identityOf(int dir, const char* name, int flags, struct stat& st);
 
 // True when the folder open at `fd` is the root of a mount, also a bind mount from the same
 // device; true as well when the system cannot tell.
