@@ -304,8 +304,8 @@ inline int shareFigures(const QString& dir, int rounds) {
                 "workers %d%s\n",
                 rounds, walk::coreCount(), walk::mostWorkers(),
                 fd.isEmpty() ? " (no fd: install fd-find)" : "");
-    // One walk first faults the engine's code in. Each run then starts after the one before has
-    // left nothing in flight, and a pause for the machine.
+    // One walk first faults the engine's code in and has the daemon meet every path. Each run then
+    // starts once the one before has left nothing in flight, and after a pause for the machine.
     int unused = 0;
     contenders[1].run(unused);
     share.settle();
