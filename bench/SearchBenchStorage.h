@@ -25,6 +25,7 @@
 #include <vector>
 
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
@@ -53,6 +54,17 @@ inline double timeCommand(const QString& program, const QStringList& arguments) 
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
+// The CPU time of this process and of the children it has waited for, in ms.
+inline double cpuMs() {
+    const auto ms = [](const timeval& t) {
+        return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
+    };
+    rusage self{}, children{};
+    ::getrusage(RUSAGE_SELF, &self);
+    ::getrusage(RUSAGE_CHILDREN, &children);
+    return ms(self.ru_utime) + ms(self.ru_stime) + ms(children.ru_utime) + ms(children.ru_stime);
+}
+
 // One of the walks that take turns; `ms` gathers its times, `workers` the engine's count, and on a
 // share `requests` and `inFlight` what the daemon was asked in each run and the most at once.
 struct Contender {
@@ -64,6 +76,7 @@ struct Contender {
     std::function<double(int& workers)> run;
     std::vector<double> ms;
     std::vector<double> workers;
+    std::vector<double> cpu; // of this process and the programs it ran, and on a share the daemon's
     std::vector<double> requests;
     std::vector<double> inFlight;
     std::string kinds; // of the requests of its last run
@@ -99,7 +112,9 @@ inline bool takeTurns(std::vector<Contender>& contenders, int rounds, const Turn
             if (hooks.before && !hooks.before())
                 return false;
             int workers = 0;
+            const double cpuBefore = cpuMs();
             c.ms.push_back(c.run(workers));
+            c.cpu.push_back(cpuMs() - cpuBefore);
             c.workers.push_back(workers);
             if (hooks.after)
                 hooks.after(c);
@@ -124,6 +139,7 @@ inline void printTurns(const std::vector<Contender>& contenders, size_t against)
                             spread(v).max);
         };
         count("  workers at the end", c.workers);
+        count("  CPU time of the run, ms", c.cpu);
         count("  requests to the share", c.requests);
         count("  most requests in flight", c.inFlight);
     }
@@ -215,6 +231,19 @@ public:
     QString path() const {
         return m_dir.path();
     }
+    // The daemon's CPU time so far, in ms (to the system's clock tick).
+    double daemonCpuMs() const {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(m_daemon.processId()));
+        if (!stat.open(QIODevice::ReadOnly))
+            return 0;
+        // "pid (name) state ...": utime and stime are the 12th and 13th fields after the name.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13)
+            return 0;
+        return double(fields[11].toLongLong() + fields[12].toLongLong()) * 1e3 /
+               double(::sysconf(_SC_CLK_TCK));
+    }
 
     // What the daemon was asked since the last look (count -1: it did not say), by kind, the most
     // that were in flight at once, and how many answers are due still.
@@ -301,7 +330,7 @@ inline int shareFigures(const QString& dir, int rounds) {
     if (!fd.isEmpty())
         contenders.push_back({"fd -u (share)", commandRun(fd, {"-u", ".", root})});
     std::printf("\nshare, 100,000 entries, 2 ms per call (delayfs), %d rounds, cores %d, most "
-                "workers %d%s\n",
+                "workers %d%s; the CPU time counts the daemon's\n",
                 rounds, walk::coreCount(), walk::mostWorkers(),
                 fd.isEmpty() ? " (no fd: install fd-find)" : "");
     // One walk first faults the engine's code in and has the daemon meet every path. Each run then
@@ -309,12 +338,15 @@ inline int shareFigures(const QString& dir, int rounds) {
     int unused = 0;
     contenders[1].run(unused);
     share.settle();
-    const TurnHooks hooks{[] {
+    double daemonBefore = 0;
+    const TurnHooks hooks{[&] {
                               QThread::msleep(250);
+                              daemonBefore = share.daemonCpuMs();
                               return true;
                           },
-                          [&share](Contender& c) {
+                          [&](Contender& c) {
                               const DelayMount::Requests r = share.settle();
+                              c.cpu.back() += share.daemonCpuMs() - daemonBefore;
                               c.requests.push_back(double(r.count));
                               c.inFlight.push_back(r.mostInFlight);
                               c.kinds = r.kindsText();

@@ -5,7 +5,7 @@
 //
 // SOURCE is shown at MOUNTPOINT; each request is answered DELAY_US (default 2000) after the
 // daemon took it in, however many are in flight, as a server that serves them all at once does:
-// a few threads take the requests and do the work at once, and one sends each answer when it is
+// two threads take the requests and do the work at once, and one sends each answer when it is
 // due. (A thread asleep per request instead made a herd of hundreds contend for the device's
 // queue, and its own load set the pace.) The kernel keeps no entry or attribute of it between
 // requests, so every run of a walk over it makes the same calls. SIGUSR1 prints the requests
@@ -194,25 +194,35 @@ private:
 
 Inodes g_inodes;
 
+// When the request in hand came: noted as its handler starts, on the thread that took it in.
+thread_local Clock::time_point t_came;
+
+template <auto handler> struct Timed;
+template <typename... Args, void (*handler)(Args...)> struct Timed<handler> {
+    static void call(Args... args) {
+        t_came = Clock::now();
+        handler(args...);
+    }
+};
+
 // Counts the request and sends its answer when it is due.
 void answer(Op op, std::function<void()> send) {
-    const Clock::time_point taken = Clock::now();
     g_counts.ops[op].fetch_add(1, std::memory_order_relaxed);
-    g_answers.later(taken, std::move(send));
+    g_answers.later(t_came, std::move(send));
 }
 
 void answerError(Op op, fuse_req_t req, int error) {
     answer(op, [req, error] { fuse_reply_err(req, error); });
 }
 
-void init(void*, fuse_conn_info* conn) {
+void onInit(void*, fuse_conn_info* conn) {
     // Releases go to the daemon in the background: as many in flight as the walk makes.
     conn->max_background = 1024;
     conn->congestion_threshold = 768;
     conn->want &= ~FUSE_CAP_READDIRPLUS;
 }
 
-void lookup(fuse_req_t req, fuse_ino_t parent, const char* name) {
+void onLookup(fuse_req_t req, fuse_ino_t parent, const char* name) {
     const std::string path = g_inodes.pathOf(parent) + "/" + name;
     fuse_entry_param e{};
     if (::lstat(path.c_str(), &e.attr) != 0)
@@ -222,24 +232,24 @@ void lookup(fuse_req_t req, fuse_ino_t parent, const char* name) {
     answer(Lookup, [req, e] { fuse_reply_entry(req, &e); });
 }
 
-void forget(fuse_req_t req, fuse_ino_t, uint64_t) {
+void onForget(fuse_req_t req, fuse_ino_t, uint64_t) {
     g_counts.ops[Forget].fetch_add(1, std::memory_order_relaxed);
     fuse_reply_none(req);
 }
 
-void forgetMulti(fuse_req_t req, size_t count, fuse_forget_data*) {
+void onForgetMulti(fuse_req_t req, size_t count, fuse_forget_data*) {
     g_counts.ops[Forget].fetch_add(static_cast<long long>(count), std::memory_order_relaxed);
     fuse_reply_none(req);
 }
 
-void getattr(fuse_req_t req, fuse_ino_t ino, fuse_file_info*) {
+void onGetattr(fuse_req_t req, fuse_ino_t ino, fuse_file_info*) {
     struct stat st {};
     if (::lstat(g_inodes.pathOf(ino).c_str(), &st) != 0)
         return answerError(Getattr, req, errno);
     answer(Getattr, [req, st] { fuse_reply_attr(req, &st, 0); });
 }
 
-void readlink(fuse_req_t req, fuse_ino_t ino) {
+void onReadlink(fuse_req_t req, fuse_ino_t ino) {
     std::string target(PATH_MAX, '\0');
     const ssize_t got = ::readlink(g_inodes.pathOf(ino).c_str(), target.data(), target.size() - 1);
     if (got < 0)
@@ -248,7 +258,7 @@ void readlink(fuse_req_t req, fuse_ino_t ino) {
     answer(Readlink, [req, target] { fuse_reply_readlink(req, target.c_str()); });
 }
 
-void opendir(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
+void onOpendir(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
     DIR* dir = ::opendir(g_inodes.pathOf(ino).c_str());
     if (dir == nullptr)
         return answerError(Opendir, req, errno);
@@ -257,7 +267,7 @@ void opendir(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
     answer(Opendir, [req, opened] { fuse_reply_open(req, &opened); });
 }
 
-void readdir(fuse_req_t req, fuse_ino_t, size_t size, off_t offset, fuse_file_info* fi) {
+void onReaddir(fuse_req_t req, fuse_ino_t, size_t size, off_t offset, fuse_file_info* fi) {
     DIR* dir = reinterpret_cast<DIR*>(fi->fh);
     if (offset != ::telldir(dir))
         ::seekdir(dir, offset);
@@ -285,12 +295,12 @@ void readdir(fuse_req_t req, fuse_ino_t, size_t size, off_t offset, fuse_file_in
     });
 }
 
-void releasedir(fuse_req_t req, fuse_ino_t, fuse_file_info* fi) {
+void onReleasedir(fuse_req_t req, fuse_ino_t, fuse_file_info* fi) {
     ::closedir(reinterpret_cast<DIR*>(fi->fh));
     answerError(Releasedir, req, 0);
 }
 
-void open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
+void onOpen(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
     if ((fi->flags & O_ACCMODE) != O_RDONLY)
         return answerError(Open, req, EROFS);
     const int fd = ::open(g_inodes.pathOf(ino).c_str(), fi->flags);
@@ -301,7 +311,7 @@ void open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
     answer(Open, [req, opened] { fuse_reply_open(req, &opened); });
 }
 
-void read(fuse_req_t req, fuse_ino_t, size_t size, off_t offset, fuse_file_info* fi) {
+void onRead(fuse_req_t req, fuse_ino_t, size_t size, off_t offset, fuse_file_info* fi) {
     std::vector<char> buffer(size);
     const ssize_t got = ::pread(int(fi->fh), buffer.data(), size, offset);
     if (got < 0)
@@ -312,12 +322,12 @@ void read(fuse_req_t req, fuse_ino_t, size_t size, off_t offset, fuse_file_info*
     });
 }
 
-void release(fuse_req_t req, fuse_ino_t, fuse_file_info* fi) {
+void onRelease(fuse_req_t req, fuse_ino_t, fuse_file_info* fi) {
     ::close(int(fi->fh));
     answerError(Release, req, 0);
 }
 
-void statfs(fuse_req_t req, fuse_ino_t ino) {
+void onStatfs(fuse_req_t req, fuse_ino_t ino) {
     struct statvfs st {};
     if (::statvfs(g_inodes.pathOf(ino).c_str(), &st) != 0)
         return answerError(Statfs, req, errno);
@@ -372,19 +382,19 @@ int main(int argc, char** argv) {
     ::pthread_sigmask(SIG_SETMASK, &signals, nullptr);
 
     fuse_lowlevel_ops ops{};
-    ops.init = init;
-    ops.lookup = lookup;
-    ops.forget = forget;
-    ops.forget_multi = forgetMulti;
-    ops.getattr = getattr;
-    ops.readlink = readlink;
-    ops.opendir = opendir;
-    ops.readdir = readdir;
-    ops.releasedir = releasedir;
-    ops.open = open;
-    ops.read = read;
-    ops.release = release;
-    ops.statfs = statfs;
+    ops.init = onInit;
+    ops.lookup = Timed<onLookup>::call;
+    ops.forget = onForget;
+    ops.forget_multi = onForgetMulti;
+    ops.getattr = Timed<onGetattr>::call;
+    ops.readlink = Timed<onReadlink>::call;
+    ops.opendir = Timed<onOpendir>::call;
+    ops.readdir = Timed<onReaddir>::call;
+    ops.releasedir = Timed<onReleasedir>::call;
+    ops.open = Timed<onOpen>::call;
+    ops.read = Timed<onRead>::call;
+    ops.release = Timed<onRelease>::call;
+    ops.statfs = Timed<onStatfs>::call;
 
     std::vector<char*> args = {argv[0]};
     static char dashO[] = "-o";
@@ -396,11 +406,12 @@ int main(int argc, char** argv) {
     int status = 1;
     if (fuse_session* session = fuse_session_new(&fuseArgs, &ops, sizeof ops, nullptr)) {
         if (fuse_set_signal_handlers(session) == 0 && fuse_session_mount(session, argv[2]) == 0) {
-            // The threads that take requests in only do the work and queue the answer: a few
-            // keep up with every request in flight.
+            // The threads that take requests in only do the work and queue the answer: two keep
+            // up with every request in flight, and each more one waiting on the device adds to
+            // the contention for its queue's lock (8 took a third more system time than 2).
             fuse_loop_config* loop = fuse_loop_cfg_create();
-            fuse_loop_cfg_set_max_threads(loop, 8);
-            fuse_loop_cfg_set_idle_threads(loop, 8);
+            fuse_loop_cfg_set_max_threads(loop, 2);
+            fuse_loop_cfg_set_idle_threads(loop, 2);
             status = fuse_session_loop_mt(session, loop) == 0 ? 0 : 1;
             fuse_loop_cfg_destroy(loop);
             g_answers.stop(); // the answers still due go out before the session does
