@@ -79,7 +79,7 @@ struct Contender {
     std::vector<double> cpu; // of this process and the programs it ran, and on a share the daemon's
     std::vector<double> requests;
     std::vector<double> inFlight;
-    std::string kinds; // of the requests of its last run
+    std::map<std::string, long long> kinds; // of the requests of its last run
 };
 
 inline std::function<double(int&)> engineRun(const QString& root, const QString& target,
@@ -252,13 +252,6 @@ public:
         std::map<std::string, long long> kinds;
         int mostInFlight = 0;
         int inFlight = 0;
-
-        std::string kindsText() const {
-            std::string text;
-            for (const auto& [kind, n] : kinds)
-                text += (text.empty() ? "" : ", ") + kind + " " + std::to_string(n);
-            return text;
-        }
     };
     Requests requests() {
         Requests r;
@@ -349,13 +342,24 @@ inline int shareFigures(const QString& dir, int rounds) {
                               c.cpu.back() += share.daemonCpuMs() - daemonBefore;
                               c.requests.push_back(double(r.count));
                               c.inFlight.push_back(r.mostInFlight);
-                              c.kinds = r.kindsText();
+                              c.kinds = r.kinds;
                           }};
     takeTurns(contenders, rounds, hooks);
     std::printf("%-46s %9s %9s %9s %7s\n", "", "median ms", "min", "max", "x pinned");
     printTurns(contenders, 1);
-    for (const Contender& c : contenders)
-        std::printf("requests of one walk, %s: %s\n", c.name, c.kinds.c_str());
+    // Releases go in the background and forgets are not answered: the walk waits for the rest.
+    long long waited = 0;
+    for (const Contender& c : contenders) {
+        std::printf("requests of one walk, %s:", c.name);
+        for (const auto& [kind, n] : c.kinds)
+            std::printf(" %s %lld", kind.c_str(), n);
+        std::printf("\n");
+    }
+    for (const auto& [kind, n] : contenders[1].kinds)
+        waited += kind == "releasedir" || kind == "release" || kind == "forget" ? 0 : n;
+    std::printf("the pinned engine's waited requests at 2 ms with 128 always in flight: %.0f ms, "
+                "%.2f x pinned\n",
+                double(waited) * 2.0 / 128, double(waited) * 2.0 / 128 / median(contenders[1].ms));
     return 0;
 }
 
