@@ -300,6 +300,25 @@ private:
     QString m_why;
 };
 
+// Each contender's requests of its last walk by kind, and the least time the pinned engine's
+// could take: each of its 128 workers always in a call. Releases go in the background and forgets
+// are not answered; a walk waits for the rest.
+inline void printRequests(const std::vector<Contender>& contenders) {
+    for (const Contender& c : contenders) {
+        std::printf("requests of one walk, %s:", c.name);
+        for (const auto& [kind, n] : c.kinds)
+            std::printf(" %s %lld", kind.c_str(), n);
+        std::printf("\n");
+    }
+    long long waited = 0;
+    for (const auto& [kind, n] : contenders[1].kinds)
+        waited += kind == "releasedir" || kind == "release" || kind == "forget" ? 0 : n;
+    const double least = double(waited) * 2.0 / 128;
+    std::printf("the pinned engine's waited requests, 2 ms each, 128 always in flight: %.0f ms, "
+                "%.2f x pinned\n",
+                least, least / median(contenders[1].ms));
+}
+
 // DIR/share (made on first use) through delayfs, 2 ms per call.
 inline int shareFigures(const QString& dir, int rounds) {
     if (!QFileInfo::exists("/dev/fuse")) {
@@ -347,19 +366,7 @@ inline int shareFigures(const QString& dir, int rounds) {
     takeTurns(contenders, rounds, hooks);
     std::printf("%-46s %9s %9s %9s %7s\n", "", "median ms", "min", "max", "x pinned");
     printTurns(contenders, 1);
-    // Releases go in the background and forgets are not answered: the walk waits for the rest.
-    long long waited = 0;
-    for (const Contender& c : contenders) {
-        std::printf("requests of one walk, %s:", c.name);
-        for (const auto& [kind, n] : c.kinds)
-            std::printf(" %s %lld", kind.c_str(), n);
-        std::printf("\n");
-    }
-    for (const auto& [kind, n] : contenders[1].kinds)
-        waited += kind == "releasedir" || kind == "release" || kind == "forget" ? 0 : n;
-    std::printf("the pinned engine's waited requests at 2 ms with 128 always in flight: %.0f ms, "
-                "%.2f x pinned\n",
-                double(waited) * 2.0 / 128, double(waited) * 2.0 / 128 / median(contenders[1].ms));
+    printRequests(contenders);
     return 0;
 }
 

@@ -9,7 +9,7 @@
 // due. (A thread asleep per request instead made a herd of hundreds contend for the device's
 // queue, and its own load set the pace.) The kernel keeps no entry or attribute of it between
 // requests, so every run of a walk over it makes the same calls. SIGUSR1 prints the requests
-// answered since the last print, and the most that were in flight, as one line on standard output
+// taken in since the last print, and the most that were in flight, as one line on standard output
 // ("requests N in-flight-peak P in-flight F lookup ... readdir ..."), and starts the count anew.
 //
 // SOURCE is taken to be one file system (its inode numbers name its files).
