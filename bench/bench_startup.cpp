@@ -1,7 +1,9 @@
 // Start-up time: from process start to the main window shown and painted, with a target folder
-// of 10,000 files, against two bare Qt programs measured in the same run (bench_bare_window): an
-// empty main window, and one showing two Japanese labels, which pays for the fonts a Japanese
-// window needs as Zelvo does. Goal: Zelvo within 1.5 times the Japanese-label window under xcb.
+// of 10,000 files, against three bare Qt programs measured in the same run (bench_bare_window): an
+// empty main window, one showing two Japanese labels, which pays for the fonts a Japanese window
+// needs as Zelvo does, and the same after a title window like Zelvo's, painted before the main
+// window is made, as Zelvo's start must. Goal: Zelvo within 1.5 times the Japanese-label window
+// under xcb.
 //
 //   bench_startup [runs] [path/to/ZelvoProbed ...]
 //
@@ -196,7 +198,8 @@ int main(int argc, char** argv) {
     const QString binDir = QCoreApplication::applicationDirPath();
     const QString bare = binDir + "/bench_bare_window";
     std::vector<Program> programs = {{"bare", bare, {}, {}, {}, {}},
-                                     {"Japanese labels", bare, {"labels"}, {}, {}, {}}};
+                                     {"Japanese labels", bare, {"labels"}, {}, {}, {}},
+                                     {"labels after a title", bare, {"titled"}, {}, {}, {}}};
     const QStringList zelvos =
         args.size() > 2 ? args.mid(2) : QStringList{binDir + "/../tests/ZelvoProbed"};
     for (const QString& zelvo : zelvos)
@@ -272,12 +275,16 @@ int main(int argc, char** argv) {
     std::printf(
         "load after the runs %s\nmedians: bare %.1f ms, Japanese labels %.1f ms (%.2f x bare)\n",
         loadAverage().constData(), bareMedian, labelsMedian, labelsMedian / bareMedian);
-    for (std::size_t i = 2; i < programs.size(); ++i) {
+    const double titledMedian = median(programs[2].ms);
+    std::printf("labels after a title window %.1f ms (%.2f x Japanese labels)\n", titledMedian,
+                titledMedian / labelsMedian);
+    for (std::size_t i = 3; i < programs.size(); ++i) {
         const double zelvoMedian = median(programs[i].ms);
         const double ratio = zelvoMedian / labelsMedian;
-        std::printf("%s: %.1f ms, %.2f x bare, %.2f x Japanese labels (goal <= 1.50): %s\n",
-                    qPrintable(programs[i].label), zelvoMedian, zelvoMedian / bareMedian, ratio,
-                    ratio <= 1.5 ? "met" : "NOT met");
+        std::printf("%s: %.1f ms, %.2f x bare, %.2f x after a title, %.2f x Japanese labels "
+                    "(goal <= 1.50): %s\n",
+                    qPrintable(programs[i].label), zelvoMedian, zelvoMedian / bareMedian,
+                    zelvoMedian / titledMedian, ratio, ratio <= 1.5 ? "met" : "NOT met");
     }
 
     std::printf("steps (medians: ms from the start, and in brackets CPU ms of the window's "
