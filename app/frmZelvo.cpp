@@ -11,6 +11,7 @@
 #include "components/views/DirTreeView.h"
 #include "components/views/FileListView.h"
 #include "components/views/FolderDropTarget.h"
+#include "components/views/FolderListing.h"
 #include "components/views/Splitters.h"
 #include "components/views/StatusBar.h"
 #include "search/ResultList.h"
@@ -224,6 +225,7 @@ void frmZelvo::Load() {
 
     // 11.
     applyStoredFolders(folderPath, findPath);
+    FolderReadAhead::finishTreeFolders();
 
     // 12.
     show();

@@ -13,6 +13,7 @@
 #include "components/instance/SingleInstance.h"
 #include "components/settings/store/SettingsStore.h"
 #include "components/views/FileListView.h"
+#include "components/views/FolderListing.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -28,6 +29,7 @@
 #include <csignal>
 #include <cstdio>
 #include <future>
+#include <utility>
 
 #include <sys/socket.h>
 #include <time.h>
@@ -174,12 +176,13 @@ std::future<QImage> readWindowIcon() {
                       [] { return QImage(QStringLiteral(":/icons/zelvo.png"), "PNG"); });
 }
 
-// The target folder the main window's load sequence lists, from the settings it reads then.
-QString storedTargetFolder() {
+// The target folder the main window's load sequence lists, and the folder its lower tree opens,
+// from the settings it reads then.
+std::pair<QString, QString> storedFolders() {
     SettingsStore settings;
     settings.SetAppName(QLatin1String(AppInfo::ExeName));
     settings.SetFlag2(true);
-    return settings.get(WindowSettings::FolderPath);
+    return {settings.get(WindowSettings::FolderPath), settings.get(WindowSettings::FindPath)};
 }
 
 void activate(const Session& session, const QString& caption) {
@@ -311,9 +314,12 @@ int Main(int argc, char** argv, StartProbes probes) {
     }
     listenForLaterStarts(instance, session);
     closeOnTermination(session);
-    // The icon theme's folders and the target folder are read while the title window draws.
+    // The icon theme's folders, the target folder and the folders the trees open on their way to
+    // their own are read while the title window draws.
     ThemeIcons::prepare();
-    FileListView::readAhead(storedTargetFolder());
+    const auto [targetFolder, findFolder] = storedFolders();
+    FileListView::readAhead(targetFolder);
+    FolderReadAhead::startTreeFolders({targetFolder, findFolder});
     // The platform's accessibility bridge is made at the first question, the title window's first
     // text, and the window's thread waits while it connects to the session bus. Asked here, that
     // wait passes while the threads read the icon, the fonts, the icon theme and the folder.

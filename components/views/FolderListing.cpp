@@ -4,6 +4,8 @@
 #include "components/files/paths/FileTypes.h"
 #include "components/files/paths/SystemErrors.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -136,6 +138,23 @@ std::unique_ptr<ReadAhead>& readAheadSlot() {
     return slot;
 }
 
+// The subfolders of the folders on the trees' way, each with its stamp from before its reading.
+struct TreeFolder {
+    FolderStamp before;
+    std::vector<Subfolder> subfolders;
+};
+using TreeFolders = std::vector<std::pair<QString, TreeFolder>>;
+
+struct TreeFoldersAhead {
+    std::future<TreeFolders> reading;
+    std::optional<TreeFolders> read; // once read
+};
+
+std::optional<TreeFoldersAhead>& treeFoldersSlot() {
+    static std::optional<TreeFoldersAhead> slot;
+    return slot;
+}
+
 // The reading made ahead of the folder, when there is one and the folder has not changed since.
 FolderListing* readAheadOf(const QString& folder) {
     std::unique_ptr<ReadAhead>& slot = readAheadSlot();
@@ -173,6 +192,24 @@ void sortSubfolders(std::vector<Subfolder>& subfolders) {
     std::sort(subfolders.begin(), subfolders.end(), [](const Subfolder& a, const Subfolder& b) {
         return FileNames::nameLess(a.name, b.name);
     });
+}
+
+std::optional<std::vector<Subfolder>> readSubfolders(const QString& folder) {
+    DIR* dir = ::opendir(FileNames::toBytes(folder).constData());
+    if (dir == nullptr)
+        return std::nullopt;
+    const int dirFd = ::dirfd(dir);
+    std::vector<Subfolder> read;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* raw = entry->d_name;
+        if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
+            continue;
+        if (std::optional<Subfolder> subfolder = subfolderOf(dirFd, entry))
+            read.push_back(std::move(*subfolder));
+    }
+    ::closedir(dir);
+    sortSubfolders(read);
+    return read;
 }
 
 FolderListing readFolder(const QString& folder, bool withSubfolders) {
@@ -239,8 +276,57 @@ std::optional<FolderListing> FolderReadAhead::takeListing(const QString& folder)
 }
 
 std::optional<std::vector<Subfolder>> FolderReadAhead::takeSubfolders(const QString& folder) {
-    FolderListing* ahead = readAheadOf(folder);
-    if (ahead == nullptr)
+    if (FolderListing* ahead = readAheadOf(folder))
+        return std::exchange(ahead->subfolders, std::nullopt);
+    std::optional<TreeFoldersAhead>& slot = treeFoldersSlot();
+    if (!slot)
         return std::nullopt;
-    return std::exchange(ahead->subfolders, std::nullopt);
+    if (!slot->read)
+        slot->read.emplace(slot->reading.get());
+    const auto found = std::find_if(slot->read->begin(), slot->read->end(),
+                                    [&folder](const auto& entry) { return entry.first == folder; });
+    if (found == slot->read->end())
+        return std::nullopt;
+    if (stampOf(folder) != found->second.before) {
+        slot->read->erase(found);
+        return std::nullopt;
+    }
+    return found->second.subfolders;
+}
+
+void FolderReadAhead::startTreeFolders(const QStringList& folders) {
+    std::optional<TreeFoldersAhead>& slot = treeFoldersSlot();
+    if (slot)
+        return;
+    const std::unique_ptr<ReadAhead>& listing = readAheadSlot();
+    QStringList wanted;
+    for (const QString& path : folders) {
+        QString folder = QDir::cleanPath(path);
+        while (folder.startsWith(u'/')) {
+            if (!wanted.contains(folder) && !(listing && listing->folder == folder))
+                wanted.append(folder);
+            if (folder == QLatin1String("/"))
+                break;
+            const qsizetype cut = folder.lastIndexOf(u'/');
+            folder = cut == 0 ? QStringLiteral("/") : folder.left(cut);
+        }
+    }
+    slot.emplace();
+    slot->reading = std::async(std::launch::async, [wanted] {
+        TreeFolders read;
+        for (const QString& folder : wanted) {
+            const std::optional<FolderStamp> before = stampOf(folder);
+            std::optional<std::vector<Subfolder>> subfolders;
+            if (before && (subfolders = readSubfolders(folder)))
+                read.push_back({folder, {*before, std::move(*subfolders)}});
+        }
+        return read;
+    });
+}
+
+void FolderReadAhead::finishTreeFolders() {
+    std::optional<TreeFoldersAhead>& slot = treeFoldersSlot();
+    if (slot && slot->reading.valid())
+        slot->reading.wait();
+    slot.reset();
 }

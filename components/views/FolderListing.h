@@ -23,6 +23,8 @@ struct dirent;
 std::optional<Subfolder> subfolderOf(int dirFd, const dirent* entry);
 // Name order, as every view shows folders.
 void sortSubfolders(std::vector<Subfolder>& subfolders);
+// The folder's subfolders in name order; none when the folder cannot be opened.
+std::optional<std::vector<Subfolder>> readSubfolders(const QString& folder);
 
 // Size and time of a plain file are read when its row is first drawn; a link's come with the
 // scan, which has to follow it to know whether it leads to a file.
@@ -54,7 +56,15 @@ namespace FolderReadAhead {
 void start(const QString& folder);
 // The files, when `folder` was read ahead and has not changed since; the reading is then done.
 std::optional<FolderListing> takeListing(const QString& folder);
-// The subfolders, likewise; the files stay for the list.
+// The subfolders, likewise; the files stay for the list. Also those of a folder of
+// startTreeFolders, as often as asked, while it has not changed and until finishTreeFolders.
 std::optional<std::vector<Subfolder>> takeSubfolders(const QString& folder);
+
+// Starts reading, on a thread of its own, the subfolders of each of `folders` (absolute, clean
+// folder paths) and of every folder above them, but for the folder start() reads: the folder trees
+// pass through them on their way to the folders they open at start, each tree reading them again.
+void startTreeFolders(const QStringList& folders);
+// Lets go of those readings, once the trees have opened their folders.
+void finishTreeFolders();
 
 } // namespace FolderReadAhead

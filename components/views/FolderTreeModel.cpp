@@ -225,8 +225,8 @@ QString FolderTreeModel::pathOf(const Node* node) const {
 std::vector<FolderTreeModel::Entry> FolderTreeModel::readEntries(const Node* node) {
     ++m_readCount;
     std::vector<Entry> entries;
-    DIR* dir = ::opendir(FileNames::toBytes(pathOf(node)).constData());
-    if (dir == nullptr) {
+    std::optional<std::vector<Subfolder>> read = readSubfolders(pathOf(node));
+    if (!read) {
         // Unreadable now: keep what can still be reached by path, as a first read would add it.
         for (const auto& child : node->children) {
             const QByteArray full = FileNames::toBytes(pathOf(child.get()));
@@ -237,19 +237,8 @@ std::vector<FolderTreeModel::Entry> FolderTreeModel::readEntries(const Node* nod
         }
         return entries;
     }
-    const int dirFd = ::dirfd(dir);
-    std::vector<Subfolder> read;
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* raw = entry->d_name;
-        if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
-            continue;
-        if (std::optional<Subfolder> subfolder = subfolderOf(dirFd, entry))
-            read.push_back(std::move(*subfolder));
-    }
-    ::closedir(dir);
-    sortSubfolders(read);
-    entries.reserve(read.size());
-    for (Subfolder& subfolder : read)
+    entries.reserve(read->size());
+    for (Subfolder& subfolder : *read)
         entries.push_back({std::move(subfolder)});
     return entries;
 }
@@ -257,7 +246,8 @@ std::vector<FolderTreeModel::Entry> FolderTreeModel::readEntries(const Node* nod
 void FolderTreeModel::load(Node* node) {
     // Marked first: a view answering the insertion below must not ask for the folder again.
     node->loaded = true;
-    // The folder read ahead at start, the target folder, need not be read again.
+    // The folders read ahead at start, the target folder and those on the trees' way, need not be
+    // read again.
     std::vector<Entry> entries;
     if (std::optional<std::vector<Subfolder>> ahead =
             FolderReadAhead::takeSubfolders(pathOf(node))) {

@@ -1,6 +1,7 @@
 #include "components/views/FolderTreeModel.h"
 
 #include "components/views/FileListView.h"
+#include "components/views/FolderListing.h"
 
 #include "components/files/paths/FileNames.h"
 
@@ -116,6 +117,56 @@ TEST(FolderTreeModelTest, TakesTheSubfoldersOfTheFolderReadAhead) {
         FileListView list;
         ASSERT_TRUE(list.setPath(target));
         EXPECT_EQ(list.Files(), QStringList({"file-link", "file.txt"}));
+    }
+}
+
+// The folders on the trees' way to the folders they open at start are read once for both trees,
+// ahead; a folder changed since, or any once the trees are done, is read by the tree itself.
+TEST(FolderTreeModelTest, TakesTheFoldersOnTheWayReadAheadForTheTrees) {
+    TempTree tree;
+    tree.dir("a/b/target/inside");
+    tree.dir("a/b/find/sub");
+    tree.dir("a/other");
+    const QString target = tree.path("a/b/target");
+    const QString find = tree.path("a/b/find");
+    // The folders above the temporary folder may keep whole seconds only, and are then not read
+    // ahead; those made here are.
+    const int outside = tree.root().count(u'/');
+    const int onTheWay = find.count(u'/') + 1;
+
+    const struct {
+        const char* name;
+        bool changeOnTheWay;
+        bool finishFirst;
+        QStringList rows; // of a/b
+        int fewestReads;
+        int mostReads;
+    } cases[] = {
+        {"read ahead", false, false, {"find", "target"}, 0, outside},
+        {"changed since", true, false, {"find", "new", "target"}, 1, outside + 1},
+        {"let go", false, true, {"find", "target"}, onTheWay, onTheWay},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        FolderReadAhead::startTreeFolders({target, find});
+        // Waits for the reading, so that the change below comes after it.
+        EXPECT_TRUE(FolderReadAhead::takeSubfolders(target).has_value());
+        if (row.changeOnTheWay)
+            tree.dir("a/b/new");
+        if (row.finishFirst)
+            FolderReadAhead::finishTreeFolders();
+        // Both trees take the same readings.
+        for (int view = 0; view < 2; ++view) {
+            FolderTreeModel model;
+            const QModelIndex index = model.index(find);
+            model.fetchMore(index);
+            EXPECT_EQ(childNames(model, model.index(tree.path("a/b"))), row.rows);
+            EXPECT_EQ(childNames(model, index), QStringList({"sub"}));
+            EXPECT_GE(model.readCount(), row.fewestReads);
+            EXPECT_LE(model.readCount(), row.mostReads);
+        }
+        FolderReadAhead::finishTreeFolders();
+        QDir(tree.path("a/b/new")).removeRecursively();
     }
 }
 
