@@ -134,7 +134,12 @@ private:
         return m_order.empty() ? serial : qsizetype(m_positions[size_t(serial)]);
     }
     QString timeText(const RowStore::Record& r) const { return m_times.text(r.foundSeconds); }
-    QString sortText(const RowStore::Record& r, qsizetype position, int column) const;
+    RowNotes::Gist notesGist(qsizetype i) const;
+    // The positions of the shown rows in the order a sort by the column gives them.
+    std::vector<quint32> sortedPositions(int column, Qt::SortOrder order) const;
+    // Of each shown row, its place among the distinct texts of the column (path, type or notes).
+    std::vector<quint32> textRanks(int column) const;
+    void applyOrder(const std::vector<quint32>& sorted);
 
     void freeAside();
     void notesChanged(qsizetype first, qsizetype last);
