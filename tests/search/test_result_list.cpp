@@ -166,6 +166,47 @@ TEST_F(ResultListTest, AHeaderClickSortsOnceAndFlipsTheOneDirection) {
     EXPECT_EQ(texts(), (QStringList{"c.txt", "A.txt", "b.txt", "d.txt", "0.txt"}));
 }
 
+// Names and folders whose order letter case ignored is not their plain order: a sort by either
+// column keeps the order of one stable sort with Qt's case-insensitive compare, both ways.
+TEST_F(ResultListTest, NamesAndPathsSortAsQtsCaseInsensitiveCompare) {
+    const QStringList names = {"b.txt",      "README",     "readme", "ReadMe", "straße", "STRASSE",
+                               "ΣΟΦΟΣ",      "σοφος",      "İi",     "ıI",     "Ｆile",  "ｆILE",
+                               "\U00010400", "\U00010428", "_a",     "a",      "Z",      "z"};
+    const QStringList folders = {"/R/Σ", "/r/σ", "/r/ς", "/R", "/Ａ", "/a"};
+    const auto fill = [&] {
+        list.removeAllRows();
+        for (qsizetype i = 0; i < names.size(); ++i)
+            ASSERT_TRUE(list.AddFoundFile(folders[i % folders.size()], names[i], FileDetails{}));
+    };
+    // A row as the column shows it, then its name, which tells rows of one folder apart.
+    const auto shown = [this](int c) {
+        QStringList out;
+        for (qsizetype i = 0; i < list.rowCount(); ++i)
+            out.append((c == 0 ? QString() : list.subItemText(i, c)) + "|" + list.rowText(i));
+        return out;
+    };
+    for (const int c : {ResultModel::Name, ResultModel::Path}) {
+        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            SCOPED_TRACE(std::to_string(c) + (order == Qt::AscendingOrder ? " up" : " down"));
+            if (list.sortOrder() == order)
+                list.ColumnClick(c); // the click to come reverses the direction
+            fill();
+            QStringList expected = shown(c);
+            const auto key = [c](const QString& row) {
+                return c == 0 ? row.section(u'|', 1) : row.section(u'|', 0, 0);
+            };
+            std::stable_sort(
+                expected.begin(), expected.end(), [&](const QString& a, const QString& b) {
+                    const int cmp = QString::compare(key(a), key(b), Qt::CaseInsensitive);
+                    return order == Qt::AscendingOrder ? cmp < 0 : cmp > 0;
+                });
+            list.ColumnClick(c);
+            ASSERT_EQ(list.sortOrder(), order);
+            EXPECT_EQ(shown(c), expected);
+        }
+    }
+}
+
 TEST_F(ResultListTest, TheArrowShowsTheColumnAndDirectionOfEveryHeaderClick) {
     for (const char* name : {"a.txt", "b.txt"})
         ASSERT_TRUE(list.AddResultRow(file(name), name));
