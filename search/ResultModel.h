@@ -139,6 +139,7 @@ private:
     std::vector<quint32> sortedPositions(int column, Qt::SortOrder order) const;
     // Of each shown row, its place among the distinct texts of the column (path, type or notes).
     std::vector<quint32> textRanks(int column) const;
+    void notesRanks(std::vector<quint32>& ranks) const;
     void applyOrder(const std::vector<quint32>& sorted);
 
     void freeAside();

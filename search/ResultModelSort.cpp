@@ -5,6 +5,7 @@
 #include "search/match/RowOrder.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 // The sort of the result list. At 100,000 rows a comparison that folds letter case as it goes
 // takes the window away from its events for longer than it may, so each text is folded once into
@@ -32,7 +33,8 @@ std::vector<quint32> ResultModel::sortedPositions(int column, Qt::SortOrder orde
         return by([&](quint32 a, quint32 b) { return keys.less(a, b); });
     }
     case Modified: {
-        // The text of a time is made on this thread, which holds the texts' zone.
+        // The texts of times are made here: the system's local time takes a lock at every call,
+        // and threads would only queue for it.
         std::vector<QString> texts;
         texts.reserve(count);
         for (size_t i = 0; i < count; ++i)
@@ -72,26 +74,43 @@ std::vector<quint32> ResultModel::textRanks(int column) const {
         for (size_t i = 0; i < count; ++i)
             ranks[i] = types[size_t(row(qsizetype(i)).typeId + 1)];
     } else {
-        // Notes: rows alike in what their notes say read alike, and there are few such kinds.
-        QHash<RowNotes::Gist, quint32> kinds;
-        std::vector<RowNotes::Gist> gists;
-        for (size_t i = 0; i < count; ++i) {
-            const RowNotes::Gist gist = notesGist(qsizetype(i));
-            const auto at = kinds.constFind(gist);
-            if (at != kinds.constEnd()) {
-                ranks[i] = *at;
-                continue;
-            }
-            ranks[i] = quint32(gists.size());
-            kinds.insert(gist, ranks[i]);
-            gists.push_back(gist);
-        }
-        const std::vector<quint32> places =
-            RowOrder::ranksOf(gists.size(), [&](size_t k) { return RowNotes::text(gists[k]); });
-        for (quint32& rank : ranks)
-            rank = places[rank];
+        notesRanks(ranks);
     }
     return ranks;
+}
+
+// Rows alike in what their notes say read alike, and there are few such kinds: each part of the
+// rows finds its kinds, and only the kinds have their texts made and ranked.
+void ResultModel::notesRanks(std::vector<quint32>& ranks) const {
+    struct Hash {
+        size_t operator()(const RowNotes::Gist& gist) const { return RowNotes::qHash(gist); }
+    };
+    using Kinds = std::unordered_map<RowNotes::Gist, quint32, Hash>;
+    std::vector<Kinds> partKinds(size_t(RowOrder::taskCount(ranks.size())));
+    RowOrder::forParts(ranks.size(), [&](size_t from, size_t to, int part) {
+        Kinds& kinds = partKinds[size_t(part)];
+        for (size_t i = from; i < to; ++i)
+            ranks[i] =
+                kinds.try_emplace(notesGist(qsizetype(i)), quint32(kinds.size())).first->second;
+    });
+    Kinds all;
+    std::vector<RowNotes::Gist> gists;
+    std::vector<std::vector<quint32>> allOf(partKinds.size()); // a part's kind in all
+    for (size_t part = 0; part < partKinds.size(); ++part) {
+        allOf[part].resize(size_t(partKinds[part].size()));
+        for (const auto& [gist, kind] : partKinds[part]) {
+            const auto [at, added] = all.try_emplace(gist, quint32(gists.size()));
+            if (added)
+                gists.push_back(gist);
+            allOf[part][kind] = at->second;
+        }
+    }
+    const std::vector<quint32> places =
+        RowOrder::ranksOf(gists.size(), [&](size_t k) { return RowNotes::text(gists[k]); });
+    RowOrder::forParts(ranks.size(), [&](size_t from, size_t to, int part) {
+        for (size_t i = from; i < to; ++i)
+            ranks[i] = places[allOf[size_t(part)][ranks[i]]];
+    });
 }
 
 void ResultModel::applyOrder(const std::vector<quint32>& sorted) {

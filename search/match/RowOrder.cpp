@@ -34,6 +34,12 @@ void runTasks(int tasks, const std::function<void(int)>& task) {
         task(0);
 }
 
+void forParts(size_t n, const std::function<void(size_t, size_t, int)>& work) {
+    const auto parts = size_t(taskCount(n));
+    runTasks(int(parts),
+             [&](int part) { work(n * size_t(part) / parts, n * size_t(part + 1) / parts, part); });
+}
+
 void appendFolded(QStringView text, std::vector<char32_t>& key) {
     // As the compare folds: the unit before decides whether a low surrogate completes a pair.
     char16_t last = 0;

@@ -19,6 +19,8 @@ int taskCount(size_t n);
 // Runs task(0) to task(tasks - 1), each but the first on a thread of its own (on this one where
 // no thread is to be had), and returns when all have ended.
 void runTasks(int tasks, const std::function<void(int)>& task);
+// Runs work(from, to, part) for the taskCount(n) parts of [0, n) at once, as runTasks does.
+void forParts(size_t n, const std::function<void(size_t from, size_t to, int part)>& work);
 
 // A text as QString::compare(..., Qt::CaseInsensitive) sees it: every UTF-16 unit case-folded, a
 // low surrogate after a high one as the code point of the pair, so that the plain order of two
@@ -46,13 +48,10 @@ template <typename Less> std::vector<quint32> stableOrder(size_t n, const Less& 
 template <typename TextOf> std::vector<quint32> ranksOf(size_t n, const TextOf& textOf);
 
 template <typename TextOf> FoldedKeys::FoldedKeys(size_t n, const TextOf& textOf) {
-    const int tasks = taskCount(n);
-    m_parts.resize(size_t(tasks));
+    m_parts.resize(size_t(taskCount(n)));
     m_keys.resize(n);
-    runTasks(tasks, [&](int t) {
-        const size_t from = n * size_t(t) / size_t(tasks);
-        const size_t to = n * size_t(t + 1) / size_t(tasks);
-        std::vector<char32_t>& units = m_parts[size_t(t)];
+    forParts(n, [&](size_t from, size_t to, int part) {
+        std::vector<char32_t>& units = m_parts[size_t(part)];
         std::vector<size_t> ends(to - from);
         for (size_t i = from; i < to; ++i) {
             appendFolded(textOf(i), units);
