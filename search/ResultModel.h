@@ -139,6 +139,8 @@ private:
     std::vector<quint32> sortedPositions(int column, Qt::SortOrder order) const;
     // Of each shown row, its place among the distinct texts of the column (path, type or notes).
     std::vector<quint32> textRanks(int column) const;
+    std::vector<quint32> timeOrder(bool ascending) const;
+    std::vector<quint32> textOrder(bool ascending) const; // of the times' texts
     void notesRanks(std::vector<quint32>& ranks) const;
     void applyOrder(const std::vector<quint32>& sorted);
 

@@ -21,36 +21,79 @@ void ResultModel::sortRows(int column, Qt::SortOrder order) {
 
 std::vector<quint32> ResultModel::sortedPositions(int column, Qt::SortOrder order) const {
     const size_t count = m_shown;
-    const auto by = [&](const auto& less) {
-        if (order == Qt::AscendingOrder)
-            return RowOrder::stableOrder(count, less);
-        return RowOrder::stableOrder(count, [&](quint32 a, quint32 b) { return less(b, a); });
-    };
+    const bool ascending = order == Qt::AscendingOrder;
     switch (column) {
-    case Name: {
-        const RowOrder::FoldedKeys keys(
-            count, [this](size_t i) { return FileNames::displayText(rowText(qsizetype(i))); });
-        return by([&](quint32 a, quint32 b) { return keys.less(a, b); });
-    }
-    case Modified: {
-        // The texts of times are made here: the system's local time takes a lock at every call,
-        // and threads would only queue for it.
-        std::vector<QString> texts;
-        texts.reserve(count);
-        for (size_t i = 0; i < count; ++i)
-            texts.push_back(timeText(row(qsizetype(i))));
-        const RowOrder::FoldedKeys keys(count, [&](size_t i) { return QStringView(texts[i]); });
-        return by([&](quint32 a, quint32 b) { return keys.less(a, b); });
-    }
+    case Name:
+        return RowOrder::orderByRanks(
+            RowOrder::ranksOf(
+                count, [this](size_t i) { return FileNames::displayText(rowText(qsizetype(i))); }),
+            ascending);
+    case Modified:
+        return timeOrder(ascending);
     case Size:
         // As numbers: for the right-aligned size text that is its text order (a space sorts
         // before every digit), for every size below 10^16 bytes.
-        return by([this](quint32 a, quint32 b) { return row(a).size < row(b).size; });
-    default: {
-        const std::vector<quint32> ranks = textRanks(column);
-        return by([&](quint32 a, quint32 b) { return ranks[a] < ranks[b]; });
+        return RowOrder::stableOrder(count, [this, ascending](quint32 a, quint32 b) {
+            return ascending ? row(a).size < row(b).size : row(b).size < row(a).size;
+        });
+    default:
+        return RowOrder::orderByRanks(textRanks(column), ascending);
     }
+}
+
+namespace {
+
+// A time's text as the number its digits make, where it has the list's one form of a time:
+// texts of that form order as these numbers do. -1 for any other text.
+qint64 timeNumber(const QString& text) {
+    static constexpr char kForm[] = "0000/00/00 00:00:00";
+    if (text.size() != qsizetype(sizeof kForm) - 1)
+        return -1;
+    qint64 number = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (kForm[i] != '0') {
+            if (c != char16_t(kForm[i]))
+                return -1;
+        } else if (c >= u'0' && c <= u'9') {
+            number = number * 10 + (c - u'0');
+        } else {
+            return -1;
+        }
     }
+    return number;
+}
+
+} // namespace
+
+// The texts of times are made on this thread: the system's local time takes a lock at every call,
+// and threads would only queue for it. Each text is kept as the number of its digits, which
+// sorts without a thread; only a list with some other text compares texts.
+std::vector<quint32> ResultModel::timeOrder(bool ascending) const {
+    const size_t count = m_shown;
+    std::vector<std::pair<qint64, quint32>> numbers(count);
+    for (size_t i = 0; i < count; ++i) {
+        numbers[i] = {timeNumber(timeText(row(qsizetype(i)))), quint32(i)};
+        if (numbers[i].first < 0)
+            return textOrder(ascending);
+    }
+    std::stable_sort(numbers.begin(), numbers.end(), [ascending](const auto& a, const auto& b) {
+        return ascending ? a.first < b.first : b.first < a.first;
+    });
+    std::vector<quint32> order(count);
+    for (size_t i = 0; i < count; ++i)
+        order[i] = numbers[i].second;
+    return order;
+}
+
+std::vector<quint32> ResultModel::textOrder(bool ascending) const {
+    std::vector<QString> texts;
+    texts.reserve(m_shown);
+    for (size_t i = 0; i < m_shown; ++i)
+        texts.push_back(timeText(row(qsizetype(i))));
+    return RowOrder::orderByRanks(
+        RowOrder::ranksOf(texts.size(), [&](size_t i) { return QStringView(texts[i]); }),
+        ascending);
 }
 
 std::vector<quint32> ResultModel::textRanks(int column) const {

@@ -1,6 +1,7 @@
 #include "search/match/RowOrder.h"
 
 #include <QChar>
+#include <QHashFunctions>
 
 #include <system_error>
 #include <thread>
@@ -54,6 +55,59 @@ void appendFolded(QStringView text, std::vector<char32_t>& key) {
         else
             key.push_back(QChar::toCaseFolded(code));
     }
+}
+
+size_t FoldedKeys::hashOf(std::u32string_view key) {
+    return qHashBits(key.data(), key.size() * sizeof(char32_t));
+}
+
+std::vector<quint32> FoldedKeys::ranks() const {
+    const size_t n = m_keys.size();
+    const std::vector<size_t>& hashes = m_hashes;
+    // Each text joins the group of the first one with its key: open addressing over the groups.
+    size_t cells = 16;
+    while (cells < 2 * n)
+        cells *= 2;
+    std::vector<quint32> table(cells, 0); // a group's number + 1; 0 is an empty cell
+    std::vector<quint32> groups(n);
+    std::vector<quint32> firsts; // of each group, its first text
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t c = hashes[i] & (cells - 1);; c = (c + 1) & (cells - 1)) {
+            if (table[c] == 0) {
+                groups[i] = quint32(firsts.size());
+                firsts.push_back(quint32(i));
+                table[c] = quint32(firsts.size());
+                break;
+            }
+            const quint32 first = firsts[table[c] - 1];
+            if (hashes[first] == hashes[i] && m_keys[first] == m_keys[i]) {
+                groups[i] = table[c] - 1;
+                break;
+            }
+        }
+    }
+    const std::vector<quint32> order = stableOrder(
+        firsts.size(), [&](quint32 a, quint32 b) { return less(firsts[a], firsts[b]); });
+    std::vector<quint32> places(firsts.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        places[order[k]] = quint32(k);
+    for (quint32& group : groups)
+        group = places[group];
+    return groups;
+}
+
+std::vector<quint32> orderByRanks(const std::vector<quint32>& ranks, bool ascending) {
+    const quint32 most = ranks.empty() ? 0 : *std::max_element(ranks.begin(), ranks.end());
+    // Where the rows of each rank start, counted from the first rank to come.
+    std::vector<size_t> starts(size_t(most) + 2, 0);
+    const auto slot = [&](quint32 rank) { return size_t(ascending ? rank : most - rank); };
+    for (const quint32 rank : ranks)
+        ++starts[slot(rank) + 1];
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    std::vector<quint32> order(ranks.size());
+    for (size_t i = 0; i < ranks.size(); ++i)
+        order[starts[slot(ranks[i])]++] = quint32(i);
+    return order;
 }
 
 } // namespace RowOrder

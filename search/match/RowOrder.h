@@ -35,21 +35,33 @@ public:
     // <0, 0 or >0, as QString::compare(textOf(a), textOf(b), Qt::CaseInsensitive).
     int compare(size_t a, size_t b) const { return m_keys[a].compare(m_keys[b]); }
     bool less(size_t a, size_t b) const { return compare(a, b) < 0; }
+    // The place of each text among the distinct ones in their order: equal texts share theirs.
+    // Rows of a search repeat their names, so only the distinct ones are sorted.
+    std::vector<quint32> ranks() const;
 
 private:
+    static size_t hashOf(std::u32string_view key);
+
     std::vector<std::vector<char32_t>> m_parts; // the units of each task's texts, end to end
     std::vector<std::u32string_view> m_keys;
+    std::vector<size_t> m_hashes;
 };
 
 // 0 to n-1 in a stable order by `less`, sorted in parts on several threads and merged.
 template <typename Less> std::vector<quint32> stableOrder(size_t n, const Less& less);
 
+// 0 to n-1 in the order of their ranks, those of equal rank as they were.
+std::vector<quint32> orderByRanks(const std::vector<quint32>& ranks, bool ascending);
+
 // The place of each of n texts in their order ignoring letter case; equal texts share theirs.
-template <typename TextOf> std::vector<quint32> ranksOf(size_t n, const TextOf& textOf);
+template <typename TextOf> std::vector<quint32> ranksOf(size_t n, const TextOf& textOf) {
+    return FoldedKeys(n, textOf).ranks();
+}
 
 template <typename TextOf> FoldedKeys::FoldedKeys(size_t n, const TextOf& textOf) {
     m_parts.resize(size_t(taskCount(n)));
     m_keys.resize(n);
+    m_hashes.resize(n);
     forParts(n, [&](size_t from, size_t to, int part) {
         std::vector<char32_t>& units = m_parts[size_t(part)];
         std::vector<size_t> ends(to - from);
@@ -61,6 +73,7 @@ template <typename TextOf> FoldedKeys::FoldedKeys(size_t n, const TextOf& textOf
         size_t start = 0;
         for (size_t i = from; i < to; ++i) {
             m_keys[i] = std::u32string_view(units.data() + start, ends[i - from] - start);
+            m_hashes[i] = hashOf(m_keys[i]);
             start = ends[i - from];
         }
     });
@@ -93,20 +106,6 @@ template <typename Less> std::vector<quint32> stableOrder(size_t n, const Less& 
         order.swap(merged);
     }
     return order;
-}
-
-template <typename TextOf> std::vector<quint32> ranksOf(size_t n, const TextOf& textOf) {
-    const FoldedKeys keys(n, textOf);
-    const std::vector<quint32> order =
-        stableOrder(n, [&](quint32 a, quint32 b) { return keys.less(a, b); });
-    std::vector<quint32> ranks(n);
-    quint32 rank = 0;
-    for (size_t k = 0; k < n; ++k) {
-        if (k > 0 && keys.compare(order[k - 1], order[k]) != 0)
-            ++rank;
-        ranks[order[k]] = rank;
-    }
-    return ranks;
 }
 
 } // namespace RowOrder
