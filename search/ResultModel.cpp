@@ -89,7 +89,10 @@ QString ResultModel::columnText(qsizetype i, int column) const {
 }
 
 QString ResultModel::rowText(qsizetype i) const {
-    const qsizetype serial = serialOf(i);
+    return serialText(serialOf(i));
+}
+
+QString ResultModel::serialText(qsizetype serial) const {
     if (!m_texts.isEmpty()) {
         const auto own = m_texts.constFind(quint32(serial));
         if (own != m_texts.constEnd())
@@ -98,8 +101,7 @@ QString ResultModel::rowText(qsizetype i) const {
     return m_store.name(serial);
 }
 
-RowNotes::Gist ResultModel::notesGist(qsizetype i) const {
-    const RowStore::Record& r = row(i);
+RowNotes::Gist ResultModel::notesGist(const RowStore::Record& r) const {
     // A row not found by a search has no pair to tell of.
     if (r.namesake < 0 && !r.sameContent)
         return {};
@@ -116,7 +118,7 @@ RowNotes::Gist ResultModel::notesGist(qsizetype i) const {
 }
 
 QString ResultModel::notesText(qsizetype i) const {
-    return RowNotes::text(notesGist(i));
+    return RowNotes::text(notesGist(row(i)));
 }
 
 QVariant ResultModel::data(const QModelIndex& index, int role) const {

@@ -134,14 +134,18 @@ private:
         return m_order.empty() ? serial : qsizetype(m_positions[size_t(serial)]);
     }
     QString timeText(const RowStore::Record& r) const { return m_times.text(r.foundSeconds); }
-    RowNotes::Gist notesGist(qsizetype i) const;
-    // The positions of the shown rows in the order a sort by the column gives them.
+    QString serialText(qsizetype serial) const; // rowText, by the place in the store
+    RowNotes::Gist notesGist(const RowStore::Record& r) const;
+    // The positions of the shown rows in the order a sort by the column gives them. The keys are
+    // made in the store's order, which reads the rows' memory in turn, and then looked up by
+    // position.
     std::vector<quint32> sortedPositions(int column, Qt::SortOrder order) const;
-    // Of each shown row, its place among the distinct texts of the column (path, type or notes).
+    template <typename T> std::vector<T> byPosition(std::vector<T> bySerial) const;
+    // Of each shown row in the store, its place among the distinct texts of the column.
     std::vector<quint32> textRanks(int column) const;
-    std::vector<quint32> timeOrder(bool ascending) const;
-    std::vector<quint32> textOrder(bool ascending) const; // of the times' texts
-    void notesRanks(std::vector<quint32>& ranks) const;
+    std::vector<quint32> notesRanks() const;
+    // Of the times: the number of each text's digits, or nothing where a text is not of that form.
+    std::vector<qint64> timeNumbers() const;
     void applyOrder(const std::vector<quint32>& sorted);
 
     void freeAside();

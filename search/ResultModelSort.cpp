@@ -9,37 +9,8 @@
 
 // The sort of the result list. At 100,000 rows a comparison that folds letter case as it goes
 // takes the window away from its events for longer than it may, so each text is folded once into
-// a key, columns of few distinct texts compare the places of those texts, and the work is shared
-// among threads, which only read the rows while the window's thread waits for them.
-
-void ResultModel::sortRows(int column, Qt::SortOrder order) {
-    release();
-    if (column < 0 || column >= ColumnCount || m_shown < 2)
-        return;
-    applyOrder(sortedPositions(column, order));
-}
-
-std::vector<quint32> ResultModel::sortedPositions(int column, Qt::SortOrder order) const {
-    const size_t count = m_shown;
-    const bool ascending = order == Qt::AscendingOrder;
-    switch (column) {
-    case Name:
-        return RowOrder::orderByRanks(
-            RowOrder::ranksOf(
-                count, [this](size_t i) { return FileNames::displayText(rowText(qsizetype(i))); }),
-            ascending);
-    case Modified:
-        return timeOrder(ascending);
-    case Size:
-        // As numbers: for the right-aligned size text that is its text order (a space sorts
-        // before every digit), for every size below 10^16 bytes.
-        return RowOrder::stableOrder(count, [this, ascending](quint32 a, quint32 b) {
-            return ascending ? row(a).size < row(b).size : row(b).size < row(a).size;
-        });
-    default:
-        return RowOrder::orderByRanks(textRanks(column), ascending);
-    }
-}
+// a key, rows are ordered by the places of their distinct texts, and the work is shared among
+// threads, which only read the rows while the window's thread waits for them.
 
 namespace {
 
@@ -64,77 +35,127 @@ qint64 timeNumber(const QString& text) {
     return number;
 }
 
-} // namespace
-
-// The texts of times are made on this thread: the system's local time takes a lock at every call,
-// and threads would only queue for it. Each text is kept as the number of its digits, which
-// sorts without a thread; only a list with some other text compares texts.
-std::vector<quint32> ResultModel::timeOrder(bool ascending) const {
-    const size_t count = m_shown;
-    std::vector<std::pair<qint64, quint32>> numbers(count);
-    for (size_t i = 0; i < count; ++i) {
-        numbers[i] = {timeNumber(timeText(row(qsizetype(i)))), quint32(i)};
-        if (numbers[i].first < 0)
-            return textOrder(ascending);
-    }
-    std::stable_sort(numbers.begin(), numbers.end(), [ascending](const auto& a, const auto& b) {
+// Positions in a stable order of their numbers.
+std::vector<quint32> orderByNumbers(const std::vector<qint64>& numbers, bool ascending) {
+    std::vector<std::pair<qint64, quint32>> pairs(numbers.size());
+    for (size_t i = 0; i < numbers.size(); ++i)
+        pairs[i] = {numbers[i], quint32(i)};
+    std::stable_sort(pairs.begin(), pairs.end(), [ascending](const auto& a, const auto& b) {
         return ascending ? a.first < b.first : b.first < a.first;
     });
-    std::vector<quint32> order(count);
-    for (size_t i = 0; i < count; ++i)
-        order[i] = numbers[i].second;
+    std::vector<quint32> order(pairs.size());
+    for (size_t i = 0; i < pairs.size(); ++i)
+        order[i] = pairs[i].second;
     return order;
 }
 
-std::vector<quint32> ResultModel::textOrder(bool ascending) const {
-    std::vector<QString> texts;
-    texts.reserve(m_shown);
-    for (size_t i = 0; i < m_shown; ++i)
-        texts.push_back(timeText(row(qsizetype(i))));
-    return RowOrder::orderByRanks(
-        RowOrder::ranksOf(texts.size(), [&](size_t i) { return QStringView(texts[i]); }),
-        ascending);
+} // namespace
+
+void ResultModel::sortRows(int column, Qt::SortOrder order) {
+    release();
+    if (column < 0 || column >= ColumnCount || m_shown < 2)
+        return;
+    applyOrder(sortedPositions(column, order));
+}
+
+template <typename T> std::vector<T> ResultModel::byPosition(std::vector<T> bySerial) const {
+    if (m_order.empty())
+        return bySerial;
+    std::vector<T> at(bySerial.size());
+    for (size_t i = 0; i < at.size(); ++i)
+        at[i] = bySerial[m_order[i]];
+    return at;
+}
+
+std::vector<quint32> ResultModel::sortedPositions(int column, Qt::SortOrder order) const {
+    const bool ascending = order == Qt::AscendingOrder;
+    switch (column) {
+    case Size: {
+        // As numbers: for the right-aligned size text that is its text order (a space sorts
+        // before every digit), for every size below 10^16 bytes.
+        std::vector<qint64> sizes(m_shown);
+        for (size_t i = 0; i < m_shown; ++i)
+            sizes[i] = m_store[qsizetype(i)].size;
+        return orderByNumbers(byPosition(std::move(sizes)), ascending);
+    }
+    case Modified:
+        if (std::vector<qint64> numbers = timeNumbers(); !numbers.empty())
+            return orderByNumbers(byPosition(std::move(numbers)), ascending);
+        break;
+    default:
+        break;
+    }
+    return RowOrder::orderByRanks(byPosition(textRanks(column)), ascending);
+}
+
+// The texts of times are made on this thread: the system's local time takes a lock at every call,
+// and threads would only queue for it.
+std::vector<qint64> ResultModel::timeNumbers() const {
+    std::vector<qint64> numbers(m_shown);
+    for (size_t i = 0; i < m_shown; ++i) {
+        numbers[i] = timeNumber(timeText(m_store[qsizetype(i)]));
+        if (numbers[i] < 0)
+            return {};
+    }
+    return numbers;
 }
 
 std::vector<quint32> ResultModel::textRanks(int column) const {
     const size_t count = m_shown;
     std::vector<quint32> ranks(count);
-    if (column == Path) {
+    switch (column) {
+    case Name:
+        return RowOrder::ranksOf(
+            count, [this](size_t i) { return FileNames::displayText(serialText(qsizetype(i))); });
+    case Path: {
         const std::vector<quint32> folders =
             RowOrder::ranksOf(size_t(m_store.folderCount()), [this](size_t i) {
                 return QStringView(m_store.folder(quint32(i)).pathText);
             });
         for (size_t i = 0; i < count; ++i)
-            ranks[i] = folders[row(qsizetype(i)).folder];
-    } else if (column == Type) {
+            ranks[i] = folders[m_store[qsizetype(i)].folder];
+        return ranks;
+    }
+    case Type: {
         qint16 most = -1;
         for (size_t i = 0; i < count; ++i)
-            most = std::max(most, row(qsizetype(i)).typeId);
+            most = std::max(most, m_store[qsizetype(i)].typeId);
         // Few: ranked on this thread alone.
         const std::vector<quint32> types = RowOrder::ranksOf(size_t(most + 2), [](size_t i) {
             return i == 0 ? QString() : FileTypes::type(int(i) - 1).comment;
         });
         for (size_t i = 0; i < count; ++i)
-            ranks[i] = types[size_t(row(qsizetype(i)).typeId + 1)];
-    } else {
-        notesRanks(ranks);
+            ranks[i] = types[size_t(m_store[qsizetype(i)].typeId + 1)];
+        return ranks;
     }
-    return ranks;
+    case Modified: {
+        // Texts of times of other forms are compared as texts.
+        std::vector<QString> texts;
+        texts.reserve(count);
+        for (size_t i = 0; i < count; ++i)
+            texts.push_back(timeText(m_store[qsizetype(i)]));
+        return RowOrder::ranksOf(count, [&](size_t i) { return QStringView(texts[i]); });
+    }
+    default:
+        return notesRanks();
+    }
 }
 
 // Rows alike in what their notes say read alike, and there are few such kinds: each part of the
 // rows finds its kinds, and only the kinds have their texts made and ranked.
-void ResultModel::notesRanks(std::vector<quint32>& ranks) const {
+std::vector<quint32> ResultModel::notesRanks() const {
     struct Hash {
         size_t operator()(const RowNotes::Gist& gist) const { return RowNotes::qHash(gist); }
     };
     using Kinds = std::unordered_map<RowNotes::Gist, quint32, Hash>;
+    std::vector<quint32> ranks(m_shown);
     std::vector<Kinds> partKinds(size_t(RowOrder::taskCount(ranks.size())));
     RowOrder::forParts(ranks.size(), [&](size_t from, size_t to, int part) {
         Kinds& kinds = partKinds[size_t(part)];
-        for (size_t i = from; i < to; ++i)
-            ranks[i] =
-                kinds.try_emplace(notesGist(qsizetype(i)), quint32(kinds.size())).first->second;
+        for (size_t i = from; i < to; ++i) {
+            const RowNotes::Gist gist = notesGist(m_store[qsizetype(i)]);
+            ranks[i] = kinds.try_emplace(gist, quint32(kinds.size())).first->second;
+        }
     });
     Kinds all;
     std::vector<RowNotes::Gist> gists;
@@ -154,6 +175,7 @@ void ResultModel::notesRanks(std::vector<quint32>& ranks) const {
         for (size_t i = from; i < to; ++i)
             ranks[i] = places[allOf[size_t(part)][ranks[i]]];
     });
+    return ranks;
 }
 
 void ResultModel::applyOrder(const std::vector<quint32>& sorted) {
