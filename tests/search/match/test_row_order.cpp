@@ -61,6 +61,12 @@ std::vector<quint32> keyOrder(const QStringList& texts, bool ascending) {
     });
 }
 
+std::vector<quint32> rankOrder(const QStringList& texts, bool ascending) {
+    const std::vector<quint32> ranks = RowOrder::ranksOf(
+        size_t(texts.size()), [&](size_t i) { return QStringView(texts[qsizetype(i)]); });
+    return RowOrder::orderByRanks(ranks, ascending);
+}
+
 } // namespace
 
 TEST(RowOrderTest, KeysCompareAsQtsCaseInsensitiveCompare) {
@@ -112,8 +118,9 @@ TEST(RowOrderTest, EveryCodePointFoldsAsQtFoldsIt) {
     EXPECT_EQ(mismatches, 0);
 }
 
-// Many rows with many equal keys: sorted in parts on threads and merged, in the order (equal
-// keys as they came) of one stable sort with Qt's compare, both ways.
+// Many rows with many equal keys, sorted in parts on threads and merged or ordered by the places
+// of their distinct keys: the order (equal keys as they came) of one stable sort with Qt's
+// compare, both ways.
 TEST(RowOrderTest, ALargeSortKeepsTheOrderOfOneStableSort) {
     QStringList texts;
     std::mt19937 random(7);
@@ -123,7 +130,9 @@ TEST(RowOrderTest, ALargeSortKeepsTheOrderOfOneStableSort) {
                      QString::number(random() % 50));
     for (const bool ascending : {true, false}) {
         SCOPED_TRACE(ascending ? "ascending" : "descending");
-        EXPECT_EQ(keyOrder(texts, ascending), qtOrder(texts, ascending));
+        const std::vector<quint32> expected = qtOrder(texts, ascending);
+        EXPECT_EQ(keyOrder(texts, ascending), expected) << "by their keys";
+        EXPECT_EQ(rankOrder(texts, ascending), expected) << "by the places of the distinct keys";
     }
 }
 
