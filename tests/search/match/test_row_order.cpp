@@ -106,7 +106,7 @@ TEST(RowOrderTest, EveryCodePointFoldsAsQtFoldsIt) {
         const QString text = c < 0x10000 ? units({char16_t(c)}) : QString::fromUcs4(&c, 1);
         key.clear();
         RowOrder::appendFolded(text, key);
-        for (size_t p = 0; p < probes.size(); ++p) {
+        for (size_t p = 0; p < size_t(probes.size()); ++p) {
             const int ours =
                 std::u32string_view(key.data(), key.size())
                     .compare(std::u32string_view(probeKeys[p].data(), probeKeys[p].size()));
