@@ -38,6 +38,11 @@ constexpr qint64 kMaxPendingRaised = 1 << 14;
 // a tree of small folders does not become a queue of tiny allocations.
 constexpr size_t kMergeRaised = 4096;
 constexpr size_t kReadBuffer = 64 * 1024;
+// What one worker gathers at most before it hands over (Held): raised entries, entries passed
+// over, and how long it holds the first of them.
+constexpr size_t kHeldRaised = 512;
+constexpr qint64 kHeldPassed = 8192;
+constexpr qint64 kHeldNs = 1'000'000;
 // How long the walker's end waits for its workers to leave before it lets them go.
 constexpr auto kLeaveGrace = std::chrono::milliseconds(20);
 
@@ -71,9 +76,26 @@ bool fitsPattern(const State& s, const char* name) {
     return s.pattern.empty() || fnmatch(s.pattern.c_str(), name, FNM_CASEFOLD) == 0;
 }
 
+bool isEmptyBatch(const Batch& batch) {
+    return batch.raised.empty() && batch.passedFiles == 0 && batch.passedFolders == 0 &&
+           batch.skipped.count == 0;
+}
+
+// `batch` after `into`, as if one.
+void append(Batch& into, Batch&& batch) {
+    into.raised.insert(into.raised.end(), std::make_move_iterator(batch.raised.begin()),
+                       std::make_move_iterator(batch.raised.end()));
+    into.passedFiles += batch.passedFiles;
+    into.passedFolders += batch.passedFolders;
+    if (batch.passedFiles + batch.passedFolders > 0) {
+        into.lastPassedPath = std::move(batch.lastPassedPath);
+        into.lastPassedIsDirectory = batch.lastPassedIsDirectory;
+    }
+    into.skipped.merge(batch.skipped);
+}
+
 void handOver(State& s, Batch&& batch) {
-    if (batch.raised.empty() && batch.passedFiles == 0 && batch.passedFolders == 0 &&
-        batch.skipped.count == 0)
+    if (isEmptyBatch(batch))
         return;
     bool post = false;
     {
@@ -85,16 +107,7 @@ void handOver(State& s, Batch&& batch) {
         post = !std::exchange(s.posted, true);
         if (!s.outbox.isEmpty() &&
             s.outbox.last().raised.size() + batch.raised.size() <= kMergeRaised) {
-            Batch& last = s.outbox.last();
-            last.raised.insert(last.raised.end(), std::make_move_iterator(batch.raised.begin()),
-                               std::make_move_iterator(batch.raised.end()));
-            last.passedFiles += batch.passedFiles;
-            last.passedFolders += batch.passedFolders;
-            if (batch.passedFiles + batch.passedFolders > 0) {
-                last.lastPassedPath = std::move(batch.lastPassedPath);
-                last.lastPassedIsDirectory = batch.lastPassedIsDirectory;
-            }
-            last.skipped.merge(batch.skipped);
+            append(s.outbox.last(), std::move(batch));
         } else {
             s.outbox.append(std::move(batch));
         }
@@ -102,6 +115,42 @@ void handOver(State& s, Batch&& batch) {
     if (post)
         s.postDelivery();
 }
+
+// What a worker met in the folders it read since it last handed over. Handing over takes a lock
+// that every worker wants; a warm tree of small folders would have them queue for it after each
+// folder, so a worker gathers folders for a moment. Storage read by round trips is slower than
+// the lock, and is handed over a folder at a time, as is what a worker met before it waits.
+class Held final {
+public:
+    Q_DISABLE_COPY_MOVE(Held)
+    explicit Held(State& s)
+        : m_state(s) {}
+
+    void add(Batch&& batch) {
+        if (isEmptyBatch(batch))
+            return;
+        if (isEmptyBatch(m_batch)) {
+            m_batch = std::move(batch);
+            m_since = nowNs();
+        } else {
+            append(m_batch, std::move(batch));
+        }
+        if (m_batch.raised.size() >= kHeldRaised ||
+            m_batch.passedFiles + m_batch.passedFolders >= kHeldPassed ||
+            nowNs() - m_since >= kHeldNs || m_state.open.roundTrips.load(std::memory_order_relaxed))
+            handOver();
+    }
+    bool isEmpty() const { return isEmptyBatch(m_batch); }
+    void handOver() {
+        if (!isEmpty())
+            walk::handOver(m_state, std::exchange(m_batch, {}));
+    }
+
+private:
+    State& m_state;
+    Batch m_batch;
+    qint64 m_since = 0;
+};
 
 // What one folder's entries come to.
 struct Listing {
@@ -204,6 +253,65 @@ void arrive(State& s) {
     ++s.running;
 }
 
+namespace {
+
+// Waits for a folder to read; false when there is none left, or the walk stops. What the worker
+// holds is handed over before it waits.
+bool takeFolder(State& s, Held& held, Folder& folder) {
+    std::unique_lock lock(s.workMutex);
+    if (s.work.empty() && !held.isEmpty()) {
+        lock.unlock();
+        held.handOver();
+        lock.lock();
+    }
+    s.workCv.wait(lock, [&] { return s.stop.load() || !s.work.empty() || s.busy == 0; });
+    if (s.stop.load() || s.work.empty())
+        return false;
+    folder = std::move(s.work.back());
+    s.work.pop_back();
+    ++s.busy;
+    return true;
+}
+
+// Puts the folders found in the one just read on the stack and takes the next one off it, under
+// one lock; false, and no longer busy, when it is empty.
+bool nextFolder(State& s, std::vector<Folder>& found, Folder& folder) {
+    bool done = false;
+    bool next = false;
+    size_t left = 0;
+    {
+        std::lock_guard lock(s.workMutex);
+        // A stopped walk keeps no folder waiting, nor the descriptors they hold.
+        if (!s.stop.load()) {
+            for (Folder& sub : found)
+                s.work.push_back(std::move(sub));
+        }
+        next = !s.stop.load() && !s.work.empty();
+        if (next) {
+            folder = std::move(s.work.back());
+            s.work.pop_back();
+            left = s.work.size();
+        } else {
+            --s.busy;
+            done = s.busy == 0 && s.work.empty();
+            s.walkDone = s.walkDone || done;
+        }
+    }
+    const size_t more = std::min(found.size() - (next && !found.empty() ? 1 : 0), left);
+    found.clear();
+    if (done) {
+        s.workCv.notify_all();
+        s.growCv.notify_all();
+    } else if (more > 1) {
+        s.workCv.notify_all();
+    } else if (more == 1) {
+        s.workCv.notify_one();
+    }
+    return next;
+}
+
+} // namespace
+
 void runWorker(const std::shared_ptr<State>& shared, int index) {
     State& s = *shared;
     // The window's thread comes first when both want a core; the walk keeps its share.
@@ -212,18 +320,9 @@ void runWorker(const std::shared_ptr<State>& shared, int index) {
     ReadClock& clock = s.clocks[size_t(index)];
     s.threadIds[size_t(index)].store(::gettid(), std::memory_order_relaxed);
     std::vector<char> buffer(kReadBuffer);
-    for (;;) {
-        Folder folder;
-        {
-            std::unique_lock lock(s.workMutex);
-            s.workCv.wait(lock, [&] { return s.stop.load() || !s.work.empty() || s.busy == 0; });
-            if (s.stop.load() || s.work.empty())
-                break;
-            folder = std::move(s.work.back());
-            s.work.pop_back();
-            ++s.busy;
-        }
-
+    Held held(s);
+    Folder folder;
+    for (bool have = takeFolder(s, held, folder); have;) {
         Listing listing;
         int openError = 0;
         const std::shared_ptr<OpenFolder> open = folder.parent
@@ -241,33 +340,14 @@ void runWorker(const std::shared_ptr<State>& shared, int index) {
         folder.parent.reset();
         if (open && !listing.subfolders.empty())
             holdForSubfolders(s.open, *open, folder.text);
-        handOver(s, std::move(listing.batch));
+        held.add(std::move(listing.batch));
 
-        bool done = false;
-        const size_t found = listing.subfolders.size();
-        {
-            std::lock_guard lock(s.workMutex);
-            // A stopped walk keeps no folder waiting, nor the descriptors they hold.
-            if (!s.stop.load()) {
-                for (Folder& sub : listing.subfolders)
-                    s.work.push_back(std::move(sub));
-            }
-            --s.busy;
-            done = s.busy == 0 && s.work.empty();
-            if (done)
-                s.walkDone = true;
-        }
-        if (done) {
-            s.workCv.notify_all();
-            s.growCv.notify_all();
-        } else if (found > 1) {
-            s.workCv.notify_all();
-        } else if (found == 1) {
-            s.workCv.notify_one();
-        }
+        have = nextFolder(s, listing.subfolders, folder);
         if (callCrew && !s.stop.load())
             startWorkers(shared, s.maxWorkers);
+        have = have || takeFolder(s, held, folder);
     }
+    held.handOver();
     leave(s);
 }
 
