@@ -26,7 +26,8 @@
 //                               warm, N turns (default 9) of `find DIR/tree -printf ''` and the
 //                               engine alone, each engine in a process of its own
 //                               after one walk that faults its code in; with OTHER (another
-//                               build's bench_search) that build's engine too, in the same turns
+//                               build's bench_search) that build's engine too, in the same turns;
+//                               BENCH_THREADS pins the engines' workers
 //   bench_search first DIR ROOT K
 //                               a fresh window, then K searches over ROOT, each after a `find`
 //   bench_search cold DIR C     the cold rounds alone: the page cache dropped before each run
@@ -286,8 +287,9 @@ int memory(const QString& dir, bool bare) {
 
 // One engine walk over DIR/tree after one that faults the code in: its ms and workers.
 int engineOnce(const QString& dir) {
-    timeEngine(dir + "/tree", dir + "/target");
-    const EngineResult e = timeEngine(dir + "/tree", dir + "/target");
+    timeEngine(dir + "/tree", dir + "/target", qEnvironmentVariableIntValue("BENCH_THREADS"));
+    const EngineResult e =
+        timeEngine(dir + "/tree", dir + "/target", qEnvironmentVariableIntValue("BENCH_THREADS"));
     std::printf("%.1f %d\n", e.ms, e.workers);
     return 0;
 }

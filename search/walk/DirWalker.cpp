@@ -255,59 +255,76 @@ void arrive(State& s) {
 
 namespace {
 
-// Waits for a folder to read; false when there is none left, or the walk stops. What the worker
-// holds is handed over before it waits.
-bool takeFolder(State& s, Held& held, Folder& folder) {
-    std::unique_lock lock(s.workMutex);
-    if (s.work.empty() && !held.isEmpty()) {
-        lock.unlock();
-        held.handOver();
-        lock.lock();
-    }
-    s.workCv.wait(lock, [&] { return s.stop.load() || !s.work.empty() || s.busy == 0; });
-    if (s.stop.load() || s.work.empty())
-        return false;
-    folder = std::move(s.work.back());
-    s.work.pop_back();
-    ++s.busy;
-    return true;
-}
-
-// Puts the folders found in the one just read on the stack and takes the next one off it, under
-// one lock; false, and no longer busy, when it is empty.
-bool nextFolder(State& s, std::vector<Folder>& found, Folder& folder) {
+// Waits for a folder on the shared stack; false when there is none left, or the walk stops. What
+// the worker holds is handed over before it waits. `wasBusy`: it comes from a folder it read.
+bool takeFolder(State& s, Held& held, Folder& folder, bool wasBusy) {
     bool done = false;
-    bool next = false;
-    size_t left = 0;
     {
-        std::lock_guard lock(s.workMutex);
-        // A stopped walk keeps no folder waiting, nor the descriptors they hold.
-        if (!s.stop.load()) {
-            for (Folder& sub : found)
-                s.work.push_back(std::move(sub));
+        std::unique_lock lock(s.workMutex);
+        s.busy -= wasBusy ? 1 : 0;
+        if (s.work.empty() && !held.isEmpty()) {
+            lock.unlock();
+            held.handOver();
+            lock.lock();
         }
-        next = !s.stop.load() && !s.work.empty();
-        if (next) {
+        done = s.busy == 0 && s.work.empty();
+        if (!done) {
+            s.idle.fetch_add(1, std::memory_order_relaxed);
+            s.workCv.wait(lock, [&] { return s.stop.load() || !s.work.empty() || s.busy == 0; });
+            s.idle.fetch_sub(1, std::memory_order_relaxed);
+            if (s.stop.load() || s.work.empty())
+                return false;
             folder = std::move(s.work.back());
             s.work.pop_back();
-            left = s.work.size();
-        } else {
-            --s.busy;
-            done = s.busy == 0 && s.work.empty();
-            s.walkDone = s.walkDone || done;
+            ++s.busy;
+            return true;
         }
+        s.walkDone = true;
     }
-    const size_t more = std::min(found.size() - (next && !found.empty() ? 1 : 0), left);
-    found.clear();
-    if (done) {
-        s.workCv.notify_all();
-        s.growCv.notify_all();
-    } else if (more > 1) {
-        s.workCv.notify_all();
-    } else if (more == 1) {
-        s.workCv.notify_one();
+    s.workCv.notify_all();
+    s.growCv.notify_all();
+    return false;
+}
+
+// The folders found in the one just read go to the worker's hand; the oldest half of it to the
+// shared stack while other workers wait for work.
+void keepFolders(State& s, Hand& hand, std::vector<Folder>& found) {
+    std::vector<Folder> given;
+    {
+        std::lock_guard lock(hand.mutex);
+        if (s.stop.load())
+            return found.clear();
+        hand.folders.insert(hand.folders.end(), std::make_move_iterator(found.begin()),
+                            std::make_move_iterator(found.end()));
+        found.clear();
+        const size_t half = hand.folders.size() / 2;
+        if (half > 0 && s.idle.load(std::memory_order_relaxed) > 0) {
+            const auto first = hand.folders.begin();
+            given.assign(std::make_move_iterator(first), std::make_move_iterator(first + half));
+            hand.folders.erase(first, first + qsizetype(half));
+        }
+        hand.count.store(qsizetype(hand.folders.size()), std::memory_order_relaxed);
     }
-    return next;
+    if (given.empty())
+        return;
+    {
+        std::lock_guard lock(s.workMutex);
+        if (!s.stop.load())
+            s.work.insert(s.work.end(), std::make_move_iterator(given.begin()),
+                          std::make_move_iterator(given.end()));
+    }
+    given.size() > 1 ? s.workCv.notify_all() : s.workCv.notify_one();
+}
+
+// The worker's next folder from its own hand; false when it is empty.
+bool nextOwn(State& s, Hand& hand, Folder& folder) {
+    std::lock_guard lock(hand.mutex);
+    if (hand.folders.empty() || s.stop.load())
+        return false;
+    folder = std::move(hand.folders.back());
+    hand.folders.pop_back();
+    hand.count.store(qsizetype(hand.folders.size()), std::memory_order_relaxed);
+    return true;
 }
 
 } // namespace
@@ -321,8 +338,9 @@ void runWorker(const std::shared_ptr<State>& shared, int index) {
     s.threadIds[size_t(index)].store(::gettid(), std::memory_order_relaxed);
     std::vector<char> buffer(kReadBuffer);
     Held held(s);
+    Hand& hand = s.hands[size_t(index)];
     Folder folder;
-    for (bool have = takeFolder(s, held, folder); have;) {
+    for (bool have = takeFolder(s, held, folder, false); have;) {
         Listing listing;
         int openError = 0;
         const std::shared_ptr<OpenFolder> open = folder.parent
@@ -342,10 +360,10 @@ void runWorker(const std::shared_ptr<State>& shared, int index) {
             holdForSubfolders(s.open, *open, folder.text);
         held.add(std::move(listing.batch));
 
-        have = nextFolder(s, listing.subfolders, folder);
+        keepFolders(s, hand, listing.subfolders);
         if (callCrew && !s.stop.load())
             startWorkers(shared, s.maxWorkers);
-        have = have || takeFolder(s, held, folder);
+        have = nextOwn(s, hand, folder) || takeFolder(s, held, folder, true);
     }
     held.handOver();
     leave(s);
@@ -431,6 +449,7 @@ void DirWalker::start() {
     s.clocks = std::make_unique<ReadClock[]>(size_t(s.maxWorkers));
     s.threadIds = std::make_unique<std::atomic<pid_t>[]>(size_t(s.maxWorkers));
     s.threads = std::make_unique<std::jthread[]>(size_t(s.maxWorkers));
+    s.hands = std::make_unique<Hand[]>(size_t(s.maxWorkers));
     {
         std::lock_guard lock(s.workMutex);
         s.work.push_back({nullptr, {}, 0, s.rootText});
@@ -456,6 +475,12 @@ void DirWalker::stop() {
         // folders still waiting let their parents' descriptors go.
         std::lock_guard lock(s.workMutex);
         waiting.swap(s.work);
+    }
+    for (int i = 0; s.hands && i < s.maxWorkers; ++i) {
+        std::lock_guard lock(s.hands[size_t(i)].mutex);
+        waiting.insert(waiting.end(), std::make_move_iterator(s.hands[size_t(i)].folders.begin()),
+                       std::make_move_iterator(s.hands[size_t(i)].folders.end()));
+        s.hands[size_t(i)].folders.clear();
     }
     s.workCv.notify_all();
     s.growCv.notify_all();

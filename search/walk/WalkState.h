@@ -20,6 +20,16 @@
 // the starting of workers (WalkCrew.cpp) take from each other.
 namespace walk {
 
+// The folders one worker found and has not read yet. It reads them itself, deepest first, and
+// gives the oldest half to the shared stack when other workers wait for work; so the folders of a
+// warm tree pass no lock that every worker wants. Its lock is the worker's own but when the walk
+// stops (which lets them go).
+struct alignas(64) Hand {
+    std::mutex mutex;
+    std::vector<Folder> folders;
+    std::atomic<qsizetype> count{0}; // of folders, for the grower without the lock
+};
+
 struct DirWalker::State {
     explicit State(DirWalker* owner)
         : walker(owner)
@@ -46,8 +56,10 @@ struct DirWalker::State {
 
     std::mutex workMutex;
     std::condition_variable workCv;
-    std::vector<Folder> work; // a stack: depth first keeps the frontier small
-    int busy = 0;
+    std::vector<Folder> work;      // a stack: depth first keeps the frontier small
+    int busy = 0;                  // workers with a folder or a hand of them
+    std::atomic<int> idle{0};      // workers waiting for work; changed under workMutex
+    std::unique_ptr<Hand[]> hands; // one per worker there may be
     bool walkDone = false;
     // Workers started, how many may be, and where each notes its waits for the system.
     int workers = 0;
@@ -75,6 +87,14 @@ struct DirWalker::State {
 };
 
 using State = DirWalker::State;
+
+// The folders waiting to be read, on the stack and in the workers' hands; under workMutex.
+inline qsizetype foldersWaiting(const State& s) {
+    qsizetype waiting = qsizetype(s.work.size());
+    for (int i = 0; i < s.workers; ++i)
+        waiting += s.hands[size_t(i)].count.load(std::memory_order_relaxed);
+    return waiting;
+}
 
 // A thread of the walk arrives before it starts and leaves as it ends; the last one to leave
 // tells the walker's thread, which hands over what is left before the end.
