@@ -221,15 +221,19 @@ void readFolder(State& s, const std::shared_ptr<OpenFolder>& open, const Folder&
             listing.readError = errno;
         if (got <= 0)
             break;
+        bool end = false;
         for (ssize_t offset = 0; offset < got;) {
             const auto* d = reinterpret_cast<const struct dirent64*>(buffer.data() + offset);
             offset += d->d_reclen;
+            end = offset == got && open->marksEnd && qint64(d->d_off) == kListingEnd;
             const char* rawName = d->d_name;
             if (rawName[0] == '.' &&
                 (rawName[1] == '\0' || (rawName[1] == '.' && rawName[2] == '\0')))
                 continue;
             takeEntry(s, open, folder, d, listing);
         }
+        if (end)
+            break;
     }
     if (!listing.lastPassedName.empty())
         listing.batch.lastPassedPath = FileNames::join(folder.text, textOf(listing.lastPassedName));
