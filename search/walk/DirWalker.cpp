@@ -126,9 +126,15 @@ public:
     explicit Held(State& s)
         : m_state(s) {}
 
-    void add(Batch&& batch) {
+    // One folder's batch; the path of the last entry it passed over is made only as it is handed
+    // over, from `folder` and `lastPassedName` (empty: none).
+    void add(Batch&& batch, const QString& folder, const std::string& lastPassedName) {
         if (isEmptyBatch(batch))
             return;
+        if (!lastPassedName.empty()) {
+            m_lastPassedFolder = folder;
+            m_lastPassedName.assign(lastPassedName);
+        }
         if (isEmptyBatch(m_batch)) {
             m_batch = std::move(batch);
             m_since = nowNs();
@@ -142,22 +148,38 @@ public:
     }
     bool isEmpty() const { return isEmptyBatch(m_batch); }
     void handOver() {
-        if (!isEmpty())
-            walk::handOver(m_state, std::exchange(m_batch, {}));
+        if (isEmpty())
+            return;
+        if (!m_lastPassedName.empty()) {
+            m_batch.lastPassedPath = FileNames::join(m_lastPassedFolder, textOf(m_lastPassedName));
+            m_lastPassedName.clear();
+        }
+        walk::handOver(m_state, std::exchange(m_batch, {}));
     }
 
 private:
     State& m_state;
     Batch m_batch;
     qint64 m_since = 0;
+    QString m_lastPassedFolder;
+    std::string m_lastPassedName;
 };
 
-// What one folder's entries come to.
+// What one folder's entries come to. A worker keeps one for all its folders, so that what it
+// has grown to is not allocated anew for each.
 struct Listing {
     std::vector<Folder> subfolders;
     Batch batch;
     std::string lastPassedName;
     int readError = 0; // of a read that failed part-way
+
+    // For the next folder (its subfolders have been taken).
+    void reset() {
+        subfolders.clear();
+        batch = {};
+        lastPassedName.clear();
+        readError = 0;
+    }
 };
 
 // Sorts one entry of `folder` into the listing.
@@ -235,8 +257,6 @@ void readFolder(State& s, const std::shared_ptr<OpenFolder>& open, const Folder&
         if (end)
             break;
     }
-    if (!listing.lastPassedName.empty())
-        listing.batch.lastPassedPath = FileNames::join(folder.text, textOf(listing.lastPassedName));
 }
 
 } // namespace
@@ -344,8 +364,9 @@ void runWorker(const std::shared_ptr<State>& shared, int index) {
     Held held(s);
     Hand& hand = s.hands[size_t(index)];
     Folder folder;
+    Listing listing;
     for (bool have = takeFolder(s, held, folder, false); have;) {
-        Listing listing;
+        listing.reset();
         int openError = 0;
         const std::shared_ptr<OpenFolder> open = folder.parent
                                                      ? openChild(s.open, folder, clock, openError)
@@ -362,7 +383,7 @@ void runWorker(const std::shared_ptr<State>& shared, int index) {
         folder.parent.reset();
         if (open && !listing.subfolders.empty())
             holdForSubfolders(s.open, *open, folder.text);
-        held.add(std::move(listing.batch));
+        held.add(std::move(listing.batch), folder.text, listing.lastPassedName);
 
         keepFolders(s, hand, listing.subfolders);
         if (callCrew && !s.stop.load())

@@ -19,6 +19,12 @@ uint32_t folded(uint64_t hash) {
     return uint32_t(hash ^ (hash >> 32));
 }
 
+// 64 Kibit: about one in eight names that are none of 5,000 keys gets past it.
+constexpr uint64_t kBits = uint64_t(1) << 16;
+uint64_t bitOf(uint64_t hash) {
+    return (hash >> 40) & (kBits - 1);
+}
+
 uint64_t hashOf(std::string_view bytes) {
     uint64_t hash = kOffset;
     for (const char c : bytes)
@@ -32,6 +38,7 @@ NameScreen::NameScreen(const QStringList& names) {
     const size_t count = std::bit_ceil(std::max<size_t>(16, size_t(names.size()) * 2));
     m_slots.resize(count);
     m_mask = count - 1;
+    m_bits.resize(kBits / 64);
     for (const QString& name : names) {
         const QByteArray key = FileNames::toBytes(FileNames::namesakeKey(name));
         const std::string_view bytes(key.constData(), size_t(key.size()));
@@ -42,6 +49,9 @@ NameScreen::NameScreen(const QStringList& names) {
 }
 
 int NameScreen::lookUp(std::string_view key, uint64_t hash) const {
+    const uint64_t bit = bitOf(hash);
+    if ((m_bits[bit / 64] & (uint64_t(1) << (bit % 64))) == 0)
+        return -1;
     const uint32_t fold = folded(hash);
     for (uint64_t i = fold & m_mask;; i = (i + 1) & m_mask) {
         const Slot& slot = m_slots[i];
@@ -58,6 +68,8 @@ void NameScreen::insert(std::string_view key, uint64_t hash) {
     while (m_slots[i].number >= 0)
         i = (i + 1) & m_mask;
     m_slots[i] = {fold, int(m_keys.size())};
+    const uint64_t bit = bitOf(hash);
+    m_bits[bit / 64] |= uint64_t(1) << (bit % 64);
     m_keys.emplace_back(key);
 }
 

@@ -15,8 +15,8 @@ namespace walk {
 // at once; never changed after construction.
 //
 // Every entry of a walk is looked up here, and nearly all of them are not there: a plain ASCII
-// name is folded and hashed in one pass, and its slot is compared with the key only where the
-// hash agrees.
+// name is folded and hashed in one pass, a bit of its hash looked up in a small set that stays in
+// the cache, and only where that bit is set its slot is looked for and compared with the key.
 class NameScreen final {
 public:
     explicit NameScreen(const QStringList& names);
@@ -36,6 +36,7 @@ private:
     std::vector<std::string> m_keys; // bytes of the namesake keys, by number
     std::vector<Slot> m_slots;       // open addressing, a power of two at most half full
     uint64_t m_mask = 0;
+    std::vector<uint64_t> m_bits; // a bit of each key's hash (bitOf)
 };
 
 } // namespace walk
