@@ -195,8 +195,9 @@ void takeEntry(State& s, const std::shared_ptr<OpenFolder>& open, const Folder& 
             return; // gone since the folder was read
         type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
     }
-    // What a link points at; read for a link only, and for a raised file when asked.
-    struct stat target {};
+    // What a link points at; read for a link only, and for a raised file when asked. Only a read
+    // fills it: cleared for each of a million entries, it showed in the walk's time.
+    struct stat target;
     bool targetRead = false;
     if (type == DT_DIR) {
         isDirectory = true;
