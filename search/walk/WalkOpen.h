@@ -78,7 +78,12 @@ struct Opening {
 
 // Where a worker notes that it waits for the system (an open or a listing), for the walk to
 // tell slow storage; 0 while it does not.
-using ReadClock = std::atomic<qint64>;
+// Each on a cache line of its own: a worker sets its clock around every call, and clocks side
+// by side would have the workers take the line from each other at each.
+struct alignas(64) ReadClock : std::atomic<qint64> {
+    ReadClock()
+        : std::atomic<qint64>(0) {}
+};
 qint64 nowNs();
 
 // Opens the root; nothing when it cannot be read, with the open's error number in `error`.
