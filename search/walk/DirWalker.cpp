@@ -43,6 +43,9 @@ constexpr size_t kReadBuffer = 64 * 1024;
 constexpr size_t kHeldRaised = 512;
 constexpr qint64 kHeldPassed = 8192;
 constexpr qint64 kHeldNs = 1'000'000;
+// The most folders a worker keeps in its hand. Those of a worker inside a read that takes long
+// (a share, a cold disk) wait for it, when the other workers may have nothing left to read.
+constexpr size_t kHandMost = 16;
 // How long the walker's end waits for its workers to leave before it lets them go.
 constexpr auto kLeaveGrace = std::chrono::milliseconds(20);
 
@@ -312,7 +315,7 @@ bool takeFolder(State& s, Held& held, Folder& folder, bool wasBusy) {
 }
 
 // The folders found in the one just read go to the worker's hand; the oldest half of it to the
-// shared stack while other workers wait for work.
+// shared stack while other workers wait for work, and all but the last kHandMost always.
 void keepFolders(State& s, Hand& hand, std::vector<Folder>& found) {
     std::vector<Folder> given;
     {
@@ -322,11 +325,15 @@ void keepFolders(State& s, Hand& hand, std::vector<Folder>& found) {
         hand.folders.insert(hand.folders.end(), std::make_move_iterator(found.begin()),
                             std::make_move_iterator(found.end()));
         found.clear();
-        const size_t half = hand.folders.size() / 2;
-        if (half > 0 && s.idle.load(std::memory_order_relaxed) > 0) {
+        const size_t held = hand.folders.size();
+        size_t give = s.idle.load(std::memory_order_relaxed) > 0 ? held / 2 : 0;
+        // Storage read by round trips is slower than any lock: its folders are all shared.
+        const size_t most = s.open.roundTrips.load(std::memory_order_relaxed) ? 0 : kHandMost;
+        give = std::max(give, held > most ? held - most : 0);
+        if (give > 0) {
             const auto first = hand.folders.begin();
-            given.assign(std::make_move_iterator(first), std::make_move_iterator(first + half));
-            hand.folders.erase(first, first + qsizetype(half));
+            given.assign(std::make_move_iterator(first), std::make_move_iterator(first + give));
+            hand.folders.erase(first, first + qsizetype(give));
         }
         hand.count.store(qsizetype(hand.folders.size()), std::memory_order_relaxed);
     }

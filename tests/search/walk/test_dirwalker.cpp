@@ -538,6 +538,7 @@ TEST(DirWalker, BlockedReadsBringEveryWorker) {
     ASSERT_LE(most, 160) << "the tree gives every worker a folder to block in";
     std::atomic<int> inside = 0;
     std::atomic<bool> allIn = false;
+    std::atomic<bool> waitedOut = false;
     // The first folders below the root hold their workers until all the walk may have are in.
     const auto blocked = [&](walk::DirWalker::OpenStep step, const QString& folder) {
         if (step != walk::DirWalker::OpenStep::Listed || folder.endsWith("/e"))
@@ -547,12 +548,14 @@ TEST(DirWalker, BlockedReadsBringEveryWorker) {
         const QDeadlineTimer patience(30000);
         while (!allIn.load() && !patience.hasExpired())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        waitedOut = waitedOut || !allIn.load();
     };
     walk::DirWalker walker(tree.path("root"), "*.*", nullptr, 0);
     walker.setBeforeOpen(blocked);
     int workers = 0;
     EXPECT_EQ(reportedBy(walker, tree.path("root"), &workers), expected) << "every entry once";
     EXPECT_TRUE(allIn.load()) << inside.load() << " of " << most << " workers came";
+    EXPECT_FALSE(waitedOut.load()) << "they came only once the first had stopped waiting";
     EXPECT_EQ(workers, most);
 }
 
