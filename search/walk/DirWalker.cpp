@@ -163,29 +163,70 @@ void arrive(State& s) {
 
 namespace {
 
-// Waits for a folder on the shared stack; false when there is none left, or the walk stops. What
-// the worker holds is handed over before it waits. `wasBusy`: it comes from a folder it read.
-bool takeFolder(State& s, Held& held, Folder& folder, bool wasBusy) {
+// Takes the older half of another worker's hand, the first of it to read now and the rest into
+// its own; false when every hand is empty. A worker inside a long read (a cold disk) keeps none
+// of its folders from those that have nothing to read.
+bool steal(State& s, int index, Folder& folder) {
+    std::vector<Folder> taken;
+    for (int i = 1; i < s.maxWorkers && taken.empty(); ++i) {
+        Hand& other = s.hands[size_t((index + i) % s.maxWorkers)];
+        if (other.count.load(std::memory_order_relaxed) == 0)
+            continue;
+        std::lock_guard lock(other.mutex);
+        const size_t half = (other.folders.size() + 1) / 2;
+        if (half == 0 || s.stop.load())
+            continue;
+        const auto first = other.folders.begin();
+        taken.assign(std::make_move_iterator(first), std::make_move_iterator(first + half));
+        other.folders.erase(first, first + qsizetype(half));
+        other.count.store(qsizetype(other.folders.size()), std::memory_order_relaxed);
+    }
+    if (taken.empty())
+        return false;
+    folder = std::move(taken.back());
+    taken.pop_back();
+    Hand& mine = s.hands[size_t(index)];
+    std::lock_guard lock(mine.mutex);
+    if (!s.stop.load())
+        mine.folders.insert(mine.folders.begin(), std::make_move_iterator(taken.begin()),
+                            std::make_move_iterator(taken.end()));
+    mine.count.store(qsizetype(mine.folders.size()), std::memory_order_relaxed);
+    return true;
+}
+
+// The worker's next folder when its hand is empty: from the shared stack, else from another
+// worker's hand, else it waits for the stack; false when there is none left, or the walk stops.
+// What the worker holds is handed over before it looks. It is counted busy while it looks, so
+// that a folder taken from a hand is never outside the count that tells the walk's end.
+bool takeFolder(State& s, int index, Held& held, Folder& folder, bool wasBusy) {
+    const auto fromStack = [&] {
+        folder = std::move(s.work.back());
+        s.work.pop_back();
+        return true;
+    };
+    {
+        std::lock_guard lock(s.workMutex);
+        s.busy += wasBusy ? 0 : 1;
+        if (!s.stop.load() && !s.work.empty())
+            return fromStack();
+    }
+    held.handOver();
+    if (!s.stop.load() && steal(s, index, folder))
+        return true;
     bool done = false;
     {
         std::unique_lock lock(s.workMutex);
-        s.busy -= wasBusy ? 1 : 0;
-        if (s.work.empty() && !held.isEmpty()) {
-            lock.unlock();
-            held.handOver();
-            lock.lock();
-        }
-        done = s.busy == 0 && s.work.empty();
+        if (!s.stop.load() && !s.work.empty())
+            return fromStack();
+        done = --s.busy == 0;
         if (!done) {
             s.idle.fetch_add(1, std::memory_order_relaxed);
             s.workCv.wait(lock, [&] { return s.stop.load() || !s.work.empty() || s.busy == 0; });
             s.idle.fetch_sub(1, std::memory_order_relaxed);
             if (s.stop.load() || s.work.empty())
                 return false;
-            folder = std::move(s.work.back());
-            s.work.pop_back();
             ++s.busy;
-            return true;
+            return fromStack();
         }
         s.walkDone = true;
     }
@@ -228,10 +269,13 @@ void keepFolders(State& s, Hand& hand, std::vector<Folder>& found) {
     given.size() > 1 ? s.workCv.notify_all() : s.workCv.notify_one();
 }
 
-// The worker's next folder from its own hand; false when it is empty.
+// The worker's next folder from its own hand; false when it is empty, or the walk stops (which
+// lets go of those it still has).
 bool nextOwn(State& s, Hand& hand, Folder& folder) {
     std::lock_guard lock(hand.mutex);
-    if (hand.folders.empty() || s.stop.load())
+    if (s.stop.load())
+        hand.folders.clear();
+    if (hand.folders.empty())
         return false;
     folder = std::move(hand.folders.back());
     hand.folders.pop_back();
@@ -253,7 +297,7 @@ void runWorker(const std::shared_ptr<State>& shared, int index) {
     Hand& hand = s.hands[size_t(index)];
     Folder folder;
     Listing listing;
-    for (bool have = takeFolder(s, held, folder, false); have;) {
+    for (bool have = takeFolder(s, index, held, folder, false); have;) {
         listing.reset();
         int openError = 0;
         const std::shared_ptr<OpenFolder> open = folder.parent
@@ -276,7 +320,7 @@ void runWorker(const std::shared_ptr<State>& shared, int index) {
         keepFolders(s, hand, listing.subfolders);
         if (callCrew && !s.stop.load())
             startWorkers(shared, s.maxWorkers);
-        have = nextOwn(s, hand, folder) || takeFolder(s, held, folder, true);
+        have = nextOwn(s, hand, folder) || takeFolder(s, index, held, folder, true);
     }
     held.handOver();
     leave(s);
