@@ -44,6 +44,20 @@ QString textOf(std::string_view bytes) {
     return FileNames::fromBytes(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
 }
 
+// The path of a folder's entry: a plain ASCII name widened straight into it.
+QString pathOf(const QString& folder, std::string_view name) {
+    if (!FileNames::isAscii(QByteArrayView(name.data(), qsizetype(name.size()))))
+        return FileNames::join(folder, textOf(name));
+    const bool slash = !folder.endsWith(u'/');
+    QString path(folder.size() + (slash ? 1 : 0) + qsizetype(name.size()), Qt::Uninitialized);
+    QChar* out = std::copy(folder.cbegin(), folder.cend(), path.data());
+    if (slash)
+        *out++ = u'/';
+    for (const char c : name)
+        *out++ = QLatin1Char(c);
+    return path;
+}
+
 bool fitsPattern(const State& s, const char* name) {
     return s.pattern.empty() || fnmatch(s.pattern.c_str(), name, FNM_CASEFOLD) == 0;
 }
@@ -85,7 +99,7 @@ void takeEntry(State& s, const std::shared_ptr<OpenFolder>& open, const Folder& 
     if (type == DT_DIR) {
         isDirectory = true;
         listing.subfolders.push_back(
-            {open, std::string(bytes), d->d_ino, FileNames::join(folder.text, textOf(bytes))});
+            {open, std::string(bytes), d->d_ino, pathOf(folder.text, bytes)});
     } else if (type == DT_LNK) {
         // Reported as what it points at, never walked into.
         targetRead = ::fstatat(open->fd, rawName, &target, 0) == 0;
