@@ -178,8 +178,8 @@ void arrive(State& s) {
 namespace {
 
 // Takes the older half of another worker's hand, the first of it to read now and the rest into
-// its own; false when every hand is empty. A worker inside a long read (a cold disk) keeps none
-// of its folders from those that have nothing to read.
+// its own; false when every hand is empty. So a worker inside a long read (a cold disk) does not
+// keep its folders from one that comes for work, as the workers added while reads block do.
 bool steal(State& s, int index, Folder& folder) {
     std::vector<Folder> taken;
     for (int i = 1; i < s.maxWorkers && taken.empty(); ++i) {

@@ -20,14 +20,15 @@
 // the starting of workers (WalkCrew.cpp) take from each other.
 namespace walk {
 
-// The folders one worker found and has not read yet. It reads them itself, deepest first, and
-// gives the oldest half to the shared stack when other workers wait for work; so the folders of a
-// warm tree pass no lock that every worker wants. Its lock is the worker's own but when the walk
-// stops (which lets them go).
+// The folders one worker found and has not read yet, a few (DirWalker.cpp): it reads them
+// itself, deepest first, and gives the oldest half to the shared stack when other workers wait for
+// work; so the folders of a warm tree pass no lock that every worker wants. Another worker takes
+// its lock only to take the older half when it finds nothing else to read, and the walker's
+// thread when the walk stops (which lets them go).
 struct alignas(64) Hand {
     std::mutex mutex;
     std::vector<Folder> folders;
-    std::atomic<qsizetype> count{0}; // of folders, for the grower without the lock
+    std::atomic<qsizetype> count{0}; // of folders, read by others without the lock
 };
 
 struct DirWalker::State {
