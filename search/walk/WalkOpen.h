@@ -104,7 +104,7 @@ void holdForSubfolders(Opening& o, OpenFolder& open, const QString& text);
 // blocks, the offsets are others, and the end is read as usual.
 constexpr qint64 kListingEnd = 0x7fffffffffffffff;
 // True for the file systems whose listings may end with kListingEnd.
-bool marksListingEnd(int fd);
+bool marksListingEnd(unsigned long type);
 
 // The descriptors a walk may take: what the soft limit leaves beside those this process holds.
 int descriptorsFree();
