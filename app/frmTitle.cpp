@@ -110,13 +110,18 @@ void frmTitle::Load(const QString& appTitle, int major, int minor, int revision)
 void frmTitle::paintNow() {
     if (!isVisible())
         show();
+    // The first paint comes when the display lets the window draw; a window it painted here needs
+    // no second paint, one it did not (painted before, or the display never asked) is painted now.
+    bool paintedHere = false;
     if (!m_painted) {
         QEventLoop loop;
         connect(this, &frmTitle::painted, &loop, &QEventLoop::quit);
         QTimer::singleShot(kPaintWaitMs, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+        paintedHere = m_painted;
     }
-    repaint();
+    if (!paintedHere)
+        repaint();
 }
 
 void frmTitle::paintEvent(QPaintEvent* event) {

@@ -14,8 +14,11 @@
 #include "components/settings/store/SettingsStore.h"
 #include "components/views/FileListView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -24,8 +27,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <future>
 
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -45,14 +50,31 @@ void bringToFront(QWidget* window) {
 
 bool g_paintReported = false;
 
+// The steady clock in nanoseconds: the system's monotonic clock, which the benchmark reads too.
+qint64 steadyNs() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+}
+
+// A start's step, for StartProbes::reportPhases.
+void reportPhase(bool report, const char* step) {
+    if (!report)
+        return;
+    timespec cpu{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    printLine("phase " + QByteArray(step) + ' ' + QByteArray::number(steadyNs()) + ' ' +
+              QByteArray::number(qint64(cpu.tv_sec) * 1000000000 + cpu.tv_nsec));
+}
+
 // Reports the first paint of any part of the main window, for the start-up benchmark. The time
 // is taken once the event loop has finished that paint.
 class PaintProbe final : public QObject {
 public:
-    PaintProbe(QWidget* window, bool reportGeometry)
+    PaintProbe(QWidget* window, bool reportGeometry, bool reportPhases)
         : QObject(window)
         , m_window(window)
-        , m_reportGeometry(reportGeometry) {
+        , m_reportGeometry(reportGeometry)
+        , m_reportPhases(reportPhases) {
         qApp->installEventFilter(this);
     }
 
@@ -66,11 +88,8 @@ protected:
                 [this] {
                     if (m_reportGeometry)
                         printLine(geometryLine());
-                    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-                    printLine(
-                        "painted " +
-                        QByteArray::number(qint64(
-                            std::chrono::duration_cast<std::chrono::nanoseconds>(now).count())));
+                    reportPhase(m_reportPhases, "painted");
+                    printLine("painted " + QByteArray::number(steadyNs()));
                     g_paintReported = true;
                     QCoreApplication::exit(0);
                 },
@@ -93,6 +112,7 @@ private:
 
     QWidget* m_window;
     bool m_reportGeometry = false;
+    bool m_reportPhases = false;
     bool m_seen = false;
 };
 
@@ -143,8 +163,15 @@ void describeApplication() {
                                                 .arg(AppInfo::VersionMinor)
                                                 .arg(AppInfo::VersionRevision));
     QGuiApplication::setDesktopFileName(QStringLiteral("zelvo"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/zelvo.png")));
     installJapaneseTranslations();
+}
+
+// The window icon, read on a thread of its own: the first image read loads Qt's image format
+// plugins, which takes longer than the picture. Needs the application object, for the plugins'
+// folders.
+std::future<QImage> readWindowIcon() {
+    return std::async(std::launch::async,
+                      [] { return QImage(QStringLiteral(":/icons/zelvo.png"), "PNG"); });
 }
 
 // The target folder the main window's load sequence lists, from the settings it reads then.
@@ -219,16 +246,26 @@ void closeOnTermination(Session& session) {
 }
 
 // Steps 2 to 6: the title window while the main window loads, then the main window in front.
-frmZelvo* openMainWindow(const Session& session, StartProbes probes) {
+//
+// Each window is given the icon before it is made, and the application only afterwards, for later
+// windows and the about box: Qt sends a window that is made with an application icon the picture
+// twice, once as it makes the window and once for the widget, 64 KiB to the display each time.
+frmZelvo* openMainWindow(const Session& session, StartProbes probes, const QIcon& icon) {
     auto* title = new frmTitle;
+    title->setWindowIcon(icon);
     title->Load();
     title->paintNow();
+    reportPhase(probes.reportPhases, "title");
 
     auto* main = new frmZelvo;
     main->setAttribute(Qt::WA_DeleteOnClose);
+    main->setWindowIcon(icon);
+    reportPhase(probes.reportPhases, "made");
     if (probes.exitAfterPaint)
-        new PaintProbe(main, probes.reportGeometry);
+        new PaintProbe(main, probes.reportGeometry, probes.reportPhases);
     main->Load();
+    QApplication::setWindowIcon(icon);
+    reportPhase(probes.reportPhases, "loaded");
 
     main->setWindowTitle(session.appTitle);
     main->show();
@@ -255,8 +292,11 @@ int Main(int argc, char** argv, StartProbes probes) {
         return 1;
     }
 
-    std::future<void> fontConfiguration = readFontConfiguration();
+    const std::shared_future<void> fontConfiguration = readFontConfiguration();
     QApplication app(argc, argv);
+    reportPhase(probes.reportPhases, "application");
+    std::future<QImage> windowIcon = readWindowIcon();
+    const std::future<void> fontList = listFonts(fontConfiguration);
     describeApplication();
     WindowFit::fitEveryWindow();
     Session session;
@@ -274,10 +314,14 @@ int Main(int argc, char** argv, StartProbes probes) {
     // The icon theme's folders and the target folder are read while the title window draws.
     ThemeIcons::prepare();
     FileListView::readAhead(storedTargetFolder());
+    // The platform's accessibility bridge is made at the first question, the title window's first
+    // text, and the window's thread waits while it connects to the session bus. Asked here, that
+    // wait passes while the threads read the icon, the fonts, the icon theme and the folder.
+    QAccessible::isActive();
 
     // 2. to 6.
     fontConfiguration.wait();
-    session.main = openMainWindow(session, probes);
+    session.main = openMainWindow(session, probes, QIcon(QPixmap::fromImage(windowIcon.get())));
     session.running = true;
     if (session.pending)
         activate(session, session.pendingCaption);

@@ -13,6 +13,11 @@ struct StartProbes {
     // Print "ready" once the main window is up, and "activated: <caption>" whenever a later start
     // brings it up.
     bool reportActivation = false;
+    // Print "phase <step> <steady clock in ns> <CPU time of the window's thread in ns>" as the
+    // start passes each step: "application" (the application object made), "title" (the title
+    // window painted), "made" (the main window made), "loaded" (its load sequence done) and, with
+    // exitAfterPaint, "painted", for the start-up benchmark's account of where the time goes.
+    bool reportPhases = false;
 };
 
 // The program's entry point. One copy runs per user: a later start hands the caption of the main

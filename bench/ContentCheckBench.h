@@ -60,9 +60,8 @@ inline double timeCheck(const QString& root, int& same) {
     const QString found = root + "/found";
     for (int i = 0; i < kPairs; ++i) {
         const quint32 folder = rows.folderFor(found, found);
-        RowStore::Record& r = rows.add();
+        RowStore::Record& r = rows.add(name(i));
         r.folder = folder;
-        r.name = name(i);
         r.namesake = i;
         names.push_back({name(i)});
     }

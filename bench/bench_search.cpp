@@ -34,10 +34,13 @@
 //                               (as root), the engine, the engine pinned at 128 workers, `find`
 //                               and `fd -u -j<cores>` (Debian's fd-find, when installed) in turns
 //   bench_search share DIR N    N rounds over DIR/share (100,000 entries, made on first use)
-//                               through delayfs, a FUSE file system that answers each call after
-//                               2 ms: the engine, the engine pinned at 128 workers and `fd -u` in
-//                               turns (delayfs is built where libfuse3-dev is installed; it needs
-//                               /dev/fuse, and root or fuse3's fusermount3)
+//                               through delayfs, a FUSE file system that answers each call 2 ms
+//                               after it came, however many are in flight: the engine, the engine
+//                               pinned at 128 workers and `fd -u` in turns, each run once the
+//                               share has nothing left in flight and after a pause, with the
+//                               requests each walk made by kind and the most in flight (delayfs is
+//                               built where libfuse3-dev is installed; it needs /dev/fuse, and
+//                               root or fuse3's fusermount3)
 //   bench_search rows DIR N     the 100,000-row figures alone: time and peak memory. With the
 //                               accessibility bridge on, as a screen-reader user has it (the
 //                               window under Xvfb on xcb, a session bus, the AT-SPI registry and

@@ -1,7 +1,9 @@
 // Start-up time: from process start to the main window shown and painted, with a target folder
-// of 10,000 files, against two bare Qt programs measured in the same run (bench_bare_window): an
-// empty main window, and one showing two Japanese labels, which pays for the fonts a Japanese
-// window needs as Zelvo does. Goal: Zelvo within 1.5 times the Japanese-label window under xcb.
+// of 10,000 files, against three bare Qt programs measured in the same run (bench_bare_window): an
+// empty main window, one showing two Japanese labels, which pays for the fonts a Japanese window
+// needs as Zelvo does, and the same after a title window like Zelvo's, painted before the main
+// window is made, as Zelvo's start must. Goal: Zelvo within 1.5 times the Japanese-label window
+// under xcb.
 //
 //   bench_startup [runs] [path/to/ZelvoProbed ...]
 //
@@ -11,7 +13,11 @@
 // processes, so the time counts from just before the process is started. Each round runs every
 // program once, after one unrecorded warm-up each, starting one program further along each round
 // (in a fixed order, of two builds of Zelvo the one run second measured several milliseconds
-// faster); medians are compared. Then each program runs once more to count what its start loads:
+// faster); medians are compared. Every program also reports the steps of its start on the way
+// (ZELVO_REPORT_PHASES=1: the application object made, Zelvo's title window painted, the main
+// window made, Zelvo's load sequence done, the paint), and the medians of each step, from the start
+// and in CPU time of the window's thread, show where the time goes and how much of it is waiting.
+// Then each program runs once more to count what its start loads:
 // the shared objects the dynamic loader initialises (LD_DEBUG=files, plugins included) and, where
 // strace is installed, the system calls of all its threads and children (strace -f -c). The
 // platform is QT_QPA_PLATFORM as set, offscreen when unset; for the real X11 platform:
@@ -28,6 +34,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -42,15 +49,40 @@ qint64 nowNs() {
         .count();
 }
 
+// One step of a start: milliseconds from the start, and CPU milliseconds of the window's thread.
+struct Phase {
+    QByteArray step;
+    double ms = 0;
+    double cpuMs = 0;
+};
+
+struct Start {
+    double ms = 0; // to the first paint
+    std::vector<Phase> phases;
+};
+
 struct Program {
     QString label;
     QString path;
     QStringList arguments;
     std::vector<double> ms;
+    // Each step's times over the runs, the steps in the order first reported.
+    std::vector<QByteArray> steps;
+    std::map<QByteArray, std::pair<std::vector<double>, std::vector<double>>> phases;
+
+    void add(const Start& start) {
+        ms.push_back(start.ms);
+        for (const Phase& phase : start.phases) {
+            if (phases.find(phase.step) == phases.end())
+                steps.push_back(phase.step);
+            phases[phase.step].first.push_back(phase.ms);
+            phases[phase.step].second.push_back(phase.cpuMs);
+        }
+    }
 };
 
-// Milliseconds from start to the first paint, or nothing when the program did not report one.
-std::optional<double> timeToPaint(const Program& program, const QProcessEnvironment& env) {
+// The start's first paint and its steps, or nothing when the program reported no paint.
+std::optional<Start> timeToPaint(const Program& program, const QProcessEnvironment& env) {
     QProcess process;
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::SeparateChannels);
@@ -61,12 +93,19 @@ std::optional<double> timeToPaint(const Program& program, const QProcessEnvironm
         process.waitForFinished();
         return std::nullopt;
     }
+    Start result;
     for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(' ');
+        if (fields.size() == 4 && fields[0] == "phase")
+            result.phases.push_back(
+                {fields[1], (fields[2].toLongLong() - start) / 1e6, fields[3].toLongLong() / 1e6});
         if (line.startsWith("painted ")) {
             bool ok = false;
             const qint64 painted = line.mid(8).trimmed().toLongLong(&ok);
-            if (ok)
-                return (painted - start) / 1e6;
+            if (ok) {
+                result.ms = (painted - start) / 1e6;
+                return result;
+            }
         }
     }
     std::fprintf(stderr, "%s reported no paint: %s\n", qPrintable(program.path),
@@ -158,13 +197,18 @@ int main(int argc, char** argv) {
     }
     const QString binDir = QCoreApplication::applicationDirPath();
     const QString bare = binDir + "/bench_bare_window";
-    std::vector<Program> programs = {{"bare", bare, {}, {}},
-                                     {"Japanese labels", bare, {"labels"}, {}}};
+    std::vector<Program> programs = {{"bare", bare, {}, {}, {}, {}},
+                                     {"Japanese labels", bare, {"labels"}, {}, {}, {}},
+                                     {"labels after a title", bare, {"titled"}, {}, {}, {}}};
     const QStringList zelvos =
         args.size() > 2 ? args.mid(2) : QStringList{binDir + "/../tests/ZelvoProbed"};
     for (const QString& zelvo : zelvos)
-        programs.push_back(
-            {zelvos.size() > 1 ? "Zelvo " + zelvo : QStringLiteral("Zelvo"), zelvo, {}, {}});
+        programs.push_back({zelvos.size() > 1 ? "Zelvo " + zelvo : QStringLiteral("Zelvo"),
+                            zelvo,
+                            {},
+                            {},
+                            {},
+                            {}});
     for (const Program& program : programs) {
         if (!QFile::exists(program.path)) {
             std::fprintf(stderr, "missing program: %s\n", qPrintable(program.path));
@@ -192,6 +236,7 @@ int main(int argc, char** argv) {
     env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
     env.insert("XDG_RUNTIME_DIR", runtime.path());
     env.insert("ZELVO_EXIT_AFTER_PAINT", "1");
+    env.insert("ZELVO_REPORT_PHASES", "1");
     env.remove("ZELVO_TEST_REPORT_ACTIVATION");
     if (env.value("QT_QPA_PLATFORM").isEmpty())
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -214,10 +259,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         for (std::size_t k = 0; k < count; ++k) {
             Program& program = programs[(std::size_t(i) + k) % count];
-            const auto ms = timeToPaint(program, env);
-            if (!ms)
+            const std::optional<Start> start = timeToPaint(program, env);
+            if (!start)
                 return 1;
-            program.ms.push_back(*ms);
+            program.add(*start);
         }
         std::printf("run %2d:", i + 1);
         for (const Program& program : programs)
@@ -230,12 +275,29 @@ int main(int argc, char** argv) {
     std::printf(
         "load after the runs %s\nmedians: bare %.1f ms, Japanese labels %.1f ms (%.2f x bare)\n",
         loadAverage().constData(), bareMedian, labelsMedian, labelsMedian / bareMedian);
-    for (std::size_t i = 2; i < programs.size(); ++i) {
+    const double titledMedian = median(programs[2].ms);
+    std::printf("labels after a title window %.1f ms (%.2f x Japanese labels)\n", titledMedian,
+                titledMedian / labelsMedian);
+    for (std::size_t i = 3; i < programs.size(); ++i) {
         const double zelvoMedian = median(programs[i].ms);
         const double ratio = zelvoMedian / labelsMedian;
-        std::printf("%s: %.1f ms, %.2f x bare, %.2f x Japanese labels (goal <= 1.50): %s\n",
-                    qPrintable(programs[i].label), zelvoMedian, zelvoMedian / bareMedian, ratio,
-                    ratio <= 1.5 ? "met" : "NOT met");
+        std::printf("%s: %.1f ms, %.2f x bare, %.2f x after a title, %.2f x Japanese labels "
+                    "(goal <= 1.50): %s\n",
+                    qPrintable(programs[i].label), zelvoMedian, zelvoMedian / bareMedian,
+                    zelvoMedian / titledMedian, ratio, ratio <= 1.5 ? "met" : "NOT met");
+    }
+
+    std::printf("steps (medians: ms from the start, and in brackets CPU ms of the window's "
+                "thread since its start):\n");
+    for (const Program& program : programs) {
+        std::printf("  %s:%s", qPrintable(program.label),
+                    program.steps.empty() ? " none reported" : "");
+        for (const QByteArray& step : program.steps) {
+            const auto& times = program.phases.at(step);
+            std::printf(" %s %.1f [%.1f]", step.constData(), median(times.first),
+                        median(times.second));
+        }
+        std::printf("\n");
     }
 
     const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));

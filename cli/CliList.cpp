@@ -94,9 +94,8 @@ public:
         RowStore& share = m_shares[size_t(std::max(number, 0)) % m_shares.size()];
         const RowKey key = RowKey::of(folder, name);
         const quint32 at = share.folderFor(key.folder, key.folder);
-        RowStore::Record& row = share.add();
+        RowStore::Record& row = share.add(key.name);
         row.folder = at;
-        row.name = key.name;
         row.namesake = number;
         row.foundSeconds = listed->details.modified;
     }

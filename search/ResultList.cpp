@@ -331,11 +331,11 @@ bool ResultList::hasSelectedRow() const {
 }
 
 int ResultList::largeIconOf(qsizetype row) const {
-    return row >= 0 && row < rowCount() ? int(m_model->row(row).image) : -1;
+    return row >= 0 && row < rowCount() ? int(m_model->imageOf(row)) : -1;
 }
 
 int ResultList::smallIconOf(qsizetype row) const {
-    return row >= 0 && row < rowCount() ? int(m_model->row(row).image) : -1;
+    return row >= 0 && row < rowCount() ? int(m_model->imageOf(row)) : -1;
 }
 
 qsizetype ResultList::largeImageCount() const {

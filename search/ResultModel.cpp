@@ -14,8 +14,6 @@ namespace {
 
 // Below this many rows a clear frees them at once; above, a thread does.
 constexpr size_t kFreeAsideRows = 4096;
-// Keys of rows of new folders join the others in groups of this many.
-constexpr size_t kPendingKeys = 256;
 
 } // namespace
 
@@ -119,7 +117,7 @@ QString ResultModel::rowText(qsizetype i) const {
         if (own != m_texts.constEnd())
             return *own;
     }
-    return m_store[serial].name;
+    return m_store.name(serial);
 }
 
 QString ResultModel::notesText(qsizetype i) const {
@@ -149,7 +147,7 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
         return columnText(index.row(), index.column());
     case Qt::DecorationRole:
         if (index.column() == Name && m_attached)
-            return smallImage(r.image);
+            return smallImage(imageOf(index.row()));
         return {};
     case Qt::CheckStateRole:
         if (index.column() == Name)
@@ -200,14 +198,19 @@ bool ResultModel::contains(const QString& key) const {
 }
 
 void ResultModel::flushKeys() const {
+    const size_t count = m_pendingKeys.size();
+    if (count == 0)
+        return;
+    m_keys.reserve(m_keyedRows + count);
     // The cells are out of the cache at 100,000 rows: each load starts a few keys ahead.
     constexpr size_t ahead = 32;
-    for (size_t i = 0; i < m_pendingKeys.size(); ++i) {
-        if (i + ahead < m_pendingKeys.size())
-            m_keys.prefetch(m_pendingKeys[i + ahead].first);
-        m_keys.insertNew(m_pendingKeys[i].first, m_pendingKeys[i].second);
+    for (size_t i = 0; i < count; ++i) {
+        if (i + ahead < count)
+            m_keys.prefetch(m_pendingKeys[i + ahead]);
+        m_keys.insertNew(m_pendingKeys[i], quint32(m_keyedRows + i));
     }
-    m_pendingKeys.clear();
+    m_keyedRows += count;
+    std::deque<quint32>().swap(m_pendingKeys);
 }
 
 void ResultModel::startRun(quint32 folder) {
@@ -224,8 +227,7 @@ bool ResultModel::add(const NewRow& row) {
         startRun(folder);
     const quint32 hash = RowKey::hashOf(m_store.folder(folder).hash, row.name, row.inFolder);
     const auto serial = quint32(m_store.size());
-    RowStore::Record& r = m_store.add();
-    r.name = row.name;
+    RowStore::Record& r = m_store.add(row.name);
     r.folder = folder;
     r.inFolder = row.inFolder;
     const auto sameKey = [&](quint32 n) { return m_store.sameKey(n, r); };
@@ -234,12 +236,12 @@ bool ResultModel::add(const NewRow& row) {
     if (m_runIsNew) {
         free = m_runNames.insert(hash, serial, sameKey);
         if (free)
-            m_pendingKeys.emplace_back(hash, serial);
-        if (m_pendingKeys.size() >= kPendingKeys)
-            flushKeys();
+            m_pendingKeys.push_back(hash);
     } else {
         flushKeys();
         free = m_keys.insert(hash, serial, sameKey);
+        if (free)
+            m_keyedRows = serial + 1;
     }
     if (!free) {
         m_store.dropLast();
@@ -254,8 +256,7 @@ bool ResultModel::add(const NewRow& row) {
     r.coarseTimes = row.coarseTimes;
     if (row.text != nullptr)
         m_texts.insert(serial, *row.text);
-    r.image = quint32(m_images.size());
-    m_images.push_back(row.typeId);
+    m_images.push_back(qint16(r.typeId));
     if (!m_order.empty()) {
         m_order.push_back(serial);
         m_positions.push_back(serial); // rows added after a sort keep their place at the end
@@ -292,7 +293,8 @@ void ResultModel::clear() {
     old->rows = std::exchange(m_store, RowStore());
     m_shown = 0;
     m_checkFrom = 0;
-    m_pendingKeys.clear();
+    std::deque<quint32>().swap(m_pendingKeys);
+    m_keyedRows = 0;
     old->keys = std::exchange(m_keys, RowKeys());
     old->folderKeys = std::exchange(m_folderKeys, RowKeys());
     m_runFolder = kNoFolder;
@@ -300,6 +302,7 @@ void ResultModel::clear() {
     old->order = std::exchange(m_order, {});
     old->positions = std::exchange(m_positions, {});
     m_texts.clear();
+    m_imageBase = qsizetype(m_images.size());
     m_times = ResultText::TimeTexts(); // the zone as it is now
     endResetModel();
     if (old->rows.size() < qsizetype(kFreeAsideRows))
@@ -422,7 +425,9 @@ void ResultModel::setImagesAttached(bool attached) {
 
 void ResultModel::clearImages() {
     setImagesAttached(false);
-    std::deque<qint32>().swap(m_images);
+    std::deque<qint16>().swap(m_images);
+    // The rows there are keep no pictures; later ones take theirs from the start of the lists.
+    m_imageBase = -m_store.size();
 }
 
 // The text a sort compares, for the columns that do not compare their records' fields.

@@ -18,9 +18,10 @@
 #include <vector>
 
 // The rows of the result list and its two image lists, kept lean for lists of 100,000 rows and
-// more: one compact record per row (RowStore), texts other than the name made when they are
-// shown, folders kept once for their rows, pictures by the type they show. Keys are unique; the
-// model refuses a second row with a key it holds, also one of a row still held back (hold).
+// more: one compact record per row (RowStore) with the names in blocks of text, texts made when
+// they are shown, folders kept once for their rows, pictures by the type they show. Keys are
+// unique; the model refuses a second row with a key it holds, also one of a row still held back
+// (hold).
 class ResultModel final : public QAbstractTableModel {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ResultModel)
@@ -101,6 +102,7 @@ public:
     void uncheckSameContent();
 
     // Image lists: a row added puts its pictures at the end of both.
+    qsizetype imageOf(qsizetype i) const { return m_imageBase + serialOf(i); }
     qsizetype largeImageCount() const { return qsizetype(m_images.size()); }
     qsizetype smallImageCount() const { return qsizetype(m_images.size()); }
     QIcon largeImage(qsizetype i) const;
@@ -117,7 +119,8 @@ public:
 private:
     // Nothing here grows by moving or rehashing everything at once, which at 100,000 rows would
     // stall the window for tens of milliseconds: rows sit in blocks, pictures in a deque, the
-    // keys in RowKeys (by the rows' places in the store, which a sort leaves as they are).
+    // keys in RowKeys (by the rows' places in the store, which a sort leaves as they are), put
+    // there in one go only when a look-up among all rows asks for them.
     struct Old;
     static constexpr quint32 kNoFolder = std::numeric_limits<quint32>::max();
 
@@ -139,10 +142,13 @@ private:
     RowStore m_store; // the shown rows, then those held back, as they came
     size_t m_shown = 0;
     // The rows' keys, by their places in the store. Rows of a folder that no earlier row had can
-    // only clash among themselves: their keys are looked up in the run's names alone and join
-    // these a group at a time (pendingKeys), so that most rows do not wait for a cell to load.
+    // only clash among themselves: their keys are looked up in the run's names alone, and only
+    // their hashes are kept (pendingKeys, of the places from keyedRows on) until a look-up among
+    // all rows needs them, so that no row waits for a cell to load and a list that is only shown,
+    // as the walk's folders come one by one, holds no cells for its rows.
     mutable RowKeys m_keys;
-    mutable std::vector<std::pair<quint32, quint32>> m_pendingKeys; // hash, place
+    mutable std::deque<quint32> m_pendingKeys;
+    mutable size_t m_keyedRows = 0;
     RowKeys m_folderKeys; // the folders the rows are in, one cell per folder text
     quint32 m_runFolder = kNoFolder;
     bool m_runIsNew = false;
@@ -154,7 +160,9 @@ private:
     std::vector<std::unique_ptr<Old>> m_aside; // cleared rows not yet freed
     bool m_freeLater = false;
     std::jthread m_freeing;
-    std::deque<qint32> m_images;     // the type of each picture pair
+    std::deque<qint16> m_images; // the type of each picture pair
+    // The pictures of the row added n-th since the last clear are at m_imageBase + n.
+    qsizetype m_imageBase = 0;
     QHash<quint32, QString> m_texts; // the rows whose text is not their key's name
     bool m_attached = false;
     mutable ResultText::TimeTexts m_times;

@@ -1,5 +1,6 @@
 #include "components/application/UiFont.h"
 
+#include <QFontDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -14,7 +15,14 @@ QFont uiFont() {
     return font;
 }
 
-std::future<void> readFontConfiguration() {
+std::shared_future<void> readFontConfiguration() {
     // Qt's font database starts with FcInit too, which then finds the work done.
-    return std::async(std::launch::async, [] { FcInit(); });
+    return std::async(std::launch::async, [] { FcInit(); }).share();
+}
+
+std::future<void> listFonts(std::shared_future<void> configuration) {
+    return std::async(std::launch::async, [configuration = std::move(configuration)] {
+        configuration.wait();
+        QFontDatabase::families();
+    });
 }

@@ -1,6 +1,7 @@
 #include "components/views/FolderListing.h"
 
 #include "components/files/paths/FileNames.h"
+#include "components/files/paths/FileTypes.h"
 #include "components/files/paths/SystemErrors.h"
 
 #include <algorithm>
@@ -17,6 +18,10 @@
 #include <sys/stat.h>
 
 namespace {
+
+// About the rows a list shows on a screen, whose kinds it looks up as it first draws them; the
+// listing waits for them, so no more than those.
+constexpr qsizetype kFirstRows = 40;
 
 // What the scan met, before it is sorted. Sorting is the dearest step of a large folder's read.
 // An ASCII name's bytes, letters lowered, sort as FileNames::nameLess sorts the name, so such
@@ -213,7 +218,15 @@ void FolderReadAhead::start(const QString& folder) {
     slot = std::make_unique<ReadAhead>();
     slot->folder = folder;
     slot->before = *before;
-    slot->reading = std::async(std::launch::async, [folder] { return readFolder(folder, true); });
+    slot->reading = std::async(std::launch::async, [folder] {
+        FolderListing listing = readFolder(folder, true);
+        // The kinds of the rows the list shows first, for the type column's first drawing.
+        QStringList shown;
+        for (const QString& name : listing.names.mid(0, kFirstRows))
+            shown.append(FileNames::displayText(name));
+        FileTypes::prepare(shown);
+        return listing;
+    });
 }
 
 std::optional<FolderListing> FolderReadAhead::takeListing(const QString& folder) {

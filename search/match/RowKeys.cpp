@@ -1,6 +1,7 @@
 #include "search/match/RowKeys.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -30,20 +31,32 @@ quint32 RowKey::hashOf(size_t folderHash, const QString& name, bool inFolder) {
     return quint32(mixed ^ (mixed >> 32));
 }
 
-void RowKeys::place(Part& part, quint32 hash, quint32 row) {
-    if ((part.used + 1) * 2 > part.cells.size()) {
-        std::vector<Slot> old(std::max(kFirstSlots, part.cells.size() * 2));
-        old.swap(part.cells);
-        const size_t mask = part.cells.size() - 1;
-        for (const Slot& slot : old) {
-            if (slot.row == 0)
-                continue;
-            size_t i = startOf(part, slot.hash);
-            while (part.cells[i].row != 0)
-                i = (i + 1) & mask;
-            part.cells[i] = slot;
-        }
+void RowKeys::resize(Part& part, size_t cells) {
+    std::vector<Slot> old(cells);
+    old.swap(part.cells);
+    const size_t mask = part.cells.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.row == 0)
+            continue;
+        size_t i = startOf(part, slot.hash);
+        while (part.cells[i].row != 0)
+            i = (i + 1) & mask;
+        part.cells[i] = slot;
     }
+}
+
+void RowKeys::reserve(size_t rows) {
+    // The hashes share the rows out about evenly; a part that gets more grows as it would.
+    const size_t cells = std::bit_ceil(std::max(kFirstSlots, 2 * (rows / kParts + 1)));
+    for (Part& part : m_parts) {
+        if (part.cells.size() < cells)
+            resize(part, cells);
+    }
+}
+
+void RowKeys::place(Part& part, quint32 hash, quint32 row) {
+    if ((part.used + 1) * 2 > part.cells.size())
+        resize(part, std::max(kFirstSlots, part.cells.size() * 2));
     const size_t mask = part.cells.size() - 1;
     size_t i = startOf(part, hash);
     while (part.cells[i].row != 0)

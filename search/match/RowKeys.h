@@ -56,6 +56,8 @@ public:
             __builtin_prefetch(&part.cells[startOf(part, hash)]);
     }
 
+    // Room for this many rows in all, so that adding them moves no cells.
+    void reserve(size_t rows);
     void clear() { m_parts = {}; }
 
 private:
@@ -88,6 +90,7 @@ private:
     }
 
     static void place(Part& part, quint32 hash, quint32 row);
+    static void resize(Part& part, size_t cells);
 
     std::array<Part, kParts> m_parts;
 };

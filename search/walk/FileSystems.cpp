@@ -103,14 +103,13 @@ bool answersByRoundTrip(unsigned long type) {
     return isOneOf(type, kRoundTripTypes);
 }
 
-bool isPseudoFileSystem(int fd, dev_t device) {
-    const unsigned long type = fileSystemType(fd);
+bool isPseudoFileSystem(unsigned long type, dev_t device) {
     return isOneOf(type, kPseudoTypes) ||
            ((type == kTmpfsType || type == kRamfsType) && isDevtmpfs(device));
 }
 
-bool listsInodeNumbers(int fd) {
-    return isOneOf(fileSystemType(fd), kInodeListingTypes);
+bool listsInodeNumbers(unsigned long type) {
+    return isOneOf(type, kInodeListingTypes);
 }
 
 bool keepsCoarseTimes(const QByteArray& path) {
@@ -120,6 +119,19 @@ bool keepsCoarseTimes(const QByteArray& path) {
     const bool coarse = isOneOf(fileSystemType(fd), kCoarseTimeTypes);
     ::close(fd);
     return coarse;
+}
+
+int identityOf(int dir, const char* name, int flags, struct stat& st) {
+    // The attributes a share would be asked for again (a FUSE file system with no attribute
+    // cache: one more round trip per folder) are not needed to tell one folder from another.
+    struct statx x {};
+    if (::statx(dir, name, flags | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO, &x) != 0)
+        return -1;
+    st = {};
+    st.st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
+    st.st_ino = x.stx_ino;
+    st.st_mode = x.stx_mode;
+    return 0;
 }
 
 bool isMountRoot(int fd) {

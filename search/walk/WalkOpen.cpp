@@ -114,8 +114,8 @@ int reopen(Opening& o, const OpenFolder& folder, ReadClock& clock) {
         dir = next;
     }
     struct stat st {};
-    if (dir >= 0 && (::fstat(dir, &st) != 0 || st.st_dev != folder.lineage->device ||
-                     st.st_ino != folder.lineage->inode)) {
+    if (dir >= 0 && (identityOf(dir, "", AT_EMPTY_PATH, st) != 0 ||
+                     st.st_dev != folder.lineage->device || st.st_ino != folder.lineage->inode)) {
         ::close(dir);
         return -1;
     }
@@ -128,13 +128,13 @@ int openAsLookedUp(Opening& o, int parentFd, const Folder& folder, struct stat& 
                    ReadClock& clock) {
     const char* name = folder.name.c_str();
     struct stat looked {};
-    if (::fstatat(parentFd, name, &looked, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(looked.st_mode))
+    if (identityOf(parentFd, name, AT_SYMLINK_NOFOLLOW, looked) != 0 || !S_ISDIR(looked.st_mode))
         return -1;
     if (o.beforeOpen)
         o.beforeOpen(DirWalker::OpenStep::LookedUp, folder.text);
     const int fd = openBelow(o, parentFd, name, clock);
-    if (fd >= 0 &&
-        (::fstat(fd, &st) != 0 || st.st_dev != looked.st_dev || st.st_ino != looked.st_ino)) {
+    if (fd >= 0 && (identityOf(fd, "", AT_EMPTY_PATH, st) != 0 || st.st_dev != looked.st_dev ||
+                    st.st_ino != looked.st_ino)) {
         ::close(fd);
         return -1;
     }
@@ -152,7 +152,8 @@ int openListed(Opening& o, const OpenFolder& parent, int parentFd, const Folder&
     const int fd = openBelow(o, parentFd, folder.name.c_str(), clock);
     if (fd < 0)
         return -1;
-    if (::fstat(fd, &st) == 0 && st.st_dev == parent.device && st.st_ino == folder.listedInode)
+    if (identityOf(fd, "", AT_EMPTY_PATH, st) == 0 && st.st_dev == parent.device &&
+        st.st_ino == folder.listedInode)
         return fd;
     // Another device, or a bind mount of the same, is a mount point; any other folder of another
     // inode is not the one listed.
@@ -161,9 +162,10 @@ int openListed(Opening& o, const OpenFolder& parent, int parentFd, const Folder&
     return mountPoint ? openAsLookedUp(o, parentFd, folder, st, clock) : -1;
 }
 
-void noteRoundTrips(Opening& o, int fd) {
+// `type`: the file system's own, which the walk's seam may tell otherwise for this.
+void noteRoundTrips(Opening& o, int fd, unsigned long type) {
     if (!o.roundTrips.load(std::memory_order_relaxed) &&
-        answersByRoundTrip(o.typeOf ? o.typeOf(fd) : fileSystemType(fd)))
+        answersByRoundTrip(o.typeOf ? o.typeOf(fd) : type))
         o.roundTrips.store(true);
 }
 
@@ -203,10 +205,11 @@ std::shared_ptr<OpenFolder> openRoot(Opening& o, ReadClock& clock, int& error) {
         ::close(fd);
         return {};
     }
-    o.insidePseudo = isPseudoFileSystem(fd, st.st_dev);
-    noteRoundTrips(o, fd);
-    o.root =
-        std::make_shared<OpenFolder>(fd, st, listsInodeNumbers(fd), marksListingEnd(fd), nullptr);
+    const unsigned long type = fileSystemType(fd);
+    o.insidePseudo = isPseudoFileSystem(type, st.st_dev);
+    noteRoundTrips(o, fd, type);
+    o.root = std::make_shared<OpenFolder>(fd, st, listsInodeNumbers(type), marksListingEnd(type),
+                                          nullptr);
     return o.root;
 }
 
@@ -230,17 +233,18 @@ std::shared_ptr<OpenFolder> openChild(Opening& o, Folder& folder, ReadClock& clo
         return {};
     }
     const bool sameDevice = st.st_dev == parent.device;
+    const unsigned long type = sameDevice ? 0 : fileSystemType(fd);
     if (isOwnAncestor(parent.lineage.get(), st) ||
-        (!sameDevice && !o.insidePseudo && isPseudoFileSystem(fd, st.st_dev))) {
+        (!sameDevice && !o.insidePseudo && isPseudoFileSystem(type, st.st_dev))) {
         ::close(fd);
         return {};
     }
     if (!sameDevice)
-        noteRoundTrips(o, fd);
+        noteRoundTrips(o, fd, type);
     auto opened = sameDevice ? std::make_shared<OpenFolder>(fd, st, parent.listsInodes,
                                                             parent.marksEnd, parent.lineage)
-                             : std::make_shared<OpenFolder>(fd, st, listsInodeNumbers(fd),
-                                                            marksListingEnd(fd), parent.lineage);
+                             : std::make_shared<OpenFolder>(fd, st, listsInodeNumbers(type),
+                                                            marksListingEnd(type), parent.lineage);
     folder.parent.reset();
     return opened;
 }
@@ -262,9 +266,9 @@ void holdForSubfolders(Opening& o, OpenFolder& open, const QString& text) {
     open.fd = -1;
 }
 
-bool marksListingEnd(int fd) {
-    constexpr unsigned long kExt4 = 0xef53; // also ext2 and ext3, read by the ext4 driver
-    return sizeof(long) == 8 && fileSystemType(fd) == kExt4; // a 32-bit program gets 32-bit offsets
+bool marksListingEnd(unsigned long type) {
+    constexpr unsigned long kExt4 = 0xef53;    // also ext2 and ext3, read by the ext4 driver
+    return sizeof(long) == 8 && type == kExt4; // a 32-bit program gets 32-bit offsets
 }
 
 int descriptorsFree() {

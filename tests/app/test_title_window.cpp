@@ -100,8 +100,11 @@ TEST(TitleWindow, LoadLaysOutTheLabelsShowsAndPaints) {
                                       px(g.windowWidth), px(g.windowHeight)));
     EXPECT_GT(commentSize.width(), versionSize.width()) << "the title line is the wider here";
 
+    // Drawn once when the display lets it draw, and at once again when asked after that.
     int painted = 0;
     QObject::connect(&title, &frmTitle::painted, [&] { ++painted; });
     title.paintNow();
-    EXPECT_GE(painted, 1);
+    EXPECT_EQ(painted, 1);
+    title.paintNow();
+    EXPECT_EQ(painted, 2);
 }

@@ -357,6 +357,10 @@ TEST_F(ResultListTest, RowsAndPicturesAreEmptiedApart) {
     list.removeAllRows();
     EXPECT_EQ(list.rowCount(), 0);
     EXPECT_EQ(list.smallImageCount(), 2) << "pictures stay until a search empties them";
+    ASSERT_TRUE(list.AddResultRow(file("after.txt"), "after.txt"));
+    EXPECT_EQ(list.largeIconOf(0), 2) << "after the pictures that stayed";
+    EXPECT_EQ(list.smallImageCount(), 3);
+    list.removeAllRows();
 
     list.clearImages();
     EXPECT_EQ(list.largeImageCount(), 0);
@@ -418,6 +422,29 @@ TEST_F(ResultListTest, BatchedRowsArriveTogetherInOrderWithUniqueKeys) {
     EXPECT_FALSE(list.AddFoundFile("/found/d1", "f1.txt", details));
     list.setBatched(false);
     EXPECT_EQ(list.rowCount(), added.size() + 20);
+}
+
+// A row's size is found by its key whether the row came in a folder of its own, since the last
+// look-up or before it, or in a folder that had rows before.
+TEST_F(ResultListTest, SizesAreFoundByTheRowsKeys) {
+    const auto add = [this](const char* folder, const char* name, qint64 size) {
+        return list.AddFoundFile(folder, name, FileDetails{size, 0, false});
+    };
+    ASSERT_TRUE(add("/a", "x.txt", 1));
+    ASSERT_TRUE(add("/b", "y.txt", 2));
+    EXPECT_EQ(list.sizeOf("/b/y.txt"), 2);
+    ASSERT_TRUE(add("/c", "z.txt", 3));
+    ASSERT_TRUE(add("/a", "w.txt", 4)); // a folder that had rows before
+    EXPECT_FALSE(add("/c", "z.txt", 9));
+    ASSERT_TRUE(add("/d", "v.txt", 5));
+    EXPECT_FALSE(add("/d", "v.txt", 9));
+    const std::map<QString, qint64> sizes = {
+        {"/a/x.txt", 1}, {"/b/y.txt", 2}, {"/c/z.txt", 3}, {"/a/w.txt", 4},
+        {"/d/v.txt", 5}, {"/d/V.txt", 0}, {"/d", 0},       {"v.txt", 0},
+    };
+    for (const auto& [key, size] : sizes)
+        EXPECT_EQ(list.sizeOf(key), size) << key.toStdString();
+    EXPECT_EQ(list.rowCount(), 5);
 }
 
 // A list of many rows keeps every key taken as it grows; emptied, while a run is batched and while

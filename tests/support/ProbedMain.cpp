@@ -20,5 +20,6 @@ int main(int argc, char** argv) {
     probes.exitAfterPaint = switchOn("ZELVO_EXIT_AFTER_PAINT");
     probes.reportGeometry = switchOn("ZELVO_REPORT_GEOMETRY");
     probes.reportActivation = switchOn("ZELVO_TEST_REPORT_ACTIVATION");
+    probes.reportPhases = switchOn("ZELVO_REPORT_PHASES");
     return Main(argc, argv, probes);
 }

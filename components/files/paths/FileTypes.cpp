@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QMimeDatabase>
+#include <QSet>
 
 #include <array>
 #include <deque>
@@ -72,14 +73,18 @@ std::pair<QStringView, bool> keyPart(const QString& fileName) {
     return {QStringView(fileName).mid(last), false};
 }
 
+// The name a key is looked up by: a neutral stem, so that the first file met of a kind does not
+// decide the type of all the others ("README.md" and "notes.md" alike).
+QString probeName(const QString& key) {
+    return key.startsWith(u'/') ? key.mid(1) : u'x' + key;
+}
+
 int idForKey(Table& t, const QString& key) {
     const auto found = t.idByKey.constFind(key);
     if (found != t.idByKey.cend())
         return *found;
-    // The lookup uses a neutral stem so that the first file met of a kind does not decide the
-    // type of all the others ("README.md" and "notes.md" alike).
-    const QString probe = key.startsWith(u'/') ? key.mid(1) : u'x' + key;
-    const int id = idForMime(t, t.database.mimeTypeForFile(probe, QMimeDatabase::MatchExtension));
+    const int id =
+        idForMime(t, t.database.mimeTypeForFile(probeName(key), QMimeDatabase::MatchExtension));
     t.idByKey.insert(key, id);
     return id;
 }
@@ -106,6 +111,24 @@ int typeIdForName(const QString& fileName) {
     t.recent[t.nextRecent] = {key, id};
     t.nextRecent = (t.nextRecent + 1) % kRecent;
     return id;
+}
+
+void prepare(const QStringList& fileNames) {
+    const QMimeDatabase database;
+    QSet<QString> keys;
+    for (const QString& name : fileNames) {
+        const QString key = typeKey(name);
+        if (keys.contains(key))
+            continue;
+        keys.insert(key);
+        // What idForMime reads of the type.
+        const QMimeType mime =
+            database.mimeTypeForFile(probeName(key), QMimeDatabase::MatchExtension);
+        mime.comment();
+        mime.iconName();
+        mime.genericIconName();
+        mime.inherits(QStringLiteral("inode/directory"));
+    }
 }
 
 int directoryTypeId() {

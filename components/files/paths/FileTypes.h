@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The type of a file by its name alone (no content is read): the MIME type and its comment.
 // Looking a name up in the MIME database costs microseconds, much more for names it does not
@@ -25,5 +26,11 @@ const FileType& type(int id);
 // What the table keys a name by: its last extension, two when the one before is a short word
 // (".tar.gz"), or the whole name when it has no extension ("Makefile", ".bashrc").
 QString typeKey(const QString& fileName);
+
+// Reads the MIME database's entries for the kinds of these names (shown names, as typeIdForName
+// takes them) on the calling thread, any thread: the database keeps what it has read for all
+// threads, so the table's first lookups of these kinds find them read. Its first lookup of all
+// otherwise opens the database on the GUI thread, most of a millisecond.
+void prepare(const QStringList& fileNames);
 
 } // namespace FileTypes

@@ -20,9 +20,8 @@ constexpr qint64 kTarget = 1'700'000'000;
 
 void add(RowStore& rows, const QString& folder, const QString& name, int namesake, qint64 seconds) {
     const quint32 at = rows.folderFor(folder, folder);
-    RowStore::Record& r = rows.add();
+    RowStore::Record& r = rows.add(name);
     r.folder = at;
-    r.name = name;
     r.namesake = namesake;
     r.foundSeconds = seconds;
 }
