@@ -36,10 +36,6 @@ constexpr size_t kReadBuffer = 64 * 1024;
 // The most folders a worker keeps in its hand. Those of a worker inside a read that takes long
 // (a share, a cold disk) wait for it, when the other workers may have nothing left to read.
 constexpr size_t kHandMost = 16;
-// A folder that took longer to open and read came from storage that makes the workers wait (a
-// cold disk), where the number of reads in flight counts and a lock does not: the folders found
-// in it are all shared.
-constexpr qint64 kSlowFolderNs = 1'000'000;
 // How long the walker's end waits for its workers to leave before it lets them go.
 constexpr auto kLeaveGrace = std::chrono::milliseconds(20);
 
@@ -253,10 +249,17 @@ bool takeFolder(State& s, int index, Held& held, Folder& folder, bool wasBusy) {
     return false;
 }
 
+// Once workers have joined the first ones (the storage makes them wait: a cold disk, a share),
+// reads in flight count and a lock does not.
+bool storageWaits(const State& s) {
+    return s.firstWorkers < s.maxWorkers &&
+           s.threadIds[size_t(s.firstWorkers)].load(std::memory_order_relaxed) != 0;
+}
+
 // The folders found in the one just read go to the worker's hand; the oldest half of it to the
 // shared stack while other workers wait for work, and all but the last kHandMost always; all of
-// it after a `slow` read, and on storage read by round trips.
-void keepFolders(State& s, Hand& hand, std::vector<Folder>& found, bool slow) {
+// it where the storage makes the workers wait, and on storage read by round trips.
+void keepFolders(State& s, Hand& hand, std::vector<Folder>& found) {
     std::vector<Folder> given;
     {
         std::lock_guard lock(hand.mutex);
@@ -267,7 +270,7 @@ void keepFolders(State& s, Hand& hand, std::vector<Folder>& found, bool slow) {
         found.clear();
         const size_t held = hand.folders.size();
         size_t give = s.idle.load(std::memory_order_relaxed) > 0 ? held / 2 : 0;
-        const bool shared = slow || s.open.roundTrips.load(std::memory_order_relaxed);
+        const bool shared = s.open.roundTrips.load(std::memory_order_relaxed) || storageWaits(s);
         const size_t most = shared ? 0 : kHandMost;
         give = std::max(give, held > most ? held - most : 0);
         if (give > 0) {
@@ -318,7 +321,6 @@ void runWorker(const std::shared_ptr<State>& shared, int index) {
     Listing listing;
     for (bool have = takeFolder(s, index, held, folder, false); have;) {
         listing.reset();
-        const qint64 began = nowNs();
         int openError = 0;
         const std::shared_ptr<OpenFolder> open = folder.parent
                                                      ? openChild(s.open, folder, clock, openError)
@@ -337,7 +339,7 @@ void runWorker(const std::shared_ptr<State>& shared, int index) {
             holdForSubfolders(s.open, *open, folder.text);
         held.add(std::move(listing.batch), folder.text, listing.lastPassedName);
 
-        keepFolders(s, hand, listing.subfolders, nowNs() - began > kSlowFolderNs);
+        keepFolders(s, hand, listing.subfolders);
         if (callCrew && !s.stop.load())
             startWorkers(shared, s.maxWorkers);
         have = nextOwn(s, hand, folder) || takeFolder(s, index, held, folder, true);
@@ -423,6 +425,7 @@ void DirWalker::start() {
     const int most = mostWorkers(free);
     const int first = m_threads > 0 ? m_threads : std::min(coreCount(), most);
     s.maxWorkers = m_threads > 0 ? m_threads : std::max(first, most);
+    s.firstWorkers = first;
     s.clocks = std::make_unique<ReadClock[]>(size_t(s.maxWorkers));
     s.threadIds = std::make_unique<std::atomic<pid_t>[]>(size_t(s.maxWorkers));
     s.threads = std::make_unique<std::jthread[]>(size_t(s.maxWorkers));

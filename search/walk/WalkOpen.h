@@ -103,7 +103,7 @@ void holdForSubfolders(Opening& o, OpenFolder& open, const QString& text);
 // stands for is given to none). Elsewhere, and on ext4 folders listed in the order of their
 // blocks, the offsets are others, and the end is read as usual.
 constexpr qint64 kListingEnd = 0x7fffffffffffffff;
-// True for the file systems whose listings may end with kListingEnd.
+// True for the file systems (by statfs type) whose listings may end with kListingEnd.
 bool marksListingEnd(unsigned long type);
 
 // The descriptors a walk may take: what the soft limit leaves beside those this process holds.

@@ -65,6 +65,7 @@ struct DirWalker::State {
     // Workers started, how many may be, and where each notes its waits for the system.
     int workers = 0;
     int maxWorkers = 1;
+    int firstWorkers = 1; // those start() starts
     std::unique_ptr<ReadClock[]> clocks;
     std::unique_ptr<std::atomic<pid_t>[]> threadIds;
     std::condition_variable growCv;    // wakes the one that adds workers when the walk ends
