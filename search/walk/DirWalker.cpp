@@ -315,8 +315,8 @@ void runWorker(const std::shared_ptr<State>& shared, int index) {
     ReadClock& clock = s.clocks[size_t(index)];
     s.threadIds[size_t(index)].store(::gettid(), std::memory_order_relaxed);
     std::vector<char> buffer(kReadBuffer);
-    Held held(s);
     Hand& hand = s.hands[size_t(index)];
+    Held held(s, hand.gathered);
     Folder folder;
     Listing listing;
     for (bool have = takeFolder(s, index, held, folder, false); have;) {
@@ -457,10 +457,17 @@ void DirWalker::stop() {
         waiting.swap(s.work);
     }
     for (int i = 0; s.hands && i < s.maxWorkers; ++i) {
-        std::lock_guard lock(s.hands[size_t(i)].mutex);
-        waiting.insert(waiting.end(), std::make_move_iterator(s.hands[size_t(i)].folders.begin()),
-                       std::make_move_iterator(s.hands[size_t(i)].folders.end()));
-        s.hands[size_t(i)].folders.clear();
+        Hand& hand = s.hands[size_t(i)];
+        {
+            std::lock_guard lock(hand.mutex);
+            waiting.insert(waiting.end(), std::make_move_iterator(hand.folders.begin()),
+                           std::make_move_iterator(hand.folders.end()));
+            hand.folders.clear();
+        }
+        // What was met and not handed over goes with the stop.
+        std::lock_guard lock(hand.gathered.mutex);
+        hand.gathered.batch = {};
+        hand.gathered.lastPassedName.clear();
     }
     s.workCv.notify_all();
     s.growCv.notify_all();
@@ -475,18 +482,10 @@ bool DirWalker::waitForWorkers(int ms) {
 }
 
 void DirWalker::deliver() {
-    State& s = *m_state;
     QList<Batch> batches;
-    {
-        std::lock_guard lock(s.outMutex);
-        s.posted = false;
-        batches.swap(s.outbox);
-    }
+    const qint64 raised = takeDelivery(*m_state, batches);
     if (batches.isEmpty())
         return;
-    qint64 raised = 0;
-    for (const Batch& batch : batches)
-        raised += static_cast<qint64>(batch.raised.size());
     const std::shared_ptr<const void> room = roomFor(m_state, raised);
     for (Batch& batch : batches)
         batch.room = room;

@@ -34,11 +34,18 @@ struct Room final {
         , raised(count) {}
     ~Room() {
         if (const std::shared_ptr<State> s = state.lock()) {
+            bool post = false;
             {
                 std::lock_guard lock(s->outMutex);
                 s->pendingRaised -= raised;
+                // What the workers gathered meanwhile waited for this room.
+                post = s->gatheredWait && s->pendingRaised < kMaxPendingRaised &&
+                       !std::exchange(s->posted, true);
+                s->gatheredWait = s->gatheredWait && !post;
             }
             s->roomCv.notify_all();
+            if (post)
+                s->postDelivery();
         }
     }
     Q_DISABLE_COPY_MOVE(Room)
@@ -65,17 +72,118 @@ void append(Batch& into, Batch&& batch) {
     into.skipped.merge(batch.skipped);
 }
 
+// What `slot` holds, with the path of its last entry passed over made; under its lock.
+Batch takeFrom(Gathered& slot) {
+    Batch batch = std::exchange(slot.batch, {});
+    if (!slot.lastPassedName.empty()) {
+        batch.lastPassedPath = FileNames::join(
+            slot.lastPassedFolder,
+            FileNames::fromBytes(
+                QByteArrayView(slot.lastPassedName.data(), qsizetype(slot.lastPassedName.size()))));
+        slot.lastPassedName.clear();
+    }
+    return batch;
+}
+
 } // namespace
 
-void handOver(State& s, Batch&& batch) {
+std::shared_ptr<const void> roomFor(const std::shared_ptr<State>& state, qint64 raised) {
+    return std::make_shared<const Room>(state, raised);
+}
+
+qint64 takeDelivery(State& s, QList<Batch>& batches) {
+    bool room = false;
+    {
+        std::lock_guard lock(s.outMutex);
+        s.posted = false;
+        batches.swap(s.outbox);
+        room = s.pendingRaised < kMaxPendingRaised;
+        s.gatheredWait = !room;
+    }
+    qint64 raised = 0;
+    for (const Batch& batch : batches)
+        raised += static_cast<qint64>(batch.raised.size());
+    // Collected only after the flag is cleared: a worker sets it once its slot is filled.
+    qint64 gathered = 0;
+    for (int i = 0; room && s.hands && i < s.maxWorkers; ++i) {
+        Gathered& slot = s.hands[size_t(i)].gathered;
+        Batch batch;
+        {
+            std::lock_guard lock(slot.mutex);
+            if (s.stop.load() || isEmptyBatch(slot.batch))
+                continue;
+            batch = takeFrom(slot);
+        }
+        gathered += static_cast<qint64>(batch.raised.size());
+        batches.append(std::move(batch));
+    }
+    if (gathered > 0) {
+        std::lock_guard lock(s.outMutex);
+        s.pendingRaised += gathered;
+    }
+    return raised + gathered;
+}
+
+void Held::add(Batch&& batch, const QString& folder, const std::string& lastPassedName) {
     if (isEmptyBatch(batch))
         return;
+    bool filled = false;
+    bool full = false;
+    {
+        std::lock_guard lock(m_slot.mutex);
+        if (m_state.stop.load())
+            return;
+        if (!lastPassedName.empty()) {
+            m_slot.lastPassedFolder = folder;
+            m_slot.lastPassedName.assign(lastPassedName);
+        }
+        filled = isEmptyBatch(m_slot.batch);
+        if (filled) {
+            m_slot.batch = std::move(batch);
+            m_since = nowNs();
+        } else {
+            append(m_slot.batch, std::move(batch));
+        }
+        const Batch& held = m_slot.batch;
+        full = held.raised.size() >= kHeldRaised ||
+               held.passedFiles + held.passedFolders >= kHeldPassed ||
+               nowNs() - m_since >= kHeldNs ||
+               m_state.open.roundTrips.load(std::memory_order_relaxed);
+    }
+    if (full) {
+        handOver();
+    } else if (filled) {
+        // Set only now that the slot is filled: a delivery that cleared it before collects it.
+        bool post = false;
+        {
+            std::lock_guard lock(m_state.outMutex);
+            post = !std::exchange(m_state.posted, true);
+        }
+        if (post)
+            m_state.postDelivery();
+    }
+}
+
+void Held::handOver() {
+    State& s = m_state;
+    {
+        std::lock_guard lock(m_slot.mutex);
+        if (isEmptyBatch(m_slot.batch))
+            return;
+    }
     bool post = false;
     {
         std::unique_lock lock(s.outMutex);
         s.roomCv.wait(lock, [&] { return s.stop.load() || s.pendingRaised < kMaxPendingRaised; });
         if (s.stop.load())
             return;
+        Batch batch;
+        {
+            std::lock_guard slotLock(m_slot.mutex);
+            batch = takeFrom(m_slot);
+        }
+        if (isEmptyBatch(batch))
+            return; // delivered meanwhile
         s.pendingRaised += static_cast<qint64>(batch.raised.size());
         post = !std::exchange(s.posted, true);
         if (!s.outbox.isEmpty() &&
@@ -87,45 +195,6 @@ void handOver(State& s, Batch&& batch) {
     }
     if (post)
         s.postDelivery();
-}
-
-std::shared_ptr<const void> roomFor(const std::shared_ptr<State>& state, qint64 raised) {
-    return std::make_shared<const Room>(state, raised);
-}
-
-void Held::add(Batch&& batch, const QString& folder, const std::string& lastPassedName) {
-    if (isEmptyBatch(batch))
-        return;
-    if (!lastPassedName.empty()) {
-        m_lastPassedFolder = folder;
-        m_lastPassedName.assign(lastPassedName);
-    }
-    if (isEmptyBatch(m_batch)) {
-        m_batch = std::move(batch);
-        m_since = nowNs();
-    } else {
-        append(m_batch, std::move(batch));
-    }
-    if (m_batch.raised.size() >= kHeldRaised ||
-        m_batch.passedFiles + m_batch.passedFolders >= kHeldPassed ||
-        nowNs() - m_since >= kHeldNs || m_state.open.roundTrips.load(std::memory_order_relaxed))
-        handOver();
-}
-
-bool Held::isEmpty() const {
-    return isEmptyBatch(m_batch);
-}
-
-void Held::handOver() {
-    if (isEmpty())
-        return;
-    if (!m_lastPassedName.empty()) {
-        m_batch.lastPassedPath = FileNames::join(
-            m_lastPassedFolder, FileNames::fromBytes(QByteArrayView(
-                                    m_lastPassedName.data(), qsizetype(m_lastPassedName.size()))));
-        m_lastPassedName.clear();
-    }
-    walk::handOver(m_state, std::exchange(m_batch, {}));
 }
 
 } // namespace walk

@@ -20,15 +20,27 @@
 // the starting of workers (WalkCrew.cpp) take from each other.
 namespace walk {
 
+// What one worker met since it last handed over (Held), under a lock of its own that only the
+// walker's thread also takes, as it delivers: so what was met reaches the walker while the
+// worker's next read hangs.
+struct Gathered {
+    std::mutex mutex;
+    Batch batch;
+    // The last entry passed over, whose path is made only as the batch leaves the slot.
+    QString lastPassedFolder;
+    std::string lastPassedName;
+};
+
 // The folders one worker found and has not read yet, a few (DirWalker.cpp): it reads them
 // itself, deepest first, and gives the oldest half to the shared stack when other workers wait for
 // work; so the folders of a warm tree pass no lock that every worker wants. Another worker takes
 // its lock only to take the older half when it finds nothing else to read, and the walker's
-// thread when the walk stops (which lets them go).
+// thread when the walk stops (which lets them go). Beside them waits what the worker met.
 struct alignas(64) Hand {
     std::mutex mutex;
     std::vector<Folder> folders;
     std::atomic<qsizetype> count{0}; // of folders, read by others without the lock
+    Gathered gathered;
 };
 
 struct DirWalker::State {
@@ -79,9 +91,10 @@ struct DirWalker::State {
 
     std::mutex outMutex;
     std::condition_variable roomCv;
-    QList<Batch> outbox;      // handed over and on their way to the walker's thread
-    qint64 pendingRaised = 0; // raised entries in the outbox and in batches not yet let go
-    bool posted = false;      // a delivery of the outbox is on its way
+    QList<Batch> outbox;       // handed over and on their way to the walker's thread
+    qint64 pendingRaised = 0;  // raised entries in the outbox and in batches not yet let go
+    bool posted = false;       // a delivery of the outbox and the gathered batches is on its way
+    bool gatheredWait = false; // a delivery left them for want of room
 
     std::mutex exitMutex;
     std::condition_variable exitCv;
