@@ -1,8 +1,9 @@
 #pragma once
 
 // What bench_search measures with: an application that can time its slowest event, `find`, the
-// engine without a window, and one whole search through the offscreen main window with the gaps
-// between the events processed meanwhile. Header-only, for the one program that uses it.
+// engine without a window, one whole search through the offscreen main window with the gaps
+// between the events processed meanwhile, and a header click of its result list with the gap it
+// makes. Header-only, for the one program that uses it.
 #include "app/frmZelvo.h"
 #include "components/files/paths/FileTimes.h"
 #include "components/views/DirTreeView.h"
@@ -17,7 +18,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QTimer>
 
@@ -232,6 +235,43 @@ inline WindowResult timeWindow(frmZelvo& window, const QString& root) {
                      qPrintable(window.panel(frmZelvo::Panel::Count)->text()),
                      static_cast<long long>(result.rows));
     return result;
+}
+
+// A left click on a column header of the result list, posted as the window system delivers one,
+// with the window's longest gap between processed events from just before the click until
+// `settleMs` after it (the sort, the relayout and the paint after it); -1 when the click did not
+// sort by that column. A column of -1 clicks nothing: the gap of the window at rest.
+inline double timeHeaderClick(ResultList& list, int column, int settleMs = 250) {
+    QHeaderView* header = list.header();
+    QWidget* target = header->viewport();
+    const QPointF at(header->sectionViewportPosition(std::max(column, 0)) + 5,
+                     header->height() / 2);
+    const QPointF global = target->mapToGlobal(at);
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    qint64 longestGap = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longestGap = std::max(longestGap, now - lastTick);
+        lastTick = now;
+    });
+    clock.start();
+    probe.start();
+    settle(20); // the probe's pace before the click
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        if (column < 0)
+            break;
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QCoreApplication::postEvent(
+            target, new QMouseEvent(type, at, global, Qt::LeftButton, held, Qt::NoModifier));
+    }
+    settle(settleMs);
+    probe.stop();
+    return column < 0 || list.sortKey() == column ? double(longestGap) / 1e6 : -1;
 }
 
 // Until the notes of the rows are worked out (at most a minute).

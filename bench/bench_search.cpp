@@ -48,6 +48,11 @@
 //                               bench/a11y-session.sh build/bench/bench_search rows DIR N
 //                               (needs xvfb, xauth, dbus and at-spi2-core; the first line of the
 //                               output says whether the accessibility is on)
+//   bench_search sort DIR N     after a windowed search over DIR/rows (100,000 rows, notes worked
+//                               out), every column's header clicked twice (both directions), N
+//                               rounds: the window's longest gap from the click until the list is
+//                               drawn again, medians per column and direction, against the same
+//                               span with no click
 //   bench_search content DIR N  the content check of 10,000 pairs of 64 KiB files (half of them
 //                               identical, made in DIR/content on first use) against `cat` of
 //                               all 20,000 files to /dev/null, warm, medians of N runs
@@ -57,6 +62,7 @@
 #include "SearchBenchTree.h"
 #include "SearchBenchWindow.h"
 #include "app/MemoryPolicy.h"
+#include "search/ResultModel.h"
 #include "search/walk/DirWalker.h"
 
 #include <QAccessible>
@@ -235,6 +241,52 @@ void memoryFigures(const QString& dir, int runs) {
     std::printf("rows: %lld\n", static_cast<long long>(rows));
 }
 
+// Header clicks on the 100,000 rows of DIR/rows: each column twice, so that each direction comes
+// once whichever the list had; medians per column and direction.
+int sortFigures(const QString& dir, int runs) {
+    if (!QFileInfo(dir + "/rows").isDir()) {
+        std::fprintf(stderr, "no rows under %s: run `bench_search generate %s` first\n",
+                     qPrintable(dir), qPrintable(dir));
+        return 1;
+    }
+    auto window = openWindow(dir + "/target");
+    const WindowResult search = timeWindow(*window, dir + "/rows");
+    waitForNotes(*window);
+    ResultList& list = *window->lsvFind;
+    std::vector<double> gaps[ResultModel::ColumnCount][2];
+    std::vector<double> rest;
+    bool missed = false;
+    for (int i = 0; i < runs; ++i) {
+        rest.push_back(timeHeaderClick(list, -1));
+        for (int column = 0; column < ResultModel::ColumnCount; ++column) {
+            for (int click = 0; click < 2; ++click) {
+                const double ms = timeHeaderClick(list, column);
+                missed = missed || ms < 0;
+                gaps[column][list.sortOrder() == Qt::AscendingOrder ? 0 : 1].push_back(ms);
+            }
+        }
+    }
+    std::printf("\nheader click on %lld rows, %d runs; load %s\n",
+                static_cast<long long>(search.rows), runs, qPrintable(loadAverage()));
+    std::printf("longest gap from the click (ms)               %9s %9s %9s\n", "median", "min",
+                "max");
+    printRow("no click (the window at rest)", spread(rest), 0);
+    for (int column = 0; column < ResultModel::ColumnCount; ++column) {
+        for (int direction = 0; direction < 2; ++direction) {
+            // Padded to the table's columns: each of these letters takes two.
+            QString what =
+                ResultModel::headerText(column) +
+                (direction == 0 ? QStringLiteral(" ascending") : QStringLiteral(" descending"));
+            const qsizetype wide = ResultModel::headerText(column).size();
+            what += QString(std::max(qsizetype(0), 46 - what.size() - wide), u' ');
+            printRow(what.toUtf8().constData(), spread(gaps[column][direction]), 0);
+        }
+    }
+    if (missed)
+        std::fprintf(stderr, "a click did not sort by its column\n");
+    return missed ? 1 : 0;
+}
+
 int run(const QString& dir, int runs, int coldRounds) {
     const QString tree = dir + "/tree";
     const QString target = dir + "/target";
@@ -335,8 +387,8 @@ int engineTurns(const QString& dir, int runs, const QString& other) {
 int usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s generate DIR | run DIR [runs] [cold rounds] | memory DIR | once DIR |"
-                 " first DIR ROOT K | cold DIR C | share DIR N | rows DIR N | content DIR N |"
-                 " engine DIR N [OTHER]\n",
+                 " first DIR ROOT K | cold DIR C | share DIR N | rows DIR N | sort DIR N |"
+                 " content DIR N | engine DIR N [OTHER]\n",
                  program);
     return 2;
 }
@@ -380,6 +432,8 @@ int main(int argc, char** argv) {
         memoryFigures(dir, runs);
         return 0;
     }
+    if (mode == "sort")
+        return sortFigures(dir, std::max(1, number(3, 5)));
     if (mode == "content")
         return ContentCheckBench::run(dir, std::max(1, number(3, 5)));
     if (mode == "cold")

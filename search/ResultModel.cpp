@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <numeric>
 #include <system_error>
 #include <utility>
 
@@ -29,27 +28,6 @@ namespace {
 
 QString typeText(const RowStore::Record& r) {
     return r.typeId < 0 ? QString() : FileTypes::type(r.typeId).comment;
-}
-
-// The place of each of n texts in their order ignoring letter case; equal texts share theirs.
-template <typename TextOf> std::vector<quint32> ranksOf(size_t n, const TextOf& textOf) {
-    std::vector<QString> texts;
-    texts.reserve(n);
-    for (size_t i = 0; i < n; ++i)
-        texts.push_back(textOf(i));
-    std::vector<size_t> order(n);
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return QString::compare(texts[a], texts[b], Qt::CaseInsensitive) < 0;
-    });
-    std::vector<quint32> ranks(n);
-    quint32 rank = 0;
-    for (size_t k = 0; k < n; ++k) {
-        if (k > 0 && QString::compare(texts[order[k - 1]], texts[order[k]], Qt::CaseInsensitive))
-            ++rank;
-        ranks[order[k]] = rank;
-    }
-    return ranks;
 }
 
 } // namespace
@@ -111,7 +89,10 @@ QString ResultModel::columnText(qsizetype i, int column) const {
 }
 
 QString ResultModel::rowText(qsizetype i) const {
-    const qsizetype serial = serialOf(i);
+    return serialText(serialOf(i));
+}
+
+QString ResultModel::serialText(qsizetype serial) const {
     if (!m_texts.isEmpty()) {
         const auto own = m_texts.constFind(quint32(serial));
         if (own != m_texts.constEnd())
@@ -120,8 +101,10 @@ QString ResultModel::rowText(qsizetype i) const {
     return m_store.name(serial);
 }
 
-QString ResultModel::notesText(qsizetype i) const {
-    const RowStore::Record& r = row(i);
+RowNotes::Gist ResultModel::notesGist(const RowStore::Record& r) const {
+    // A row not found by a search has no pair to tell of.
+    if (r.namesake < 0 && !r.sameContent)
+        return {};
     RowNotes::PairFacts facts;
     facts.foundSeconds = r.foundSeconds;
     facts.targetSeconds = r.targetSeconds;
@@ -131,8 +114,11 @@ QString ResultModel::notesText(qsizetype i) const {
     facts.candidates = r.candidates;
     facts.targets = r.targets;
     facts.sameContent = r.sameContent;
-    // A row not found by a search has no pair to tell of.
-    return r.namesake < 0 && !r.sameContent ? QString() : RowNotes::text(facts);
+    return RowNotes::gist(facts);
+}
+
+QString ResultModel::notesText(qsizetype i) const {
+    return RowNotes::text(notesGist(row(i)));
 }
 
 QVariant ResultModel::data(const QModelIndex& index, int role) const {
@@ -428,86 +414,4 @@ void ResultModel::clearImages() {
     std::deque<qint16>().swap(m_images);
     // The rows there are keep no pictures; later ones take theirs from the start of the lists.
     m_imageBase = -m_store.size();
-}
-
-// The text a sort compares, for the columns that do not compare their records' fields.
-QString ResultModel::sortText(const RowStore::Record& r, qsizetype position, int column) const {
-    switch (column) {
-    case Name:
-        return FileNames::displayText(rowText(position));
-    case Notes:
-        return notesText(position);
-    default:
-        return timeText(r);
-    }
-}
-
-void ResultModel::sortRows(int column, Qt::SortOrder order) {
-    release();
-    const size_t count = m_shown;
-    if (column < 0 || column >= ColumnCount || count < 2)
-        return;
-
-    // Sizes compare as numbers: for the right-aligned size text that is its text order (a space
-    // sorts before every digit), for every size below 10^16 bytes. The other columns compare
-    // their texts as shown, ignoring letter case.
-    std::vector<QString> texts;
-    if (column == Name || column == Notes || column == Modified) {
-        texts.reserve(count);
-        for (size_t i = 0; i < count; ++i)
-            texts.push_back(sortText(row(qsizetype(i)), qsizetype(i), column));
-    }
-    // Paths and types compare by their places among the texts there are, found once.
-    std::vector<quint32> ranks;
-    if (column == Path) {
-        ranks = ranksOf(size_t(m_store.folderCount()),
-                        [this](size_t i) { return m_store.folder(quint32(i)).pathText; });
-    } else if (column == Type) {
-        qint16 most = -1;
-        for (size_t i = 0; i < count; ++i)
-            most = std::max(most, row(qsizetype(i)).typeId);
-        ranks = ranksOf(size_t(most + 2), [](size_t i) {
-            return i == 0 ? QString() : FileTypes::type(int(i) - 1).comment;
-        });
-    }
-    auto less = [this, column, &texts, &ranks](size_t a, size_t b) {
-        const RowStore::Record& x = row(qsizetype(a));
-        const RowStore::Record& y = row(qsizetype(b));
-        switch (column) {
-        case Size:
-            return x.size < y.size;
-        case Path:
-            return ranks[x.folder] < ranks[y.folder];
-        case Type:
-            return ranks[size_t(x.typeId + 1)] < ranks[size_t(y.typeId + 1)];
-        default:
-            return QString::compare(texts[a], texts[b], Qt::CaseInsensitive) < 0;
-        }
-    };
-
-    std::vector<size_t> perm(count);
-    std::iota(perm.begin(), perm.end(), size_t(0));
-    if (order == Qt::AscendingOrder)
-        std::stable_sort(perm.begin(), perm.end(), less);
-    else
-        std::stable_sort(perm.begin(), perm.end(), [&](size_t a, size_t b) { return less(b, a); });
-
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<int> newRowOf(count);
-    std::vector<quint32> sorted(count);
-    for (size_t i = 0; i < count; ++i) {
-        newRowOf[perm[i]] = int(i);
-        sorted[i] = quint32(serialOf(qsizetype(perm[i])));
-    }
-    m_order = std::move(sorted);
-    m_positions.assign(count, 0);
-    for (size_t i = 0; i < count; ++i)
-        m_positions[m_order[i]] = quint32(i);
-    const QModelIndexList before = persistentIndexList();
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (const QModelIndex& old : before)
-        after.append(index(newRowOf[size_t(old.row())], old.column()));
-    changePersistentIndexList(before, after);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

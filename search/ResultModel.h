@@ -134,7 +134,19 @@ private:
         return m_order.empty() ? serial : qsizetype(m_positions[size_t(serial)]);
     }
     QString timeText(const RowStore::Record& r) const { return m_times.text(r.foundSeconds); }
-    QString sortText(const RowStore::Record& r, qsizetype position, int column) const;
+    QString serialText(qsizetype serial) const; // rowText, by the place in the store
+    RowNotes::Gist notesGist(const RowStore::Record& r) const;
+    // The positions of the shown rows in the order a sort by the column gives them. The keys are
+    // made in the store's order, which reads the rows' memory in turn, and then looked up by
+    // position.
+    std::vector<quint32> sortedPositions(int column, Qt::SortOrder order) const;
+    template <typename T> std::vector<T> byPosition(std::vector<T> bySerial) const;
+    // Of each shown row in the store, its place among the distinct texts of the column.
+    std::vector<quint32> textRanks(int column) const;
+    std::vector<quint32> notesRanks() const;
+    // Of the times: the number of each text's digits, or nothing where a text is not of that form.
+    std::vector<qint64> timeNumbers() const;
+    void applyOrder(const std::vector<quint32>& sorted);
 
     void freeAside();
     void notesChanged(qsizetype first, qsizetype last);

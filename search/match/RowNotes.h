@@ -34,7 +34,25 @@ struct PairFacts {
 // is no such shift.
 int shiftHours(qint64 foundSeconds, qint64 targetSeconds);
 
+// What the notes say of a pair, and no more: pairs alike in it have the same text, so that a
+// list of many rows makes the text of each kind once.
+struct Gist {
+    bool sameContent = false;
+    int candidateRank = 0; // with candidates, 0 unless there are two or more
+    int candidates = 0;
+    int shiftHours = 0;
+    bool withinSlack = false; // later by no more than a coarse clock's step
+    bool future = false;
+    bool severalTargets = false;
+    friend bool operator==(const Gist&, const Gist&) = default;
+};
+size_t qHash(const Gist& gist, size_t seed = 0);
+
+Gist gist(const PairFacts& facts);
 // The notes in their fixed order, joined by "、"; empty when there is none.
-QString text(const PairFacts& facts);
+QString text(const Gist& gist);
+inline QString text(const PairFacts& facts) {
+    return text(gist(facts));
+}
 
 } // namespace RowNotes

@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <map>
+#include <numeric>
 #include <ostream>
 
 void PrintTo(const QString& text, std::ostream* os) {
@@ -164,6 +166,110 @@ TEST_F(ResultListTest, AHeaderClickSortsOnceAndFlipsTheOneDirection) {
     click(header->viewport(), QPoint(header->sectionViewportPosition(4) + 5, header->height() / 2));
     EXPECT_EQ(list.sortKey(), 4);
     EXPECT_EQ(texts(), (QStringList{"c.txt", "A.txt", "b.txt", "d.txt", "0.txt"}));
+}
+
+// Names and folders whose order letter case ignored is not their plain order: a sort by either
+// column keeps the order of one stable sort with Qt's case-insensitive compare, both ways.
+TEST_F(ResultListTest, NamesAndPathsSortAsQtsCaseInsensitiveCompare) {
+    const QStringList names = {"b.txt",      "README",     "readme", "ReadMe", "straße", "STRASSE",
+                               "ΣΟΦΟΣ",      "σοφος",      "İi",     "ıI",     "Ｆile",  "ｆILE",
+                               "\U00010400", "\U00010428", "_a",     "a",      "Z",      "z"};
+    const QStringList folders = {"/R/Σ", "/r/σ", "/r/ς", "/R", "/Ａ", "/a"};
+    const auto fill = [&] {
+        list.removeAllRows();
+        for (qsizetype i = 0; i < names.size(); ++i)
+            ASSERT_TRUE(list.AddFoundFile(folders[i % folders.size()], names[i], FileDetails{}));
+    };
+    // A row as the column shows it, then its name, which tells rows of one folder apart.
+    const auto shown = [this](int c) {
+        QStringList out;
+        for (qsizetype i = 0; i < list.rowCount(); ++i)
+            out.append((c == 0 ? QString() : list.subItemText(i, c)) + "|" + list.rowText(i));
+        return out;
+    };
+    for (const int c : {ResultModel::Name, ResultModel::Path}) {
+        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            SCOPED_TRACE(std::to_string(c) + (order == Qt::AscendingOrder ? " up" : " down"));
+            if (list.sortOrder() == order)
+                list.ColumnClick(c); // the click to come reverses the direction
+            fill();
+            QStringList expected = shown(c);
+            const auto key = [c](const QString& row) {
+                return c == 0 ? row.section(u'|', 1) : row.section(u'|', 0, 0);
+            };
+            std::stable_sort(
+                expected.begin(), expected.end(), [&](const QString& a, const QString& b) {
+                    const int cmp = QString::compare(key(a), key(b), Qt::CaseInsensitive);
+                    return order == Qt::AscendingOrder ? cmp < 0 : cmp > 0;
+                });
+            list.ColumnClick(c);
+            ASSERT_EQ(list.sortOrder(), order);
+            EXPECT_EQ(shown(c), expected);
+        }
+    }
+}
+
+// Times sort by their texts, as the list shows them in its zone: where the clock went back an
+// hour, a later time can read earlier; a time of a year past 9999 reads otherwise.
+TEST_F(ResultListTest, TimesSortByTheirTexts) {
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    struct Case {
+        const char* name;
+        std::vector<qint64> seconds;
+        bool otherThanBySeconds; // the texts' order is not the times' own
+    };
+    // 2024-10-27 00:30, 01:10 and 02:00 UTC read 02:30 CEST, 02:10 CET and 03:00 CET.
+    const Case cases[] = {
+        {"the clock put back", {1729989000, 1729994400, 1729991400, 1729989000, 1729987199}, true},
+        {"a year past 9999", {1729989000, 253402300800, 1729991400, 0, 1729987199}, false},
+    };
+    for (const Case& c : cases) {
+        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            SCOPED_TRACE(std::string(c.name) + (order == Qt::AscendingOrder ? " up" : " down"));
+            if (list.sortOrder() == order)
+                list.ColumnClick(ResultModel::Modified);
+            list.removeAllRows(); // the rows to come read their times in the zone set now
+            for (size_t i = 0; i < c.seconds.size(); ++i)
+                ASSERT_TRUE(list.AddFoundFile("/t", QString("%1.txt").arg(i),
+                                              FileDetails{0, c.seconds[i], false}));
+            QStringList expected;
+            for (qsizetype i = 0; i < list.rowCount(); ++i)
+                expected.append(list.subItemText(i, ResultModel::Modified) + "|" + list.rowText(i));
+            std::stable_sort(
+                expected.begin(), expected.end(), [&](const QString& a, const QString& b) {
+                    const int cmp = QString::compare(a.section(u'|', 0, 0), b.section(u'|', 0, 0),
+                                                     Qt::CaseInsensitive);
+                    return order == Qt::AscendingOrder ? cmp < 0 : cmp > 0;
+                });
+            if (c.otherThanBySeconds) {
+                std::vector<size_t> bySeconds(c.seconds.size());
+                std::iota(bySeconds.begin(), bySeconds.end(), size_t(0));
+                std::stable_sort(bySeconds.begin(), bySeconds.end(), [&](size_t a, size_t b) {
+                    return order == Qt::AscendingOrder ? c.seconds[a] < c.seconds[b]
+                                                       : c.seconds[b] < c.seconds[a];
+                });
+                QStringList names;
+                for (const size_t i : bySeconds)
+                    names.append(QString("%1.txt").arg(i));
+                QStringList expectedNames;
+                for (const QString& row : expected)
+                    expectedNames.append(row.section(u'|', 1));
+                EXPECT_NE(expectedNames, names) << "no fold of the clock here: is tzdata there?";
+            }
+            list.ColumnClick(ResultModel::Modified);
+            QStringList shown;
+            for (qsizetype i = 0; i < list.rowCount(); ++i)
+                shown.append(list.subItemText(i, ResultModel::Modified) + "|" + list.rowText(i));
+            EXPECT_EQ(shown, expected);
+        }
+    }
+    if (hadZone)
+        qputenv("TZ", zone);
+    else
+        qunsetenv("TZ");
+    ::tzset();
 }
 
 TEST_F(ResultListTest, TheArrowShowsTheColumnAndDirectionOfEveryHeaderClick) {
