@@ -106,6 +106,10 @@ qint64 takeDelivery(State& s, QList<Batch>& batches) {
     // Collected only after the flag is cleared: a worker sets it once its slot is filled.
     qint64 gathered = 0;
     for (int i = 0; room && s.hands && i < s.maxWorkers; ++i) {
+        // A worker notes its thread before it gathers, and the lock it then takes to set the
+        // flag makes that seen here: the slots of workers not started are not locked in vain.
+        if (s.threadIds[size_t(i)].load(std::memory_order_relaxed) == 0)
+            continue;
         Gathered& slot = s.hands[size_t(i)].gathered;
         Batch batch;
         {
