@@ -22,6 +22,12 @@
 //   bench_search memory DIR [bare]
 //                               one such process: rows, peak MiB and ms
 //   bench_search once DIR       one windowed search over DIR/tree
+//   bench_search engine DIR N [OTHER]
+//                               warm, N turns (default 9) of `find DIR/tree -printf ''` and the
+//                               engine alone, each engine in a process of its own
+//                               after one walk that faults its code in; with OTHER (another
+//                               build's bench_search) that build's engine too, in the same turns;
+//                               BENCH_THREADS pins the engines' workers
 //   bench_search first DIR ROOT K
 //                               a fresh window, then K searches over ROOT, each after a `find`
 //   bench_search cold DIR C     the cold rounds alone: the page cache dropped before each run
@@ -334,11 +340,55 @@ int memory(const QString& dir, bool bare) {
     return 0;
 }
 
+// One engine walk over DIR/tree after one that faults the code in: its ms and workers.
+int engineOnce(const QString& dir) {
+    timeEngine(dir + "/tree", dir + "/target", qEnvironmentVariableIntValue("BENCH_THREADS"));
+    const EngineResult e =
+        timeEngine(dir + "/tree", dir + "/target", qEnvironmentVariableIntValue("BENCH_THREADS"));
+    std::printf("%.1f %d\n", e.ms, e.workers);
+    return 0;
+}
+
+// Turns of find and the engine of this build and, given, of another.
+int engineTurns(const QString& dir, int runs, const QString& other) {
+    std::printf("load %s; %d turns\n", qPrintable(loadAverage()), runs);
+    std::vector<double> find, own, theirs, ownRatio, theirRatio, ownOverTheirs;
+    const auto engineOf = [&](const QString& program) {
+        QProcess child;
+        child.start(program, {"engine-once", dir});
+        child.waitForFinished(-1);
+        return QString::fromLocal8Bit(child.readAllStandardOutput()).section(' ', 0, 0).toDouble();
+    };
+    timeFind(dir + "/tree"); // warm the caches
+    for (int i = 0; i < runs; ++i) {
+        find.push_back(timeFind(dir + "/tree"));
+        own.push_back(engineOf(QCoreApplication::applicationFilePath()));
+        ownRatio.push_back(own.back() / find.back());
+        if (!other.isEmpty()) {
+            theirs.push_back(engineOf(other));
+            theirRatio.push_back(theirs.back() / find.back());
+            ownOverTheirs.push_back(own.back() / theirs.back());
+        }
+    }
+    std::printf("%-46s %9s %9s %9s %7s\n", "", "median ms", "min", "max", "x find");
+    const double findMs = median(find);
+    printRow("find TREE -printf ''", spread(find), findMs);
+    printRow("engine alone, this build", spread(own), findMs);
+    printRatios("this build / find, per turn", spread(ownRatio));
+    if (!other.isEmpty()) {
+        printRow("engine alone, the other build", spread(theirs), findMs);
+        printRatios("the other build / find, per turn", spread(theirRatio));
+        printRatios("this build / the other, per turn", spread(ownOverTheirs));
+    }
+    std::printf("load at the end: %s\n", qPrintable(loadAverage()));
+    return 0;
+}
+
 int usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s generate DIR | run DIR [runs] [cold rounds] | memory DIR | once DIR |"
                  " first DIR ROOT K | cold DIR C | share DIR N | rows DIR N | sort DIR N |"
-                 " content DIR N\n",
+                 " content DIR N | engine DIR N [OTHER]\n",
                  program);
     return 2;
 }
@@ -390,6 +440,11 @@ int main(int argc, char** argv) {
         return coldFigures(dir, std::max(1, number(3, 3))), 0;
     if (mode == "share")
         return shareFigures(dir, std::max(1, number(3, 5)));
+    if (mode == "engine-once")
+        return engineOnce(dir);
+    if (mode == "engine")
+        return engineTurns(dir, std::max(1, number(3, 9)),
+                           argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString());
     if (mode == "once") {
         auto window = openWindow(dir + "/target");
         const WindowResult r = timeWindow(*window, dir + "/tree");

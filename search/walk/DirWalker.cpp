@@ -2,6 +2,7 @@
 
 #include "components/files/paths/FileNames.h"
 #include "search/walk/FileSystems.h"
+#include "search/walk/WalkHandOver.h"
 #include "search/walk/WalkOpen.h"
 #include "search/walk/WalkState.h"
 
@@ -31,84 +32,51 @@ namespace walk {
 
 namespace {
 
-// Raised entries on their way and held by the consumer: a consumer slower than the walk (the
-// window's thread, making a row of each) must not have the walk's entries pile up in memory.
-constexpr qint64 kMaxPendingRaised = 1 << 14;
-// Batches on their way to the walker's thread are merged up to this many raised entries, so that
-// a tree of small folders does not become a queue of tiny allocations.
-constexpr size_t kMergeRaised = 4096;
 constexpr size_t kReadBuffer = 64 * 1024;
+// The most folders a worker keeps in its hand. Those of a worker inside a read that takes long
+// (a share, a cold disk) wait for it, when the other workers may have nothing left to read.
+constexpr size_t kHandMost = 16;
 // How long the walker's end waits for its workers to leave before it lets them go.
 constexpr auto kLeaveGrace = std::chrono::milliseconds(20);
-
-// The room that batches handed over take in the bound, given back when their last copy goes, on
-// whatever thread that is. A worker let go with the state may still wait for it.
-struct Room final {
-    Room(const std::shared_ptr<State>& shared, qint64 count)
-        : state(shared)
-        , raised(count) {}
-    ~Room() {
-        if (const std::shared_ptr<State> s = state.lock()) {
-            {
-                std::lock_guard lock(s->outMutex);
-                s->pendingRaised -= raised;
-            }
-            s->roomCv.notify_all();
-        }
-    }
-    Q_DISABLE_COPY_MOVE(Room)
-
-    std::weak_ptr<State> state;
-    qint64 raised = 0;
-};
 
 // A name's text, made only for what needs it: plain ASCII needs no decoding.
 QString textOf(std::string_view bytes) {
     return FileNames::fromBytes(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
 }
 
+// The path of a folder's entry: a plain ASCII name widened straight into it.
+QString pathOf(const QString& folder, std::string_view name) {
+    if (!FileNames::isAscii(QByteArrayView(name.data(), qsizetype(name.size()))))
+        return FileNames::join(folder, textOf(name));
+    const bool slash = !folder.endsWith(u'/');
+    QString path(folder.size() + (slash ? 1 : 0) + qsizetype(name.size()), Qt::Uninitialized);
+    QChar* out = std::copy(folder.cbegin(), folder.cend(), path.data());
+    if (slash)
+        *out++ = u'/';
+    for (const char c : name)
+        *out++ = QLatin1Char(c);
+    return path;
+}
+
 bool fitsPattern(const State& s, const char* name) {
     return s.pattern.empty() || fnmatch(s.pattern.c_str(), name, FNM_CASEFOLD) == 0;
 }
 
-void handOver(State& s, Batch&& batch) {
-    if (batch.raised.empty() && batch.passedFiles == 0 && batch.passedFolders == 0 &&
-        batch.skipped.count == 0)
-        return;
-    bool post = false;
-    {
-        std::unique_lock lock(s.outMutex);
-        s.roomCv.wait(lock, [&] { return s.stop.load() || s.pendingRaised < kMaxPendingRaised; });
-        if (s.stop.load())
-            return;
-        s.pendingRaised += static_cast<qint64>(batch.raised.size());
-        post = !std::exchange(s.posted, true);
-        if (!s.outbox.isEmpty() &&
-            s.outbox.last().raised.size() + batch.raised.size() <= kMergeRaised) {
-            Batch& last = s.outbox.last();
-            last.raised.insert(last.raised.end(), std::make_move_iterator(batch.raised.begin()),
-                               std::make_move_iterator(batch.raised.end()));
-            last.passedFiles += batch.passedFiles;
-            last.passedFolders += batch.passedFolders;
-            if (batch.passedFiles + batch.passedFolders > 0) {
-                last.lastPassedPath = std::move(batch.lastPassedPath);
-                last.lastPassedIsDirectory = batch.lastPassedIsDirectory;
-            }
-            last.skipped.merge(batch.skipped);
-        } else {
-            s.outbox.append(std::move(batch));
-        }
-    }
-    if (post)
-        s.postDelivery();
-}
-
-// What one folder's entries come to.
+// What one folder's entries come to. A worker keeps one for all its folders, so that what it
+// has grown to is not allocated anew for each.
 struct Listing {
     std::vector<Folder> subfolders;
     Batch batch;
     std::string lastPassedName;
     int readError = 0; // of a read that failed part-way
+
+    // For the next folder (its subfolders have been taken).
+    void reset() {
+        subfolders.clear();
+        batch = {};
+        lastPassedName.clear();
+        readError = 0;
+    }
 };
 
 // Sorts one entry of `folder` into the listing.
@@ -124,13 +92,14 @@ void takeEntry(State& s, const std::shared_ptr<OpenFolder>& open, const Folder& 
             return; // gone since the folder was read
         type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
     }
-    // What a link points at; read for a link only, and for a raised file when asked.
-    struct stat target {};
+    // What a link points at; read for a link only, and for a raised file when asked. Only a read
+    // fills it: cleared for each of a million entries, it showed in the walk's time.
+    struct stat target;
     bool targetRead = false;
     if (type == DT_DIR) {
         isDirectory = true;
         listing.subfolders.push_back(
-            {open, std::string(bytes), d->d_ino, FileNames::join(folder.text, textOf(bytes))});
+            {open, std::string(bytes), d->d_ino, pathOf(folder.text, bytes)});
     } else if (type == DT_LNK) {
         // Reported as what it points at, never walked into.
         targetRead = ::fstatat(open->fd, rawName, &target, 0) == 0;
@@ -172,18 +141,20 @@ void readFolder(State& s, const std::shared_ptr<OpenFolder>& open, const Folder&
             listing.readError = errno;
         if (got <= 0)
             break;
+        bool end = false;
         for (ssize_t offset = 0; offset < got;) {
             const auto* d = reinterpret_cast<const struct dirent64*>(buffer.data() + offset);
             offset += d->d_reclen;
+            end = offset == got && open->marksEnd && qint64(d->d_off) == kListingEnd;
             const char* rawName = d->d_name;
             if (rawName[0] == '.' &&
                 (rawName[1] == '\0' || (rawName[1] == '.' && rawName[2] == '\0')))
                 continue;
             takeEntry(s, open, folder, d, listing);
         }
+        if (end)
+            break;
     }
-    if (!listing.lastPassedName.empty())
-        listing.batch.lastPassedPath = FileNames::join(folder.text, textOf(listing.lastPassedName));
 }
 
 } // namespace
@@ -204,6 +175,138 @@ void arrive(State& s) {
     ++s.running;
 }
 
+namespace {
+
+// Takes the older half of another worker's hand, the first of it to read now and the rest into
+// its own; false when every hand is empty. So a worker inside a long read (a cold disk) does not
+// keep its folders from one that comes for work, as the workers added while reads block do.
+bool steal(State& s, int index, Folder& folder) {
+    std::vector<Folder> taken;
+    for (int i = 1; i < s.maxWorkers && taken.empty(); ++i) {
+        Hand& other = s.hands[size_t((index + i) % s.maxWorkers)];
+        if (other.count.load(std::memory_order_relaxed) == 0)
+            continue;
+        std::lock_guard lock(other.mutex);
+        const size_t half = (other.folders.size() + 1) / 2;
+        if (half == 0 || s.stop.load())
+            continue;
+        const auto first = other.folders.begin();
+        taken.assign(std::make_move_iterator(first), std::make_move_iterator(first + half));
+        other.folders.erase(first, first + qsizetype(half));
+        other.count.store(qsizetype(other.folders.size()), std::memory_order_relaxed);
+    }
+    if (taken.empty())
+        return false;
+    folder = std::move(taken.back());
+    taken.pop_back();
+    Hand& mine = s.hands[size_t(index)];
+    std::lock_guard lock(mine.mutex);
+    if (!s.stop.load())
+        mine.folders.insert(mine.folders.begin(), std::make_move_iterator(taken.begin()),
+                            std::make_move_iterator(taken.end()));
+    mine.count.store(qsizetype(mine.folders.size()), std::memory_order_relaxed);
+    return true;
+}
+
+// The worker's next folder when its hand is empty: from the shared stack, else from another
+// worker's hand, else it waits for the stack; false when there is none left, or the walk stops.
+// What the worker holds is handed over before it looks. It is counted busy while it looks, so
+// that a folder taken from a hand is never outside the count that tells the walk's end.
+bool takeFolder(State& s, int index, Held& held, Folder& folder, bool wasBusy) {
+    const auto fromStack = [&] {
+        folder = std::move(s.work.back());
+        s.work.pop_back();
+        return true;
+    };
+    {
+        std::lock_guard lock(s.workMutex);
+        s.busy += wasBusy ? 0 : 1;
+        if (!s.stop.load() && !s.work.empty())
+            return fromStack();
+    }
+    held.handOver();
+    if (!s.stop.load() && steal(s, index, folder))
+        return true;
+    bool done = false;
+    {
+        std::unique_lock lock(s.workMutex);
+        if (!s.stop.load() && !s.work.empty())
+            return fromStack();
+        done = --s.busy == 0;
+        if (!done) {
+            s.idle.fetch_add(1, std::memory_order_relaxed);
+            s.workCv.wait(lock, [&] { return s.stop.load() || !s.work.empty() || s.busy == 0; });
+            s.idle.fetch_sub(1, std::memory_order_relaxed);
+            if (s.stop.load() || s.work.empty())
+                return false;
+            ++s.busy;
+            return fromStack();
+        }
+        s.walkDone = true;
+    }
+    s.workCv.notify_all();
+    s.growCv.notify_all();
+    return false;
+}
+
+// Once workers have joined the first ones (the storage makes them wait: a cold disk, a share),
+// reads in flight count and a lock does not.
+bool storageWaits(const State& s) {
+    return s.firstWorkers < s.maxWorkers &&
+           s.threadIds[size_t(s.firstWorkers)].load(std::memory_order_relaxed) != 0;
+}
+
+// The folders found in the one just read go to the worker's hand; the oldest half of it to the
+// shared stack while other workers wait for work, and all but the last kHandMost always; all of
+// it where the storage makes the workers wait, and on storage read by round trips.
+void keepFolders(State& s, Hand& hand, std::vector<Folder>& found) {
+    std::vector<Folder> given;
+    {
+        std::lock_guard lock(hand.mutex);
+        if (s.stop.load())
+            return found.clear();
+        hand.folders.insert(hand.folders.end(), std::make_move_iterator(found.begin()),
+                            std::make_move_iterator(found.end()));
+        found.clear();
+        const size_t held = hand.folders.size();
+        size_t give = s.idle.load(std::memory_order_relaxed) > 0 ? held / 2 : 0;
+        const bool shared = s.open.roundTrips.load(std::memory_order_relaxed) || storageWaits(s);
+        const size_t most = shared ? 0 : kHandMost;
+        give = std::max(give, held > most ? held - most : 0);
+        if (give > 0) {
+            const auto first = hand.folders.begin();
+            given.assign(std::make_move_iterator(first), std::make_move_iterator(first + give));
+            hand.folders.erase(first, first + qsizetype(give));
+        }
+        hand.count.store(qsizetype(hand.folders.size()), std::memory_order_relaxed);
+    }
+    if (given.empty())
+        return;
+    {
+        std::lock_guard lock(s.workMutex);
+        if (!s.stop.load())
+            s.work.insert(s.work.end(), std::make_move_iterator(given.begin()),
+                          std::make_move_iterator(given.end()));
+    }
+    given.size() > 1 ? s.workCv.notify_all() : s.workCv.notify_one();
+}
+
+// The worker's next folder from its own hand; false when it is empty, or the walk stops (which
+// lets go of those it still has).
+bool nextOwn(State& s, Hand& hand, Folder& folder) {
+    std::lock_guard lock(hand.mutex);
+    if (s.stop.load())
+        hand.folders.clear();
+    if (hand.folders.empty())
+        return false;
+    folder = std::move(hand.folders.back());
+    hand.folders.pop_back();
+    hand.count.store(qsizetype(hand.folders.size()), std::memory_order_relaxed);
+    return true;
+}
+
+} // namespace
+
 void runWorker(const std::shared_ptr<State>& shared, int index) {
     State& s = *shared;
     // The window's thread comes first when both want a core; the walk keeps its share.
@@ -212,19 +315,12 @@ void runWorker(const std::shared_ptr<State>& shared, int index) {
     ReadClock& clock = s.clocks[size_t(index)];
     s.threadIds[size_t(index)].store(::gettid(), std::memory_order_relaxed);
     std::vector<char> buffer(kReadBuffer);
-    for (;;) {
-        Folder folder;
-        {
-            std::unique_lock lock(s.workMutex);
-            s.workCv.wait(lock, [&] { return s.stop.load() || !s.work.empty() || s.busy == 0; });
-            if (s.stop.load() || s.work.empty())
-                break;
-            folder = std::move(s.work.back());
-            s.work.pop_back();
-            ++s.busy;
-        }
-
-        Listing listing;
+    Hand& hand = s.hands[size_t(index)];
+    Held held(s, hand.gathered);
+    Folder folder;
+    Listing listing;
+    for (bool have = takeFolder(s, index, held, folder, false); have;) {
+        listing.reset();
         int openError = 0;
         const std::shared_ptr<OpenFolder> open = folder.parent
                                                      ? openChild(s.open, folder, clock, openError)
@@ -241,33 +337,14 @@ void runWorker(const std::shared_ptr<State>& shared, int index) {
         folder.parent.reset();
         if (open && !listing.subfolders.empty())
             holdForSubfolders(s.open, *open, folder.text);
-        handOver(s, std::move(listing.batch));
+        held.add(std::move(listing.batch), folder.text, listing.lastPassedName);
 
-        bool done = false;
-        const size_t found = listing.subfolders.size();
-        {
-            std::lock_guard lock(s.workMutex);
-            // A stopped walk keeps no folder waiting, nor the descriptors they hold.
-            if (!s.stop.load()) {
-                for (Folder& sub : listing.subfolders)
-                    s.work.push_back(std::move(sub));
-            }
-            --s.busy;
-            done = s.busy == 0 && s.work.empty();
-            if (done)
-                s.walkDone = true;
-        }
-        if (done) {
-            s.workCv.notify_all();
-            s.growCv.notify_all();
-        } else if (found > 1) {
-            s.workCv.notify_all();
-        } else if (found == 1) {
-            s.workCv.notify_one();
-        }
+        keepFolders(s, hand, listing.subfolders);
         if (callCrew && !s.stop.load())
             startWorkers(shared, s.maxWorkers);
+        have = nextOwn(s, hand, folder) || takeFolder(s, index, held, folder, true);
     }
+    held.handOver();
     leave(s);
 }
 
@@ -348,9 +425,11 @@ void DirWalker::start() {
     const int most = mostWorkers(free);
     const int first = m_threads > 0 ? m_threads : std::min(coreCount(), most);
     s.maxWorkers = m_threads > 0 ? m_threads : std::max(first, most);
+    s.firstWorkers = first;
     s.clocks = std::make_unique<ReadClock[]>(size_t(s.maxWorkers));
     s.threadIds = std::make_unique<std::atomic<pid_t>[]>(size_t(s.maxWorkers));
     s.threads = std::make_unique<std::jthread[]>(size_t(s.maxWorkers));
+    s.hands = std::make_unique<Hand[]>(size_t(s.maxWorkers));
     {
         std::lock_guard lock(s.workMutex);
         s.work.push_back({nullptr, {}, 0, s.rootText});
@@ -377,6 +456,19 @@ void DirWalker::stop() {
         std::lock_guard lock(s.workMutex);
         waiting.swap(s.work);
     }
+    for (int i = 0; s.hands && i < s.maxWorkers; ++i) {
+        Hand& hand = s.hands[size_t(i)];
+        {
+            std::lock_guard lock(hand.mutex);
+            waiting.insert(waiting.end(), std::make_move_iterator(hand.folders.begin()),
+                           std::make_move_iterator(hand.folders.end()));
+            hand.folders.clear();
+        }
+        // What was met and not handed over goes with the stop.
+        std::lock_guard lock(hand.gathered.mutex);
+        hand.gathered.batch = {};
+        hand.gathered.lastPassedName.clear();
+    }
     s.workCv.notify_all();
     s.growCv.notify_all();
     { std::lock_guard lock(s.outMutex); }
@@ -390,19 +482,11 @@ bool DirWalker::waitForWorkers(int ms) {
 }
 
 void DirWalker::deliver() {
-    State& s = *m_state;
     QList<Batch> batches;
-    {
-        std::lock_guard lock(s.outMutex);
-        s.posted = false;
-        batches.swap(s.outbox);
-    }
+    const qint64 raised = takeDelivery(*m_state, batches);
     if (batches.isEmpty())
         return;
-    qint64 raised = 0;
-    for (const Batch& batch : batches)
-        raised += static_cast<qint64>(batch.raised.size());
-    const auto room = std::make_shared<const Room>(m_state, raised);
+    const std::shared_ptr<const void> room = roomFor(m_state, raised);
     for (Batch& batch : batches)
         batch.room = room;
     emit handedOver(batches);

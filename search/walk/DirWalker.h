@@ -30,9 +30,11 @@
 // does not wait for it. The system itself ends the process only once that read returns: a FUSE
 // daemon that has taken the request must answer it first.
 //
-// The folder walk behind FileFind, free of widgets: worker threads share a stack of folders still
-// to read, read each with getdents64 (d_type, lstat only where the file system gives no type), and
-// hand what they met to the walker's thread in batches.
+// The folder walk behind FileFind, free of widgets: worker threads read folders with getdents64
+// (d_type, lstat only where the file system gives no type) and hand what they met to the walker's
+// thread in batches. Each worker reads the folders it found itself, keeping a few in its hand and
+// putting the rest, and half of its hand while other workers wait for work, on a stack they share;
+// on storage read by round trips they all go on the stack.
 //
 // Rules the walk keeps:
 // - Every folder below the root is opened relative to its parent's open descriptor, by its name

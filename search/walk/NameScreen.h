@@ -3,16 +3,20 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace walk {
 
 // The target names whose namesakes (FileNames::namesakeKey) are raised one by one, each key
 // numbered in the order the names first give it, as TargetIndex numbers them. Read by every worker
 // at once; never changed after construction.
+//
+// Every entry of a walk is looked up here, and nearly all of them are not there: a plain ASCII
+// name is folded and hashed in one pass, a bit of its hash looked up in a small set that stays in
+// the cache, and only where that bit is set its slot is looked for and compared with the key.
 class NameScreen final {
 public:
     explicit NameScreen(const QStringList& names);
@@ -22,11 +26,17 @@ public:
     int find(std::string_view bytes, const QString& name) const;
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    struct Slot {
+        uint32_t hash = 0; // the key's hash, folded
+        int number = -1;   // of the key in m_keys; -1: empty
     };
-    std::unordered_map<std::string, int, Hash, std::equal_to<>> m_keys; // bytes of namesake keys
+    int lookUp(std::string_view key, uint64_t hash) const;
+    void insert(std::string_view key, uint64_t hash);
+
+    std::vector<std::string> m_keys; // bytes of the namesake keys, by number
+    std::vector<Slot> m_slots;       // open addressing, a power of two at most half full
+    uint64_t m_mask = 0;
+    std::vector<uint64_t> m_bits; // a bit of each key's hash (bitOf)
 };
 
 } // namespace walk

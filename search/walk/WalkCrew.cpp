@@ -101,8 +101,7 @@ void runGrower(const std::shared_ptr<State>& shared) {
             break;
         // The system is asked what the slow ones wait for only once enough of them look slow.
         const qint64 now = nowNs();
-        Crew crew{s.workers, s.busy, qsizetype(s.work.size()), slowReaders(s, now, false),
-                  s.maxWorkers};
+        Crew crew{s.workers, s.busy, foldersWaiting(s), slowReaders(s, now, false), s.maxWorkers};
         if (joining(crew) == 0)
             continue;
         crew.blocked = slowReaders(s, now, true);

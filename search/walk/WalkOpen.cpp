@@ -171,11 +171,12 @@ void noteRoundTrips(Opening& o, int fd, unsigned long type) {
 
 } // namespace
 
-OpenFolder::OpenFolder(int fd, const struct stat& st, bool listsInodes,
+OpenFolder::OpenFolder(int fd, const struct stat& st, bool listsInodes, bool marksEnd,
                        std::shared_ptr<const Lineage> up)
     : fd(fd)
     , device(st.st_dev)
     , listsInodes(listsInodes)
+    , marksEnd(marksEnd)
     , lineage(std::make_shared<const Lineage>(Lineage{st.st_dev, st.st_ino, std::move(up)})) {}
 
 OpenFolder::~OpenFolder() {
@@ -207,7 +208,8 @@ std::shared_ptr<OpenFolder> openRoot(Opening& o, ReadClock& clock, int& error) {
     const unsigned long type = fileSystemType(fd);
     o.insidePseudo = isPseudoFileSystem(type, st.st_dev);
     noteRoundTrips(o, fd, type);
-    o.root = std::make_shared<OpenFolder>(fd, st, listsInodeNumbers(type), nullptr);
+    o.root = std::make_shared<OpenFolder>(fd, st, listsInodeNumbers(type), marksListingEnd(type),
+                                          nullptr);
     return o.root;
 }
 
@@ -239,8 +241,10 @@ std::shared_ptr<OpenFolder> openChild(Opening& o, Folder& folder, ReadClock& clo
     }
     if (!sameDevice)
         noteRoundTrips(o, fd, type);
-    auto opened = std::make_shared<OpenFolder>(
-        fd, st, sameDevice ? parent.listsInodes : listsInodeNumbers(type), parent.lineage);
+    auto opened = sameDevice ? std::make_shared<OpenFolder>(fd, st, parent.listsInodes,
+                                                            parent.marksEnd, parent.lineage)
+                             : std::make_shared<OpenFolder>(fd, st, listsInodeNumbers(type),
+                                                            marksListingEnd(type), parent.lineage);
     folder.parent.reset();
     return opened;
 }
@@ -260,6 +264,11 @@ void holdForSubfolders(Opening& o, OpenFolder& open, const QString& text) {
     open.relative.assign(bytes.constData() + below, size_t(bytes.size() - below));
     ::close(open.fd);
     open.fd = -1;
+}
+
+bool marksListingEnd(unsigned long type) {
+    constexpr unsigned long kExt4 = 0xef53;    // also ext2 and ext3, read by the ext4 driver
+    return sizeof(long) == 8 && type == kExt4; // a 32-bit program gets 32-bit offsets
 }
 
 int descriptorsFree() {

@@ -30,13 +30,15 @@ struct Lineage {
 // opened through it; the last of them to be opened lets it go, so the stack, depth first, keeps
 // few descriptors open.
 struct OpenFolder final {
-    OpenFolder(int fd, const struct stat& st, bool listsInodes, std::shared_ptr<const Lineage> up);
+    OpenFolder(int fd, const struct stat& st, bool listsInodes, bool marksEnd,
+               std::shared_ptr<const Lineage> up);
     ~OpenFolder();
     Q_DISABLE_COPY_MOVE(OpenFolder)
 
     int fd; // -1 once let go
     const dev_t device;
     const bool listsInodes; // its listing's inode numbers are its entries' (listsInodeNumbers)
+    const bool marksEnd;    // the offset of its listing's last entry tells the end (kListingEnd)
     const std::shared_ptr<const Lineage> lineage;
     std::string relative;                     // its path below the root, once let go
     std::shared_ptr<std::atomic<int>> keptIn; // the budget it is counted in while held
@@ -76,7 +78,12 @@ struct Opening {
 
 // Where a worker notes that it waits for the system (an open or a listing), for the walk to
 // tell slow storage; 0 while it does not.
-using ReadClock = std::atomic<qint64>;
+// Each on a cache line of its own: a worker sets its clock around every call, and clocks side
+// by side would have the workers take the line from each other at each.
+struct alignas(64) ReadClock : std::atomic<qint64> {
+    ReadClock()
+        : std::atomic<qint64>(0) {}
+};
 qint64 nowNs();
 
 // Opens the root; nothing when it cannot be read, with the open's error number in `error`.
@@ -88,6 +95,16 @@ std::shared_ptr<OpenFolder> openChild(Opening& o, Folder& folder, ReadClock& clo
 // After `open` was read, with folders listed in it waiting: keeps it open for them within the
 // budget, else lets it go. `text` is its full path.
 void holdForSubfolders(Opening& o, OpenFolder& open, const QString& text);
+
+// The offset after the last entry of a complete listing, on ext4 (in the hash order every folder
+// of a file system with directory indexes is listed in, by a 64-bit program): it is where a next
+// read would start, and one there lists nothing, so no entry can follow it. A listing that ends
+// with it needs no read more to tell its end. No entry has it as its own offset (the hash it
+// stands for is given to none). Elsewhere, and on ext4 folders listed in the order of their
+// blocks, the offsets are others, and the end is read as usual.
+constexpr qint64 kListingEnd = 0x7fffffffffffffff;
+// True for the file systems (by statfs type) whose listings may end with kListingEnd.
+bool marksListingEnd(unsigned long type);
 
 // The descriptors a walk may take: what the soft limit leaves beside those this process holds.
 int descriptorsFree();

@@ -20,6 +20,29 @@
 // the starting of workers (WalkCrew.cpp) take from each other.
 namespace walk {
 
+// What one worker met since it last handed over (Held), under a lock of its own that only the
+// walker's thread also takes, as it delivers: so what was met reaches the walker while the
+// worker's next read hangs.
+struct Gathered {
+    std::mutex mutex;
+    Batch batch;
+    // The last entry passed over, whose path is made only as the batch leaves the slot.
+    QString lastPassedFolder;
+    std::string lastPassedName;
+};
+
+// The folders one worker found and has not read yet, a few (DirWalker.cpp): it reads them
+// itself, deepest first, and gives the oldest half to the shared stack when other workers wait for
+// work; so the folders of a warm tree pass no lock that every worker wants. Another worker takes
+// its lock only to take the older half when it finds nothing else to read, and the walker's
+// thread when the walk stops (which lets them go). Beside them waits what the worker met.
+struct alignas(64) Hand {
+    std::mutex mutex;
+    std::vector<Folder> folders;
+    std::atomic<qsizetype> count{0}; // of folders, read by others without the lock
+    Gathered gathered;
+};
+
 struct DirWalker::State {
     explicit State(DirWalker* owner)
         : walker(owner)
@@ -46,12 +69,15 @@ struct DirWalker::State {
 
     std::mutex workMutex;
     std::condition_variable workCv;
-    std::vector<Folder> work; // a stack: depth first keeps the frontier small
-    int busy = 0;
+    std::vector<Folder> work;      // a stack: depth first keeps the frontier small
+    int busy = 0;                  // workers with a folder or a hand of them
+    std::atomic<int> idle{0};      // workers waiting for work; changed under workMutex
+    std::unique_ptr<Hand[]> hands; // one per worker there may be
     bool walkDone = false;
     // Workers started, how many may be, and where each notes its waits for the system.
     int workers = 0;
     int maxWorkers = 1;
+    int firstWorkers = 1; // those start() starts
     std::unique_ptr<ReadClock[]> clocks;
     std::unique_ptr<std::atomic<pid_t>[]> threadIds;
     std::condition_variable growCv;    // wakes the one that adds workers when the walk ends
@@ -65,9 +91,10 @@ struct DirWalker::State {
 
     std::mutex outMutex;
     std::condition_variable roomCv;
-    QList<Batch> outbox;      // handed over and on their way to the walker's thread
-    qint64 pendingRaised = 0; // raised entries in the outbox and in batches not yet let go
-    bool posted = false;      // a delivery of the outbox is on its way
+    QList<Batch> outbox;       // handed over and on their way to the walker's thread
+    qint64 pendingRaised = 0;  // raised entries in the outbox and in batches not yet let go
+    bool posted = false;       // a delivery of the outbox and the gathered batches is on its way
+    bool gatheredWait = false; // a delivery left them for want of room
 
     std::mutex exitMutex;
     std::condition_variable exitCv;
@@ -75,6 +102,14 @@ struct DirWalker::State {
 };
 
 using State = DirWalker::State;
+
+// The folders waiting to be read, on the stack and in the workers' hands; under workMutex.
+inline qsizetype foldersWaiting(const State& s) {
+    qsizetype waiting = qsizetype(s.work.size());
+    for (int i = 0; i < s.workers; ++i)
+        waiting += s.hands[size_t(i)].count.load(std::memory_order_relaxed);
+    return waiting;
+}
 
 // A thread of the walk arrives before it starts and leaves as it ends; the last one to leave
 // tells the walker's thread, which hands over what is left before the end.

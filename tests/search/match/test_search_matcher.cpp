@@ -69,6 +69,33 @@ TEST(TargetIndex, NumbersNamesakesAsTheWalksScreenDoes) {
     EXPECT_EQ(index.group(int(names.size())), nullptr);
 }
 
+// A target folder of thousands of names alike: the screen numbers each one's namesakes as the
+// index does, and none of the names that only look like them.
+TEST(TargetIndex, NumbersAFullTargetFolderAsTheWalksScreenDoes) {
+    constexpr int kNames = 5000;
+    QStringList names;
+    for (int i = 0; i < kNames; ++i)
+        names.append(QString(i % 3 ? "file%1.txt" : "FILE%1.TXT").arg(i));
+    names.append("File7.txt"); // a namesake of one before it
+    const TargetIndex index("/work/target", names);
+    const walk::NameScreen screen(names);
+    int raised = 0;
+    for (int i = 0; i < 2 * kNames; ++i) {
+        const QString found[] = {QString("fILE%1.txt").arg(i), QString("file%1.txt0").arg(i),
+                                 QString("file%1.tx").arg(i), QString("ile%1.txt").arg(i)};
+        for (const QString& name : found) {
+            const QByteArray bytes = FileNames::toBytes(name);
+            const int number =
+                screen.find(std::string_view(bytes.constData(), size_t(bytes.size())), name);
+            const TargetIndex::Namesakes* byName = index.find(name);
+            EXPECT_EQ(index.group(number), byName) << name.toStdString();
+            raised += number >= 0 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(raised, kNames);
+    EXPECT_EQ(index.find("file7.TXT")->names().size(), 2);
+}
+
 // A target time is read once per search: a change during a search is not seen by it, the next
 // search sees it, and a target that cannot be read stays so for the search.
 TEST(TargetIndex, ReadsEachTargetTimeOncePerSearch) {

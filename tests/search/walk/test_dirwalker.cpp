@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -485,6 +486,53 @@ TEST(DirWalker, BatchesTheConsumerHoldsHoldUpTheWalk) {
     EXPECT_EQ(raised, all);
 }
 
+// A read that does not come back (a hook that holds its worker stands in for a share that has
+// stalled below a local root): what the walk met before it reaches the consumer meanwhile, by
+// whichever worker met it, and is not kept back until the read returns.
+TEST(DirWalker, WhatWasMetArrivesWhileTheNextReadHangs) {
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        TempTree tree;
+        tree.file("a.txt");
+        tree.file("hang/inside.txt");
+        const QString hang = tree.path("hang");
+        std::atomic<bool> held = false;
+        std::atomic<bool> release = false;
+        walk::DirWalker walker(tree.root(), "*.*", nullptr, threads);
+        walker.setBeforeOpen([&](walk::DirWalker::OpenStep step, const QString& folder) {
+            if (step != walk::DirWalker::OpenStep::Listed || folder != hang)
+                return;
+            held = true;
+            const QDeadlineTimer patience(30000);
+            while (!release.load() && !patience.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        std::set<QString> names;
+        bool ended = false;
+        QEventLoop loop;
+        QObject::connect(&walker, &walk::DirWalker::handedOver,
+                         [&](const QList<walk::Batch>& handed) {
+                             for (const walk::Batch& batch : handed)
+                                 for (const walk::Entry& entry : batch.raised)
+                                     names.insert(entry.name);
+                         });
+        QObject::connect(&walker, &walk::DirWalker::ended, &loop, [&] {
+            ended = true;
+            loop.quit();
+        });
+        walker.start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return held.load() && names.count("a.txt") > 0; }, 5000))
+            << "what the walk met before the read that hangs was kept back";
+        EXPECT_FALSE(ended);
+        release = true;
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        if (!ended)
+            loop.exec();
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(names, (std::set<QString>{"a.txt", "hang", "inside.txt"}));
+    }
+}
+
 TEST(DirWalker, WorkersStartByTheStorage) {
     struct Row {
         const char* name;
@@ -538,6 +586,7 @@ TEST(DirWalker, BlockedReadsBringEveryWorker) {
     ASSERT_LE(most, 160) << "the tree gives every worker a folder to block in";
     std::atomic<int> inside = 0;
     std::atomic<bool> allIn = false;
+    std::atomic<bool> waitedOut = false;
     // The first folders below the root hold their workers until all the walk may have are in.
     const auto blocked = [&](walk::DirWalker::OpenStep step, const QString& folder) {
         if (step != walk::DirWalker::OpenStep::Listed || folder.endsWith("/e"))
@@ -547,12 +596,14 @@ TEST(DirWalker, BlockedReadsBringEveryWorker) {
         const QDeadlineTimer patience(30000);
         while (!allIn.load() && !patience.hasExpired())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        waitedOut = waitedOut || !allIn.load();
     };
     walk::DirWalker walker(tree.path("root"), "*.*", nullptr, 0);
     walker.setBeforeOpen(blocked);
     int workers = 0;
     EXPECT_EQ(reportedBy(walker, tree.path("root"), &workers), expected) << "every entry once";
     EXPECT_TRUE(allIn.load()) << inside.load() << " of " << most << " workers came";
+    EXPECT_FALSE(waitedOut.load()) << "they came only once the first had stopped waiting";
     EXPECT_EQ(workers, most);
 }
 

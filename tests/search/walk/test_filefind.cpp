@@ -114,6 +114,12 @@ TEST_P(FileFindThreads, ReportsEveryEntryBelowTheRootOnce) {
             expected.insert(QString("wide/d%1/f%2.txt").arg(i).arg(j));
     }
     expected.insert("wide/");
+    // A folder whose listing takes several reads.
+    const QString longName(60, QLatin1Char('n'));
+    for (int i = 0; i < 2000; ++i)
+        expected.insert(
+            tree.file(QString("big/%1%2").arg(longName).arg(i)).mid(tree.root().size() + 1));
+    expected.insert("big/");
 
     FileFind finder;
     finder.setThreadCount(GetParam());
