@@ -299,6 +299,7 @@ int Main(int argc, char** argv, StartProbes probes) {
     QApplication app(argc, argv);
     reportPhase(probes.reportPhases, "application");
     std::future<QImage> windowIcon = readWindowIcon();
+    // Kept to the end of Main: a future of std::async that is let go waits for its thread there.
     const std::future<void> fontList = listFonts(fontConfiguration);
     describeApplication();
     WindowFit::fitEveryWindow();
